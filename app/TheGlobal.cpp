@@ -1,0 +1,129 @@
+#include "TheGlobal.h"
+
+#include "AutoStart.h"
+#include "Clock.h"
+#include "Data.h"
+#include "Desktop.h"
+#include "Error.h"
+#include "MediaPlayer.h"
+#include "MessageBoxes.h"
+#include "Seams.h"
+#include "VersionNote.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+using namespace tockel;
+
+QString AppFolder;
+QString LastWallpaperDay;
+
+QString TodayText()
+{
+    const QDate today = seams().clock->now().date();
+    return QStringLiteral("%1-%2-%3").arg(today.year()).arg(today.month()).arg(today.day());
+}
+
+QString TodayDigits()
+{
+    const QDate today = seams().clock->now().date();
+    return QStringLiteral("%1%2%3")
+        .arg(today.year())
+        .arg(today.month(), 2, 10, QLatin1Char('0'))
+        .arg(today.day(), 2, 10, QLatin1Char('0'));
+}
+
+QString GetVersionText()
+{
+    return versionTextOf(QCoreApplication::applicationFilePath());
+}
+
+void AddAutoRun(const QString &name, const QString &data)
+{
+    AutoStart *store = seams().autoStart;
+    if (!store->openKey())
+        return;
+    if (!store->valueExists(name))
+        store->writeValue(name, data);
+}
+
+void RemoveAutoRun(const QString &name)
+{
+    AutoStart *store = seams().autoStart;
+    if (store->openKey())
+        store->deleteValue(name);
+}
+
+bool IsActiveDesktopOn()
+{
+    return seams().desktop->isActiveDesktopOn();
+}
+
+void PlaySoundFile(const QString &fileName, MediaPlayer &player)
+{
+    if (Trim(fileName).isEmpty())
+        return;
+    const QFileInfo info(fileName);
+    if (!info.exists() || info.isDir())
+        return;
+    try {
+        player.setFileName(fileName);
+        player.open();
+        player.play();
+    } catch (const std::exception &e) {
+        showMessage(errorText(e));
+    }
+}
+
+static QString withErrorWord(const std::exception &e)
+{
+    return errorText(e) + QStringLiteral("\r\n错误");
+}
+
+void ExecSql(const QString &statement, QString &result, AdoQuery &query)
+{
+    result = QStringLiteral("Success");
+    try {
+        query.close();
+        query.setSql(statement);
+        query.execSql();
+        query.close();
+    } catch (const std::exception &e) {
+        query.close();
+        result = withErrorWord(e);
+        showMessage(result);
+    }
+}
+
+void OpenSql(const QString &statement, QString &result, AdoQuery &query)
+{
+    result = QStringLiteral("Success");
+    try {
+        query.close();
+        query.setSql(statement);
+        query.open();
+    } catch (const std::exception &e) {
+        result = withErrorWord(e);
+        showMessage(result);
+        showMessage(statement);
+        query.close();
+    }
+}
+
+QString QuotedStr(const QString &text)
+{
+    QString doubled = text;
+    doubled.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + doubled + QLatin1Char('\'');
+}
+
+QString Trim(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text.at(start).unicode() <= ' ')
+        ++start;
+    while (end > start && text.at(end - 1).unicode() <= ' ')
+        --end;
+    return text.mid(start, end - start);
+}

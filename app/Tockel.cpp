@@ -1,0 +1,49 @@
+// The program entry: one copy per session, then the data module and the hidden main window.
+#include "Clock.h"
+#include "Data.h"
+#include "GstMediaPlayer.h"
+#include "InstanceLock.h"
+#include "QtMessageBoxes.h"
+#include "Seams.h"
+#include "StandardErrorBox.h"
+#include "XdgAutoStart.h"
+#include "test.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    // A second start in the same session and on the same display ends here, silently.
+    tockel::InstanceLock instanceLock(QStringLiteral("irgendwaseinmaliges"));
+    if (instanceLock.heldElsewhere())
+        return 0;
+
+    // Command-line arguments are not read, not even Qt's own.
+    int qtArgc = 1;
+    char *qtArgv[] = {argv[0], nullptr};
+    (void)argc;
+    QApplication app(qtArgc, qtArgv);
+    QApplication::setApplicationName(QStringLiteral("Tockel"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    tockel::SystemClock clock;
+    tockel::QtMessageBoxes messages;
+    tockel::XdgAutoStart autoStart;
+    tockel::Seams &seams = tockel::seams();
+    seams.clock = &clock;
+    seams.messages = &messages;
+    seams.autoStart = &autoStart;
+    seams.createPlayer = [] { return std::make_unique<tockel::GstMediaPlayer>(); };
+
+    TDataModule1 dataModule;
+    DataModule1 = &dataModule;
+
+    TForm1 form;
+    Form1 = &form;
+    tockel::guarded([&] { form.FormCreate(); });
+
+    const int rc = app.exec();
+    Form1 = nullptr;
+    DataModule1 = nullptr;
+    return rc;
+}

@@ -1,0 +1,51 @@
+// TCalendar: the short-lived worker that carries the reminder, wallpaper and settings operations.
+// A caller creates one, calls one or more operations and lets it go; it keeps no state between
+// calls apart from the two skin fields.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace tockel {
+class MediaPlayer;
+}
+
+class TCalendar
+{
+public:
+    // Set only by LoadSkinSettings.
+    QString SkinFile;
+    QString SkinName;
+
+    // Recording: one row into the kind's table; false (never an error) when nothing was written.
+    bool AddOnceReminder(const QString &Title, const QString &Task, const QString &Voice,
+                         const QString &Picture, const QDateTime &AlarmTime);
+    bool AddDailyReminder(const QString &Title, const QString &Task, const QString &Voice,
+                          const QString &Picture, const QDateTime &AlarmTime);
+    bool AddWeeklyReminder(const QString &Title, const QString &Task, const QString &Voice,
+                           const QString &Picture, int Week, const QDateTime &AlarmTime);
+    bool AddMonthlyReminder(const QString &Title, const QString &Task, const QString &Day,
+                            const QString &Voice, const QString &Picture,
+                            const QDateTime &AlarmTime);
+    bool AddYearlyReminder(const QString &Title, const QString &Task, const QString &Voice,
+                           const QString &Picture, const QDateTime &AlarmDate);
+
+    // Due reminders.
+    bool HasRemindersToday();
+    void FireDueReminders(tockel::MediaPlayer &Player);
+
+    // Settings file "cfg.ini".
+    QString ReadWallpaperFolder();
+    QString ReadWheelInterval();
+    QString ReadAutoRun();
+    void LoadSkinSettings();
+
+    // Wallpaper rotation.
+    QString PickNextPicture(const QString &Folder);
+    void RestoreDoneFolder(const QString &Folder);
+
+    // Wallpaper rendering and applying.
+    QString RenderPicture(const QString &PicturePath);
+    void SetWallpaperByRegistry(const QString &Path, const QString &Tile, const QString &Style);
+    void SetWallpaperByActiveDesktop(const QString &Path);
+};

@@ -1,0 +1,85 @@
+// The settings file readers: each opens "cfg.ini" afresh and keeps nothing.
+#include "CalendarClass.h"
+
+#include "IniFile.h"
+#include "TheGlobal.h"
+
+#include <QFileInfo>
+
+namespace {
+
+QString settingsPath()
+{
+    return AppFolder + QStringLiteral("cfg.ini");
+}
+
+bool settingsExist()
+{
+    const QFileInfo info(settingsPath());
+    return info.exists() && !info.isDir();
+}
+
+bool folderExists(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+// An optional sign followed by decimal digits.
+bool isWholeNumber(const QString &text)
+{
+    qsizetype i = 0;
+    if (i < text.size() && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+        ++i;
+    if (i == text.size())
+        return false;
+    for (; i < text.size(); ++i) {
+        if (text.at(i) < QLatin1Char('0') || text.at(i) > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString TCalendar::ReadWallpaperFolder()
+{
+    const QString beside = AppFolder + QStringLiteral("WallPaper");
+    if (!settingsExist())
+        return folderExists(beside) ? beside : QStringLiteral("None");
+    const QString value =
+        TIniFile(settingsPath()).ReadString(QStringLiteral("WallPaper"), QStringLiteral("DIR"),
+                                            QStringLiteral("None"));
+    if (value == QLatin1String("system"))
+        return folderExists(beside) ? beside : value;
+    return folderExists(value) ? value : beside;
+}
+
+QString TCalendar::ReadWheelInterval()
+{
+    if (!settingsExist())
+        return QStringLiteral("false");
+    const QString value = TIniFile(settingsPath())
+                              .ReadString(QStringLiteral("WallPaper"),
+                                          QStringLiteral("Wheel Interval"), QStringLiteral("None"));
+    return isWholeNumber(value) ? value : QStringLiteral("false");
+}
+
+QString TCalendar::ReadAutoRun()
+{
+    if (!settingsExist())
+        return QStringLiteral("false");
+    return TIniFile(settingsPath())
+        .ReadString(QStringLiteral("Run"), QStringLiteral("AutoRun"), QStringLiteral("None"));
+}
+
+void TCalendar::LoadSkinSettings()
+{
+    if (settingsExist()) {
+        SkinName = TIniFile(settingsPath())
+                       .ReadString(QStringLiteral("Skin"), QStringLiteral("Skin"),
+                                   QStringLiteral("Autumn"));
+        SkinFile = AppFolder + QStringLiteral("skins/") + SkinName + QStringLiteral("/skin.ini");
+    } else {
+        SkinFile = AppFolder + QStringLiteral("skins/Autumn/skin.ini");
+    }
+}

@@ -1,0 +1,100 @@
+// The data module: the one database connection and the three shared queries.
+#pragma once
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+// The shared connection to DB1.MDB (an SQLite file). It opens on first use, read-write, and never
+// creates a missing file; closing it ends every selection still open on it.
+class AdoConnection
+{
+public:
+    explicit AdoConnection(const QString &connectionName);
+    ~AdoConnection();
+    AdoConnection(const AdoConnection &) = delete;
+    AdoConnection &operator=(const AdoConnection &) = delete;
+
+    void setConnectionString(const QString &text);
+    QString connectionString() const { return m_connectionString; }
+    // The file named by the "Data Source" of the connection string.
+    QString dataSource() const;
+
+    bool connected() const;
+    // Opens the file; throws tockel::Error with the engine's message.
+    void open();
+    void close();
+
+    // The open database, opened on demand (throws like open()).
+    QSqlDatabase database();
+    // Grows by one at every close, so that selections can tell that they were ended.
+    quint64 generation() const { return m_generation; }
+
+private:
+    QString m_name;
+    QString m_connectionString;
+    quint64 m_generation = 0;
+};
+
+// A query on the shared connection: SQL text, named parameters, open/close, field reading.
+class AdoQuery
+{
+public:
+    explicit AdoQuery(AdoConnection &connection);
+
+    bool active() const;
+    void close();
+
+    void setSql(const QString &text);
+    QString sql() const { return m_sql; }
+
+    // Binds a parameter by name (":p0" or "p0"). Date-times are stored as "yyyy-MM-dd HH:mm:ss".
+    void bindValue(const QString &name, const QVariant &value);
+
+    // Opens a selection, positioned on its first row; throws tockel::Error.
+    void open();
+    // Runs a statement that returns no rows; the query is left closed. Throws tockel::Error.
+    void execSql();
+
+    bool eof() const;
+    void next();
+    // Fields of the current row; reading a closed query or past the end throws tockel::Error.
+    QVariant field(int index) const;
+    QString fieldAsString(int index) const;
+    int fieldAsInteger(int index) const;
+    QDateTime fieldAsDateTime(int index) const;
+
+private:
+    void requireRow() const;
+
+    AdoConnection &m_connection;
+    QString m_sql;
+    QList<QPair<QString, QVariant>> m_params;
+    std::unique_ptr<QSqlQuery> m_query;
+    quint64 m_generation = 0;
+    bool m_open = false;
+    bool m_onRow = false;
+};
+
+// Date-times in the database are text of this form.
+inline constexpr const char *DbDateTimeFormat = "yyyy-MM-dd HH:mm:ss";
+QString dateTimeToDb(const QDateTime &value);
+// Reads the stored text form (also a bare date); an invalid QDateTime when it is not one.
+QDateTime dateTimeFromDb(const QString &text);
+
+class TDataModule1
+{
+public:
+    TDataModule1();
+
+    AdoConnection ADOConnection1;
+    AdoQuery ADOQueryTask;
+    AdoQuery ADOQueryComm;
+    AdoQuery ADOQuery1;
+};
+
+// The one data module, created at start-up before the main window.
+extern TDataModule1 *DataModule1;

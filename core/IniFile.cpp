@@ -1,0 +1,56 @@
+#include "IniFile.h"
+
+#include "Error.h"
+
+#include <QFile>
+#include <QSaveFile>
+// Texts are kept as UTF-8 bytes; names compare without regard to ASCII case (CSimpleIniA).
+#define SI_NO_CONVERSION
+#include <SimpleIni.h>
+#include <string>
+
+struct TIniFile::Data
+{
+    CSimpleIniA ini{true, false, false}; // UTF-8, one value per key, no multi-line values
+};
+
+TIniFile::TIniFile(const QString &path)
+    : m_path(path)
+    , m_data(std::make_unique<Data>())
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.readAll();
+    // Text the parser refuses reads as an empty file: every key gives its default.
+    if (m_data->ini.LoadData(bytes.constData(), size_t(bytes.size())) < 0)
+        m_data->ini.Reset();
+}
+
+TIniFile::~TIniFile() = default;
+
+QString TIniFile::ReadString(const QString &section, const QString &key, const QString &def) const
+{
+    const QByteArray s = section.toUtf8();
+    const QByteArray k = key.toUtf8();
+    const char *value = m_data->ini.GetValue(s.constData(), k.constData(), nullptr);
+    return value ? QString::fromUtf8(value) : def;
+}
+
+void TIniFile::WriteString(const QString &section, const QString &key, const QString &value)
+{
+    const QByteArray s = section.toUtf8();
+    const QByteArray k = key.toUtf8();
+    // A line break in a value would start a new entry; INI values are single lines.
+    QString line = value;
+    line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QByteArray v = line.toUtf8();
+    const SI_Error rc = m_data->ini.SetValue(s.constData(), k.constData(), v.constData());
+    std::string text;
+    if (rc < 0 || m_data->ini.Save(text) < 0)
+        throw tockel::Error(QStringLiteral("Unable to write to %1").arg(m_path));
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit())
+        throw tockel::Error(QStringLiteral("Unable to write to %1").arg(m_path));
+}

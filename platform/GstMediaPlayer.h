@@ -1,0 +1,36 @@
+// The sound player on GStreamer: a playbin for audio only, its audio sink chosen by name.
+#pragma once
+
+#include "MediaPlayer.h"
+
+#include <QTimer>
+
+typedef struct _GstElement GstElement;
+
+namespace tockel {
+
+class GstMediaPlayer final : public MediaPlayer
+{
+public:
+    // audioSink: a GStreamer element name ("autoaudiosink"; "fakesink" plays silently).
+    explicit GstMediaPlayer(const QString &audioSink = QStringLiteral("autoaudiosink"));
+    ~GstMediaPlayer() override;
+
+    void setFileName(const QString &fileName) override { m_fileName = fileName; }
+    QString fileName() const override { return m_fileName; }
+    void open() override;
+    void play() override;
+    void stop() override;
+    void close() override;
+    bool isOpen() const override { return m_pipeline != nullptr; }
+
+private:
+    void pollBus();
+
+    QString m_audioSink;
+    QString m_fileName;
+    GstElement *m_pipeline = nullptr;
+    QTimer m_busPoll;
+};
+
+} // namespace tockel

@@ -1,0 +1,11 @@
+#include "Seams.h"
+
+namespace tockel {
+
+Seams &seams()
+{
+    static Seams instance;
+    return instance;
+}
+
+} // namespace tockel

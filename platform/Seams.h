@@ -1,0 +1,28 @@
+// Everything outside the process is reached through these seams. The program entry installs the
+// production implementations; tests install fakes.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace tockel {
+
+class Clock;
+class MessageBoxes;
+class MediaPlayer;
+class AutoStart;
+class Desktop;
+
+struct Seams
+{
+    Clock *clock = nullptr;
+    MessageBoxes *messages = nullptr;
+    AutoStart *autoStart = nullptr;
+    Desktop *desktop = nullptr;
+    // Makes a new sound player (the main window's and the add dialog's players).
+    std::function<std::unique_ptr<MediaPlayer>()> createPlayer;
+};
+
+Seams &seams();
+
+} // namespace tockel

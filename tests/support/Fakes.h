@@ -1,0 +1,135 @@
+// Recording fakes for the seams, and a temporary application folder with a real database.
+#pragma once
+
+#include "AutoStart.h"
+#include "Clock.h"
+#include "Desktop.h"
+#include "MediaPlayer.h"
+#include "MessageBoxes.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSize>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+class TDataModule1;
+
+namespace tockel::test {
+
+class FakeClock : public Clock
+{
+public:
+    QDateTime current = QDateTime(QDate(2024, 3, 5), QTime(14, 30, 0));
+    QDateTime now() const override { return current; }
+};
+
+class FakeMessageBoxes : public MessageBoxes
+{
+public:
+    QList<MessageRequest> shown;
+    // Answers given in turn; OK once they run out.
+    QList<bool> answers;
+    // Runs while the "modal" box is open, before it answers.
+    std::function<void(const MessageRequest &)> whileOpen;
+
+    bool show(const MessageRequest &request) override;
+    QStringList texts() const;
+    void clear() { shown.clear(); }
+};
+
+class FakeDesktop : public Desktop
+{
+public:
+    QSize screen{1024, 768};
+    bool activeDesktop = false;
+    // Every call, as "name(args)", in order.
+    QStringList calls;
+    bool failWrites = false;
+
+    QSize screenSize() override { return screen; }
+    bool isActiveDesktopOn() override { return activeDesktop; }
+    void writeDesktopValue(const QString &name, const QString &value) override;
+    void sendWallpaperChange() override;
+    void setShellWallpaper(const QString &path) override;
+};
+
+class FakePlayer : public MediaPlayer
+{
+public:
+    // Every call, as "open(file)", "play", "stop", "close".
+    QStringList calls;
+    QString failOpenWith; // open throws this text when set
+
+    void setFileName(const QString &fileName) override { m_fileName = fileName; }
+    QString fileName() const override { return m_fileName; }
+    void open() override;
+    void play() override;
+    void stop() override { calls << QStringLiteral("stop"); }
+    void close() override;
+    bool isOpen() const override { return m_open; }
+
+private:
+    QString m_fileName;
+    bool m_open = false;
+};
+
+class FakeAutoStart : public AutoStart
+{
+public:
+    bool keyOpens = true;
+    QMap<QString, QString> values;
+    bool openKey() override { return keyOpens; }
+    bool valueExists(const QString &name) override { return values.contains(name); }
+    void writeValue(const QString &name, const QString &path) override { values[name] = path; }
+    void deleteValue(const QString &name) override { values.remove(name); }
+};
+
+// Installs the fakes as the seams for the life of the object, and restores what was there.
+class FakeSeams
+{
+public:
+    FakeSeams();
+    ~FakeSeams();
+    FakeClock clock;
+    FakeMessageBoxes messages;
+    FakeDesktop desktop;
+    FakeAutoStart autoStart;
+    // The players that createPlayer handed out, newest last (owned by their users).
+    QList<FakePlayer *> players;
+
+private:
+    struct Saved;
+    std::unique_ptr<Saved> m_saved;
+};
+
+// A temporary application folder: DB1.MDB made from the shipped schema, AppFolder pointing at it,
+// and a data module whose connection names that file.
+class AppFolderFixture
+{
+public:
+    explicit AppFolderFixture(bool withDatabase = true);
+    ~AppFolderFixture();
+
+    QString folder() const { return AppFolderPath; } // ends with "/"
+    QString path(const QString &name) const { return AppFolderPath + name; }
+    // Writes a file (creating folders), returns its path.
+    QString writeFile(const QString &name, const QByteArray &content);
+    // Runs one statement on a separate connection; for setting up and checking rows.
+    QList<QStringList> rows(const QString &select);
+    void exec(const QString &statement);
+
+    TDataModule1 *dataModule() const { return m_module.get(); }
+
+private:
+    QTemporaryDir m_dir;
+    QString AppFolderPath;
+    std::unique_ptr<TDataModule1> m_module;
+};
+
+// Path of the schema file the build ships.
+QString schemaPath();
+
+} // namespace tockel::test
