@@ -6,6 +6,9 @@
 #include "TheGlobal.h"
 
 #include <QFile>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStringList>
 
 #include <cerrno>
@@ -69,6 +72,23 @@ bool countShowings(const QString &path, int &count)
     return true;
 }
 
+// The paths recorded in the history, read in one selection: a path found here has a count of at
+// least 1, so the walk need not count it. Any other path is counted through OpenSql. Empty when
+// the selection fails, and then every picture is counted.
+QSet<QString> recordedPaths(AdoConnection &connection)
+{
+    QSet<QString> paths;
+    QSqlQuery query(connection.database());
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("select filename from HveApp")))
+        return {};
+    while (query.next())
+        paths.insert(query.value(0).toString());
+    if (query.lastError().isValid())
+        return {};
+    return paths;
+}
+
 // True when some entry of the folder matches the shell pattern, letter case aside.
 bool anyEntryMatches(const QString &folder, const char *pattern)
 {
@@ -130,6 +150,7 @@ QString TCalendar::PickNextPicture(const QString &Folder)
 
     QString result = QStringLiteral("not found");
     {
+        const QSet<QString> recorded = recordedPaths(connection);
         Listing listing(Folder);
         QByteArray entry;
         QString current;
@@ -140,8 +161,9 @@ QString TCalendar::PickNextPicture(const QString &Folder)
             current = QFile::decodeName(entry);
             if (!isPicture(current))
                 continue;
+            const QString path = Folder + QLatin1Char('/') + current;
             int count = 0;
-            stopped = !countShowings(Folder + QLatin1Char('/') + current, count) || count == 0;
+            stopped = !recorded.contains(path) && (!countShowings(path, count) || count == 0);
         }
         // Without a stop the current entry is the last one listed.
         if (listed) {
