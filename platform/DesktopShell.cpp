@@ -74,7 +74,8 @@ DesktopShell::Kind DesktopShell::kindOf(const QString &currentDesktop, bool sway
 
 DesktopShell::Kind DesktopShell::current()
 {
-    return kindOf(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), qEnvironmentVariableIsSet("SWAYSOCK"));
+    return kindOf(qEnvironmentVariable("XDG_CURRENT_DESKTOP"),
+                  qEnvironmentVariableIsSet("SWAYSOCK"));
 }
 
 bool DesktopShell::namesDesktopProgram(const QString &currentDesktop)
@@ -120,13 +121,11 @@ QString DesktopShell::scriptString(const QString &text)
 void DesktopShell::setWallpaper(Kind kind, const QString &path)
 {
     switch (kind) {
-    case Kind::None:
-        return;
+    case Kind::None: return;
     case Kind::Gnome:
-        setGSettings(QStringLiteral("org.gnome.desktop.background"),
-                     QStringLiteral("picture-options"),
-                     {QStringLiteral("picture-uri"), QStringLiteral("picture-uri-dark")},
-                     fileUri(path));
+        setGSettings(
+            QStringLiteral("org.gnome.desktop.background"), QStringLiteral("picture-options"),
+            {QStringLiteral("picture-uri"), QStringLiteral("picture-uri-dark")}, fileUri(path));
         return;
     case Kind::Cinnamon:
         setGSettings(QStringLiteral("org.cinnamon.desktop.background"),
@@ -137,21 +136,11 @@ void DesktopShell::setWallpaper(Kind kind, const QString &path)
         setGSettings(QStringLiteral("org.mate.background"), QStringLiteral("picture-options"),
                      {QStringLiteral("picture-filename")}, path);
         return;
-    case Kind::Xfce:
-        setXfce(path);
-        return;
-    case Kind::Plasma:
-        setPlasma(path);
-        return;
-    case Kind::Lxqt:
-        setPcmanfm(QStringLiteral("pcmanfm-qt"), path);
-        return;
-    case Kind::Lxde:
-        setPcmanfm(QStringLiteral("pcmanfm"), path);
-        return;
-    case Kind::Sway:
-        setSway(path);
-        return;
+    case Kind::Xfce: setXfce(path); return;
+    case Kind::Plasma: setPlasma(path); return;
+    case Kind::Lxqt: setPcmanfm(QStringLiteral("pcmanfm-qt"), path); return;
+    case Kind::Lxde: setPcmanfm(QStringLiteral("pcmanfm"), path); return;
+    case Kind::Sway: setSway(path); return;
     }
 }
 
@@ -159,7 +148,8 @@ void DesktopShell::setGSettings(const QString &schema, const QString &optionsKey
                                 const QStringList &pictureKeys, const QString &value)
 {
     // Only keys this desktop's schema has are set: older versions lack some (picture-uri-dark).
-    const CommandRunner::Result listed = m_runner.run(Gsettings, {QStringLiteral("list-keys"), schema});
+    const CommandRunner::Result listed = m_runner.run(Gsettings,
+                                                      {QStringLiteral("list-keys"), schema});
     if (!listed.ok)
         return;
     QSet<QString> keys;
@@ -167,8 +157,8 @@ void DesktopShell::setGSettings(const QString &schema, const QString &optionsKey
         keys.insert(QString::fromUtf8(line.trimmed()));
 
     if (keys.contains(optionsKey))
-        m_runner.run(Gsettings, {QStringLiteral("set"), schema, optionsKey,
-                                 QStringLiteral("'centered'")});
+        m_runner.run(Gsettings,
+                     {QStringLiteral("set"), schema, optionsKey, QStringLiteral("'centered'")});
     for (const QString &key : pictureKeys) {
         if (!keys.contains(key))
             continue;
@@ -181,8 +171,8 @@ void DesktopShell::setGSettings(const QString &schema, const QString &optionsKey
 
 void DesktopShell::setXfce(const QString &path)
 {
-    const CommandRunner::Result listed =
-        m_runner.run(XfconfQuery, {QStringLiteral("-c"), XfceChannel, QStringLiteral("-l")});
+    const CommandRunner::Result listed = m_runner.run(
+        XfconfQuery, {QStringLiteral("-c"), XfceChannel, QStringLiteral("-l")});
     if (!listed.ok)
         return;
     const QString suffix = QStringLiteral("/last-image");
@@ -197,10 +187,12 @@ void DesktopShell::setXfce(const QString &path)
         images << QStringLiteral("/backdrop/screen0/monitor0/workspace0") + suffix;
 
     for (const QString &image : images) {
-        const QString style = image.left(image.size() - suffix.size()) + QStringLiteral("/image-style");
-        m_runner.run(XfconfQuery, {QStringLiteral("-c"), XfceChannel, QStringLiteral("-p"), style,
-                                   QStringLiteral("-n"), QStringLiteral("-t"), QStringLiteral("int"),
-                                   QStringLiteral("-s"), QStringLiteral("1")});
+        const QString style = image.left(image.size() - suffix.size())
+            + QStringLiteral("/image-style");
+        m_runner.run(XfconfQuery,
+                     {QStringLiteral("-c"), XfceChannel, QStringLiteral("-p"), style,
+                      QStringLiteral("-n"), QStringLiteral("-t"), QStringLiteral("int"),
+                      QStringLiteral("-s"), QStringLiteral("1")});
         // An empty picture first, so that the same path counts as a change.
         for (const QString &value : {QString(), path}) {
             m_runner.run(XfconfQuery,
@@ -216,15 +208,16 @@ void DesktopShell::setPlasma(const QString &path)
     // Plasma's image wallpaper reloads when its Image entry changes, so it is emptied first.
     // FillMode 6 is "centred, at the picture's own size".
     const QString script =
-        QStringLiteral("var all = desktops();\n"
-                       "for (var i = 0; i < all.length; i++) {\n"
-                       "    var d = all[i];\n"
-                       "    d.wallpaperPlugin = \"org.kde.image\";\n"
-                       "    d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
-                       "    d.writeConfig(\"Image\", \"\");\n"
-                       "    d.writeConfig(\"FillMode\", 6);\n"
-                       "    d.writeConfig(\"Image\", %1);\n"
-                       "}\n")
+        QStringLiteral(
+            "var all = desktops();\n"
+            "for (var i = 0; i < all.length; i++) {\n"
+            "    var d = all[i];\n"
+            "    d.wallpaperPlugin = \"org.kde.image\";\n"
+            "    d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
+            "    d.writeConfig(\"Image\", \"\");\n"
+            "    d.writeConfig(\"FillMode\", 6);\n"
+            "    d.writeConfig(\"Image\", %1);\n"
+            "}\n")
             .arg(scriptString(fileUri(path)));
     m_runner.run(QStringLiteral("dbus-send"),
                  {QStringLiteral("--session"), QStringLiteral("--dest=org.kde.plasmashell"),
@@ -237,8 +230,9 @@ void DesktopShell::setPcmanfm(const QString &program, const QString &path)
 {
     // pcmanfm ignores a picture it already shows; a change of mode makes it draw anew.
     m_runner.run(program, {QStringLiteral("--wallpaper-mode=color")});
-    m_runner.run(program, {QStringLiteral("--set-wallpaper=") + path,
-                           QStringLiteral("--wallpaper-mode=center")});
+    m_runner.run(
+        program,
+        {QStringLiteral("--set-wallpaper=") + path, QStringLiteral("--wallpaper-mode=center")});
 }
 
 void DesktopShell::setSway(const QString &path)
@@ -255,8 +249,9 @@ void DesktopShell::setSway(const QString &path)
             return;
     }
     // Every output command makes sway start its background program again, which reads the file.
-    m_runner.run(QStringLiteral("swaymsg"), {QStringLiteral("output"), QStringLiteral("*"),
-                                             QStringLiteral("bg"), shown, QStringLiteral("center")});
+    m_runner.run(QStringLiteral("swaymsg"),
+                 {QStringLiteral("output"), QStringLiteral("*"), QStringLiteral("bg"), shown,
+                  QStringLiteral("center")});
 }
 
 } // namespace tockel

@@ -36,9 +36,8 @@ bool LinuxDesktop::isActiveDesktopOn()
     if (DesktopShell::namesDesktopProgram(qEnvironmentVariable("XDG_CURRENT_DESKTOP")))
         return true;
     // Under Wayland the compositor draws the background; there is no root window to paint.
-    if (qEnvironmentVariable("XDG_SESSION_TYPE").compare(QStringLiteral("wayland"),
-                                                        Qt::CaseInsensitive) == 0
-        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    const QString session = qEnvironmentVariable("XDG_SESSION_TYPE").toLower();
+    if (session == QStringLiteral("wayland") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         return true;
     return x11::hasDesktopWindow();
 }
@@ -51,7 +50,8 @@ void LinuxDesktop::writeDesktopValue(const QString &name, const QString &value)
 void LinuxDesktop::sendWallpaperChange()
 {
     const QString path = m_values.read(QStringLiteral("WallPaper"));
-    const bool tile = m_values.read(QStringLiteral("TileWallPaper")).trimmed() == QStringLiteral("1");
+    const bool tile = m_values.read(QStringLiteral("TileWallPaper")).trimmed()
+        == QStringLiteral("1");
     // A picture that cannot be read leaves a black background, as an unusable wallpaper does.
     QImage picture;
     if (!path.isEmpty()) {

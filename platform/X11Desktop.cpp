@@ -17,8 +17,7 @@ struct FreeReply
 {
     void operator()(void *p) const { std::free(p); }
 };
-template <class T>
-using Reply = std::unique_ptr<T, FreeReply>;
+template <class T> using Reply = std::unique_ptr<T, FreeReply>;
 
 class Connection
 {
@@ -42,7 +41,11 @@ public:
     }
 
     // Waits until the server has handled every request sent so far.
-    void sync() const { Reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr)); }
+    void sync() const
+    {
+        Reply<xcb_get_input_focus_reply_t>(
+            xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+    }
 
 private:
     xcb_connection_t *m_c = nullptr;
@@ -82,8 +85,8 @@ bool anyDesktopWindow(xcb_connection_t *c, const std::vector<xcb_window_t> &wind
         Reply<xcb_get_window_attributes_reply_t> a(
             xcb_get_window_attributes_reply(c, attributes[i], nullptr));
         Reply<xcb_get_property_reply_t> t(xcb_get_property_reply(c, types[i], nullptr));
-        if (found || !a || a->map_state != XCB_MAP_STATE_VIEWABLE || !t
-            || t->type != XCB_ATOM_ATOM || t->format != 32)
+        if (found || !a || a->map_state != XCB_MAP_STATE_VIEWABLE || !t || t->type != XCB_ATOM_ATOM
+            || t->format != 32)
             continue;
         const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(t.get()));
         const int count = xcb_get_property_value_length(t.get()) / 4;
@@ -114,8 +117,8 @@ QList<QRect> monitorsOf(xcb_connection_t *c, xcb_window_t root, const QRect &who
                 xcb_randr_get_screen_resources_current_reply(
                     c, xcb_randr_get_screen_resources_current(c, root), nullptr));
             if (res) {
-                const xcb_randr_crtc_t *crtcs =
-                    xcb_randr_get_screen_resources_current_crtcs(res.get());
+                const xcb_randr_crtc_t *crtcs = xcb_randr_get_screen_resources_current_crtcs(
+                    res.get());
                 const int n = xcb_randr_get_screen_resources_current_crtcs_length(res.get());
                 for (int i = 0; i < n; ++i) {
                     Reply<xcb_randr_get_crtc_info_reply_t> crtc(xcb_randr_get_crtc_info_reply(
@@ -179,7 +182,8 @@ PixelLayout layoutOf(xcb_connection_t *c, const xcb_screen_t *screen)
         }
     }
     const xcb_visualtype_t *visual = nullptr;
-    for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem && !visual; xcb_depth_next(&d)) {
+    for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem && !visual;
+         xcb_depth_next(&d)) {
         for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
             if (v.data->visual_id == screen->root_visual) {
                 visual = v.data;
@@ -201,8 +205,8 @@ PixelLayout layoutOf(xcb_connection_t *c, const xcb_screen_t *screen)
 
 // Sends the part src of the picture (Format_RGB32) to the drawable at dst, in bands of rows
 // that fit the server's request size.
-void putImage(xcb_connection_t *c, xcb_drawable_t drawable, xcb_gcontext_t gc,
-              const QImage &image, const QRect &src, const QPoint &dst, const PixelLayout &layout)
+void putImage(xcb_connection_t *c, xcb_drawable_t drawable, xcb_gcontext_t gc, const QImage &image,
+              const QRect &src, const QPoint &dst, const PixelLayout &layout)
 {
     const int width = src.width();
     const int stride = layout.stride(width);
@@ -221,7 +225,8 @@ void putImage(xcb_connection_t *c, xcb_drawable_t drawable, xcb_gcontext_t gc,
             uint8_t *out = data.data() + size_t(y) * size_t(stride);
             for (int x = 0; x < width; ++x, out += bytesPerPixel) {
                 const QRgb p = in[x];
-                const uint32_t v = layout.red[qRed(p)] | layout.green[qGreen(p)] | layout.blue[qBlue(p)];
+                const uint32_t v = layout.red[qRed(p)] | layout.green[qGreen(p)]
+                    | layout.blue[qBlue(p)];
                 for (int b = 0; b < bytesPerPixel; ++b) {
                     const int shift = layout.msbFirst ? (bytesPerPixel - 1 - b) * 8 : b * 8;
                     out[b] = uint8_t(v >> shift);
@@ -332,8 +337,9 @@ bool setRootWallpaper(const QImage &picture, bool tile)
 
     const xcb_pixmap_t pixmap = xcb_generate_id(c);
     Reply<xcb_generic_error_t> error(xcb_request_check(
-        c, xcb_create_pixmap_checked(c, screen->root_depth, pixmap, root,
-                                     uint16_t(rootSize.width()), uint16_t(rootSize.height()))));
+        c,
+        xcb_create_pixmap_checked(c, screen->root_depth, pixmap, root, uint16_t(rootSize.width()),
+                                  uint16_t(rootSize.height()))));
     if (error)
         return false;
 

@@ -51,9 +51,8 @@ public:
 private:
     void save(const char *name)
     {
-        m_saved.emplace_back(QByteArray(name), qEnvironmentVariableIsSet(name)
-                                                   ? qgetenv(name)
-                                                   : QByteArray());
+        m_saved.emplace_back(QByteArray(name),
+                             qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray());
     }
     std::vector<std::pair<QByteArray, QByteArray>> m_saved;
 };
@@ -92,9 +91,16 @@ QStringList gsettings(const QStringList &args)
 
 QStringList xfconf(const QString &property, const QString &type, const QString &value)
 {
-    return {QStringLiteral("xfconf-query"), QStringLiteral("-c"), QStringLiteral("xfce4-desktop"),
-            QStringLiteral("-p"), property, QStringLiteral("-n"), QStringLiteral("-t"), type,
-            QStringLiteral("-s"), value};
+    return {QStringLiteral("xfconf-query"),
+            QStringLiteral("-c"),
+            QStringLiteral("xfce4-desktop"),
+            QStringLiteral("-p"),
+            property,
+            QStringLiteral("-n"),
+            QStringLiteral("-t"),
+            type,
+            QStringLiteral("-s"),
+            value};
 }
 
 } // namespace
@@ -188,11 +194,13 @@ void TestDesktop::valuesFileFormat()
                                        QStringLiteral("0"));
     QFile in(file);
     QVERIFY(in.open(QIODevice::ReadOnly));
-    QCOMPARE(in.readAll(), QByteArray("[Control Panel\\Desktop]\n"
-                                      "TileWallPaper=0\n"
-                                      "WallPaper=/app/a\\\\b\\nc.bmp\n"
-                                      "WallPaperStyle=0\n"));
-    QCOMPARE(desktop.values().read(QStringLiteral("WallPaper")), QStringLiteral("/app/a\\b\nc.bmp"));
+    QCOMPARE(in.readAll(),
+             QByteArray("[Control Panel\\Desktop]\n"
+                        "TileWallPaper=0\n"
+                        "WallPaper=/app/a\\\\b\\nc.bmp\n"
+                        "WallPaperStyle=0\n"));
+    QCOMPARE(desktop.values().read(QStringLiteral("WallPaper")),
+             QStringLiteral("/app/a\\b\nc.bmp"));
     QVERIFY(runner.commands.isEmpty());
 }
 
@@ -211,8 +219,9 @@ void TestDesktop::valuesFileKeepsOtherLinesAndReplaces()
     values.write(QStringLiteral("TileWallPaper"), QStringLiteral("1"));
     QFile in(file);
     QVERIFY(in.open(QIODevice::ReadOnly));
-    QCOMPARE(in.readAll(), QByteArray("; kept\n[Other]\nWallPaper=other\n\n[control panel\\desktop]\n"
-                                      "WallPaper=/new.bmp\nColors=1\nTileWallPaper=1\n\n[Last]\nx=y\n"));
+    QCOMPARE(in.readAll(),
+             QByteArray("; kept\n[Other]\nWallPaper=other\n\n[control panel\\desktop]\n"
+                        "WallPaper=/new.bmp\nColors=1\nTileWallPaper=1\n\n[Last]\nx=y\n"));
     QCOMPARE(values.read(QStringLiteral("wallpaper")), QStringLiteral("/new.bmp"));
     QCOMPARE(values.read(QStringLiteral("WallPaperStyle")), QString());
 }
@@ -223,9 +232,11 @@ void TestDesktop::valuesFileDefaultsToXdgConfig()
     env.set("XDG_CONFIG_HOME", QStringLiteral("/somewhere/config"));
     QCOMPARE(DesktopValues::defaultFile(), QStringLiteral("/somewhere/config/Tockel/desktop.ini"));
     env.unset("XDG_CONFIG_HOME");
-    QCOMPARE(DesktopValues::defaultFile(), QDir::homePath() + QStringLiteral("/.config/Tockel/desktop.ini"));
+    QCOMPARE(DesktopValues::defaultFile(),
+             QDir::homePath() + QStringLiteral("/.config/Tockel/desktop.ini"));
     env.set("XDG_CONFIG_HOME", QStringLiteral("relative"));
-    QCOMPARE(DesktopValues::defaultFile(), QDir::homePath() + QStringLiteral("/.config/Tockel/desktop.ini"));
+    QCOMPARE(DesktopValues::defaultFile(),
+             QDir::homePath() + QStringLiteral("/.config/Tockel/desktop.ini"));
 }
 
 void TestDesktop::valuesWriteFailure()
@@ -237,7 +248,8 @@ void TestDesktop::valuesWriteFailure()
     blocker.close();
     RecordingRunner runner;
     LinuxDesktop desktop(dir.path() + QStringLiteral("/Tockel/desktop.ini"), runner);
-    QVERIFY_THROWS_EXCEPTION(Error, desktop.writeDesktopValue(QStringLiteral("WallPaper"), QStringLiteral("x")));
+    QVERIFY_THROWS_EXCEPTION(
+        Error, desktop.writeDesktopValue(QStringLiteral("WallPaper"), QStringLiteral("x")));
     try {
         desktop.writeDesktopValue(QStringLiteral("WallPaper"), QStringLiteral("x"));
     } catch (const Error &e) {
@@ -246,7 +258,8 @@ void TestDesktop::valuesWriteFailure()
     // An existing file that is a folder cannot be replaced either.
     QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/d/desktop.ini")));
     DesktopValues values(dir.path() + QStringLiteral("/d/desktop.ini"));
-    QVERIFY_THROWS_EXCEPTION(Error, values.write(QStringLiteral("TileWallPaper"), QStringLiteral("0")));
+    QVERIFY_THROWS_EXCEPTION(Error,
+                             values.write(QStringLiteral("TileWallPaper"), QStringLiteral("0")));
 }
 
 void TestDesktop::changeWithoutDisplayDoesNothing()
@@ -256,7 +269,8 @@ void TestDesktop::changeWithoutDisplayDoesNothing()
     QTemporaryDir dir;
     RecordingRunner runner;
     LinuxDesktop desktop(dir.path() + QStringLiteral("/desktop.ini"), runner);
-    desktop.writeDesktopValue(QStringLiteral("WallPaper"), dir.path() + QStringLiteral("/none.bmp"));
+    desktop.writeDesktopValue(QStringLiteral("WallPaper"),
+                              dir.path() + QStringLiteral("/none.bmp"));
     desktop.sendWallpaperChange();
     QVERIFY(runner.commands.isEmpty());
 }
@@ -267,7 +281,8 @@ void TestDesktop::screenSizeIsPrimaryScreenInDevicePixels()
     LinuxDesktop desktop(QString(), runner);
     const QScreen *screen = QGuiApplication::primaryScreen();
     QVERIFY(screen);
-    QCOMPARE(desktop.screenSize(), (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize());
+    QCOMPARE(desktop.screenSize(),
+             (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize());
     QVERIFY(!desktop.screenSize().isEmpty());
 }
 
@@ -277,15 +292,28 @@ void TestDesktop::activeDesktopByEnvironment_data()
     QTest::addColumn<QString>("sessionType");
     QTest::addColumn<QString>("waylandDisplay");
     QTest::addColumn<bool>("active");
-    for (const char *name : {"GNOME", "ubuntu:GNOME", "Unity", "Budgie:GNOME", "X-Cinnamon",
-                             "MATE", "XFCE", "KDE", "LXQt", "LXDE", "gnome"})
-        QTest::addRow("%s", name) << name << "x11" << "" << true;
-    QTest::addRow("i3") << "i3" << "x11" << "" << false;
-    QTest::addRow("nothing") << "" << "" << "" << false;
-    QTest::addRow("GNOMEX is no GNOME") << "GNOMEX" << "x11" << "" << false;
-    QTest::addRow("wayland session") << "" << "wayland" << "" << true;
-    QTest::addRow("wayland display") << "" << "tty" << "wayland-0" << true;
-    QTest::addRow("sway") << "sway" << "wayland" << "wayland-1" << true;
+    for (const char *name : {"GNOME", "ubuntu:GNOME", "Unity", "Budgie:GNOME", "X-Cinnamon", "MATE",
+                             "XFCE", "KDE", "LXQt", "LXDE", "gnome"})
+        QTest::addRow("%s", name) << name << "x11"
+                                  << "" << true;
+    QTest::addRow("i3") << "i3"
+                        << "x11"
+                        << "" << false;
+    QTest::addRow("nothing") << ""
+                             << ""
+                             << "" << false;
+    QTest::addRow("GNOMEX is no GNOME") << "GNOMEX"
+                                        << "x11"
+                                        << "" << false;
+    QTest::addRow("wayland session") << ""
+                                     << "wayland"
+                                     << "" << true;
+    QTest::addRow("wayland display") << ""
+                                     << "tty"
+                                     << "wayland-0" << true;
+    QTest::addRow("sway") << "sway"
+                          << "wayland"
+                          << "wayland-1" << true;
 }
 
 void TestDesktop::activeDesktopByEnvironment()
@@ -313,43 +341,51 @@ void TestDesktop::shellCommands_data()
     QTest::addColumn<Outputs>("outputs");
     QTest::addColumn<Commands>("expected");
 
-    const QStringList allKeys{QStringLiteral("color-shading-type"), QStringLiteral("picture-options"),
-                              QStringLiteral("picture-uri"), QStringLiteral("picture-uri-dark")};
+    const QStringList allKeys{QStringLiteral("color-shading-type"),
+                              QStringLiteral("picture-options"), QStringLiteral("picture-uri"),
+                              QStringLiteral("picture-uri-dark")};
     const QString gnome = QStringLiteral("org.gnome.desktop.background");
     const QString gnomeList = QStringLiteral("gsettings list-keys ") + gnome;
     const QString quotedUri = QLatin1Char('\'') + PictureUri + QLatin1Char('\'');
     const Commands gnomeCommands{
         gsettings({QStringLiteral("list-keys"), gnome}),
-        gsettings({QStringLiteral("set"), gnome, QStringLiteral("picture-options"), QStringLiteral("'centered'")}),
+        gsettings({QStringLiteral("set"), gnome, QStringLiteral("picture-options"),
+                   QStringLiteral("'centered'")}),
         gsettings({QStringLiteral("reset"), gnome, QStringLiteral("picture-uri")}),
         gsettings({QStringLiteral("set"), gnome, QStringLiteral("picture-uri"), quotedUri}),
         gsettings({QStringLiteral("reset"), gnome, QStringLiteral("picture-uri-dark")}),
         gsettings({QStringLiteral("set"), gnome, QStringLiteral("picture-uri-dark"), quotedUri})};
-    QTest::addRow("GNOME") << "ubuntu:GNOME" << Outputs{{gnomeList, allKeys.join(QLatin1Char('\n')).toUtf8() + '\n'}}
+    QTest::addRow("GNOME") << "ubuntu:GNOME"
+                           << Outputs{{gnomeList, allKeys.join(QLatin1Char('\n')).toUtf8() + '\n'}}
                            << gnomeCommands;
-    QTest::addRow("Budgie") << "Budgie:GNOME" << Outputs{{gnomeList, allKeys.join(QLatin1Char('\n')).toUtf8()}}
+    QTest::addRow("Budgie") << "Budgie:GNOME"
+                            << Outputs{{gnomeList, allKeys.join(QLatin1Char('\n')).toUtf8()}}
                             << gnomeCommands;
     QTest::addRow("GNOME without dark key")
         << "GNOME" << Outputs{{gnomeList, "picture-options\npicture-uri\n"}}
         << gnomeCommands.mid(0, 4);
-    QTest::addRow("GNOME schema missing") << "GNOME" << Outputs{}
-                                          << gnomeCommands.mid(0, 1);
+    QTest::addRow("GNOME schema missing") << "GNOME" << Outputs{} << gnomeCommands.mid(0, 1);
 
     const QString cinnamon = QStringLiteral("org.cinnamon.desktop.background");
     QTest::addRow("Cinnamon")
         << "X-Cinnamon"
-        << Outputs{{QStringLiteral("gsettings list-keys ") + cinnamon, "picture-options\npicture-uri\n"}}
+        << Outputs{{QStringLiteral("gsettings list-keys ") + cinnamon,
+                    "picture-options\npicture-uri\n"}}
         << Commands{gsettings({QStringLiteral("list-keys"), cinnamon}),
-                    gsettings({QStringLiteral("set"), cinnamon, QStringLiteral("picture-options"), QStringLiteral("'centered'")}),
+                    gsettings({QStringLiteral("set"), cinnamon, QStringLiteral("picture-options"),
+                               QStringLiteral("'centered'")}),
                     gsettings({QStringLiteral("reset"), cinnamon, QStringLiteral("picture-uri")}),
-                    gsettings({QStringLiteral("set"), cinnamon, QStringLiteral("picture-uri"), quotedUri})};
+                    gsettings({QStringLiteral("set"), cinnamon, QStringLiteral("picture-uri"),
+                               quotedUri})};
 
     const QString mate = QStringLiteral("org.mate.background");
     QTest::addRow("MATE")
         << "MATE"
-        << Outputs{{QStringLiteral("gsettings list-keys ") + mate, "picture-filename\npicture-options\n"}}
+        << Outputs{{QStringLiteral("gsettings list-keys ") + mate,
+                    "picture-filename\npicture-options\n"}}
         << Commands{gsettings({QStringLiteral("list-keys"), mate}),
-                    gsettings({QStringLiteral("set"), mate, QStringLiteral("picture-options"), QStringLiteral("'centered'")}),
+                    gsettings({QStringLiteral("set"), mate, QStringLiteral("picture-options"),
+                               QStringLiteral("'centered'")}),
                     gsettings({QStringLiteral("reset"), mate, QStringLiteral("picture-filename")}),
                     gsettings({QStringLiteral("set"), mate, QStringLiteral("picture-filename"),
                                QLatin1Char('\'') + Picture + QLatin1Char('\'')})};
@@ -360,47 +396,51 @@ void TestDesktop::shellCommands_data()
     const QString m1 = QStringLiteral("/backdrop/screen0/monitorHDMI-1/workspace1");
     Commands xfce{xfceList};
     for (const QString &prefix : {m0, m1}) {
-        xfce << xfconf(prefix + QStringLiteral("/image-style"), QStringLiteral("int"), QStringLiteral("1"))
+        xfce << xfconf(prefix + QStringLiteral("/image-style"), QStringLiteral("int"),
+                       QStringLiteral("1"))
              << xfconf(prefix + QStringLiteral("/last-image"), QStringLiteral("string"), QString())
              << xfconf(prefix + QStringLiteral("/last-image"), QStringLiteral("string"), Picture);
     }
-    QTest::addRow("XFCE")
-        << "XFCE"
-        << Outputs{{xfceList.join(QLatin1Char(' ')),
-                                       (m0 + QStringLiteral("/color-style\n") + m0 + QStringLiteral("/last-image\n")
-                                        + m1 + QStringLiteral("/last-image\n/desktop-icons/style\n"))
-                                           .toUtf8()}}
-        << xfce;
+    QTest::addRow("XFCE") << "XFCE"
+                          << Outputs{{xfceList.join(QLatin1Char(' ')),
+                                      (m0 + QStringLiteral("/color-style\n") + m0
+                                       + QStringLiteral("/last-image\n") + m1
+                                       + QStringLiteral("/last-image\n/desktop-icons/style\n"))
+                                          .toUtf8()}}
+                          << xfce;
     const QString first = QStringLiteral("/backdrop/screen0/monitor0/workspace0");
     QTest::addRow("XFCE without pictures yet")
         << "XFCE" << Outputs{{xfceList.join(QLatin1Char(' ')), "/desktop-icons/style\n"}}
-        << Commands{xfceList,
-                    xfconf(first + QStringLiteral("/image-style"), QStringLiteral("int"), QStringLiteral("1")),
-                    xfconf(first + QStringLiteral("/last-image"), QStringLiteral("string"), QString()),
-                    xfconf(first + QStringLiteral("/last-image"), QStringLiteral("string"), Picture)};
+        << Commands{
+               xfceList,
+               xfconf(first + QStringLiteral("/image-style"), QStringLiteral("int"),
+                      QStringLiteral("1")),
+               xfconf(first + QStringLiteral("/last-image"), QStringLiteral("string"), QString()),
+               xfconf(first + QStringLiteral("/last-image"), QStringLiteral("string"), Picture)};
     QTest::addRow("XFCE settings not running") << "XFCE" << Outputs{} << Commands{xfceList};
 
     const QString script =
-        QStringLiteral("var all = desktops();\n"
-                       "for (var i = 0; i < all.length; i++) {\n"
-                       "    var d = all[i];\n"
-                       "    d.wallpaperPlugin = \"org.kde.image\";\n"
-                       "    d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
-                       "    d.writeConfig(\"Image\", \"\");\n"
-                       "    d.writeConfig(\"FillMode\", 6);\n"
-                       "    d.writeConfig(\"Image\", \"")
+        QStringLiteral(
+            "var all = desktops();\n"
+            "for (var i = 0; i < all.length; i++) {\n"
+            "    var d = all[i];\n"
+            "    d.wallpaperPlugin = \"org.kde.image\";\n"
+            "    d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
+            "    d.writeConfig(\"Image\", \"\");\n"
+            "    d.writeConfig(\"FillMode\", 6);\n"
+            "    d.writeConfig(\"Image\", \"")
         + PictureUri + QStringLiteral("\");\n}\n");
     QTest::addRow("KDE") << "KDE" << Outputs{}
                          << Commands{{QStringLiteral("dbus-send"), QStringLiteral("--session"),
                                       QStringLiteral("--dest=org.kde.plasmashell"),
-                                      QStringLiteral("--type=method_call"), QStringLiteral("/PlasmaShell"),
+                                      QStringLiteral("--type=method_call"),
+                                      QStringLiteral("/PlasmaShell"),
                                       QStringLiteral("org.kde.PlasmaShell.evaluateScript"),
                                       QStringLiteral("string:") + script}};
 
     for (const char *program : {"pcmanfm-qt", "pcmanfm"}) {
         QTest::addRow("%s", program)
-            << (QLatin1String(program) == QLatin1String("pcmanfm") ? "LXDE" : "LXQt")
-            << Outputs{}
+            << (QLatin1String(program) == QLatin1String("pcmanfm") ? "LXDE" : "LXQt") << Outputs{}
             << Commands{{QLatin1String(program), QStringLiteral("--wallpaper-mode=color")},
                         {QLatin1String(program), QStringLiteral("--set-wallpaper=") + Picture,
                          QStringLiteral("--wallpaper-mode=center")}};
@@ -441,9 +481,11 @@ void TestDesktop::swayGetsPlainPath()
     const QString link = dir.path() + QStringLiteral("/tockel-wallpaper.bmp");
     const QStringList sway{QStringLiteral("swaymsg"), QStringLiteral("output"), QStringLiteral("*"),
                            QStringLiteral("bg")};
-    QCOMPARE(runner.commands,
-             (Commands{sway + QStringList{QStringLiteral("/opt/tockel/tmp.bmp"), QStringLiteral("center")},
-                       sway + QStringList{link, QStringLiteral("center")}}));
+    QCOMPARE(
+        runner.commands,
+        (Commands{
+            sway + QStringList{QStringLiteral("/opt/tockel/tmp.bmp"), QStringLiteral("center")},
+            sway + QStringList{link, QStringLiteral("center")}}));
     QCOMPARE(QFileInfo(link).symLinkTarget(), odd);
 }
 
@@ -460,7 +502,9 @@ void TestDesktop::gnomeKeysForReal()
     env.set("XDG_CONFIG_HOME", config.path());
     env.set("XDG_CURRENT_DESKTOP", QStringLiteral("GNOME"));
     ProcessRunner real;
-    if (!real.run(gsettingsProgram, {QStringLiteral("list-keys"), QStringLiteral("org.gnome.desktop.background")}).ok)
+    if (!real.run(gsettingsProgram,
+                  {QStringLiteral("list-keys"), QStringLiteral("org.gnome.desktop.background")})
+             .ok)
         QSKIP("the GNOME desktop schemas are not installed");
     RecordingRunner runner;
     runner.forward = &real;
@@ -470,10 +514,11 @@ void TestDesktop::gnomeKeysForReal()
     desktop.setShellWallpaper(path);
     desktop.setShellWallpaper(path);
     auto get = [&](const char *key) {
-        return QString::fromUtf8(real.run(gsettingsProgram, {QStringLiteral("get"),
-                                                             QStringLiteral("org.gnome.desktop.background"),
-                                                             QLatin1String(key)})
-                                     .output.trimmed());
+        return QString::fromUtf8(
+            real.run(gsettingsProgram,
+                     {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.background"),
+                      QLatin1String(key)})
+                .output.trimmed());
     };
     const QString uri = QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded());
     QVERIFY(uri.contains(QStringLiteral("%23")));
@@ -483,7 +528,9 @@ void TestDesktop::gnomeKeysForReal()
     QCOMPARE(get("picture-options"), QStringLiteral("'centered'"));
     // Each change resets the key before setting it, so that an unchanged path still counts.
     QCOMPARE(runner.commands.size(), 12);
-    QCOMPARE(runner.commands[8].mid(0, 4), gsettings({QStringLiteral("reset"), QStringLiteral("org.gnome.desktop.background"), QStringLiteral("picture-uri")}));
+    QCOMPARE(runner.commands[8].mid(0, 4),
+             gsettings({QStringLiteral("reset"), QStringLiteral("org.gnome.desktop.background"),
+                        QStringLiteral("picture-uri")}));
 }
 
 void TestDesktop::literals_data()
@@ -491,12 +538,20 @@ void TestDesktop::literals_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("gvariant");
     QTest::addColumn<QString>("script");
-    QTest::addRow("plain") << "/a/b.bmp" << "'/a/b.bmp'" << "\"/a/b.bmp\"";
-    QTest::addRow("quotes") << "it's \"x\"" << "'it\\'s \"x\"'" << "\"it's \\\"x\\\"\"";
-    QTest::addRow("backslash") << "a\\b" << "'a\\\\b'" << "\"a\\\\b\"";
-    QTest::addRow("line feed") << "a\nb" << "'a\\u000ab'" << "\"a\\u000ab\"";
-    QTest::addRow("line separator") << QStringLiteral("a\u2028b") << QStringLiteral("'a\u2028b'")
-                                    << "\"a\\u2028b\"";
+    QTest::addRow("plain") << "/a/b.bmp"
+                           << "'/a/b.bmp'"
+                           << "\"/a/b.bmp\"";
+    QTest::addRow("quotes") << "it's \"x\""
+                            << "'it\\'s \"x\"'"
+                            << "\"it's \\\"x\\\"\"";
+    QTest::addRow("backslash") << "a\\b"
+                               << "'a\\\\b'"
+                               << "\"a\\\\b\"";
+    QTest::addRow("line feed") << "a\nb"
+                               << "'a\\u000ab'"
+                               << "\"a\\u000ab\"";
+    QTest::addRow("line separator")
+        << QStringLiteral("a\u2028b") << QStringLiteral("'a\u2028b'") << "\"a\\u2028b\"";
 }
 
 void TestDesktop::literals()
@@ -512,7 +567,8 @@ void TestDesktop::processRunner()
 {
     ProcessRunner runner(300);
     // Arguments reach the program as they are: no shell expands them.
-    const CommandRunner::Result echoed = runner.run(QStringLiteral("echo"), {QStringLiteral("$(id) *;")});
+    const CommandRunner::Result echoed = runner.run(QStringLiteral("echo"),
+                                                    {QStringLiteral("$(id) *;")});
     QVERIFY(echoed.ok);
     QCOMPARE(echoed.output, QByteArray("$(id) *;\n"));
     QVERIFY(!runner.run(QStringLiteral("false"), {}).ok);

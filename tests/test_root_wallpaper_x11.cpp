@@ -31,8 +31,7 @@ struct FreeReply
 {
     void operator()(void *p) const { std::free(p); }
 };
-template <class T>
-using Reply = std::unique_ptr<T, FreeReply>;
+template <class T> using Reply = std::unique_ptr<T, FreeReply>;
 
 class NoCommands : public CommandRunner
 {
@@ -108,8 +107,9 @@ void TestRootWallpaperX11::initTestCase()
         m_xvfb.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_xvfb.start(QStringLiteral("Xvfb"),
                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                      QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-noreset"),
-                      QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                      QStringLiteral("0"), QStringLiteral("1024x768x24"),
+                      QStringLiteral("-noreset"), QStringLiteral("-nolisten"),
+                      QStringLiteral("tcp")});
         QVERIFY2(m_xvfb.waitForStarted(), "Xvfb does not start");
         QByteArray number;
         while (!number.contains('\n') && m_xvfb.waitForReadyRead(10000))
@@ -131,7 +131,8 @@ void TestRootWallpaperX11::initTestCase()
     QCOMPARE(m_screen->root_depth, uint8_t(24));
 
     m_runner = std::make_unique<NoCommands>();
-    m_desktop = std::make_unique<LinuxDesktop>(m_dir.path() + QStringLiteral("/desktop.ini"), *m_runner);
+    m_desktop = std::make_unique<LinuxDesktop>(m_dir.path() + QStringLiteral("/desktop.ini"),
+                                               *m_runner);
 }
 
 void TestRootWallpaperX11::cleanupTestCase()
@@ -162,7 +163,8 @@ void TestRootWallpaperX11::cleanup()
 
 void TestRootWallpaperX11::sync()
 {
-    Reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+    Reply<xcb_get_input_focus_reply_t>(
+        xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
 }
 
 void TestRootWallpaperX11::setMonitor(const xcb_randr_monitor_info_t *info)
@@ -206,9 +208,11 @@ QImage TestRootWallpaperX11::grab(xcb_drawable_t drawable)
 {
     const int w = m_screen->width_in_pixels;
     const int h = m_screen->height_in_pixels;
-    Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
-        m_c, xcb_get_image(m_c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, 0, 0, uint16_t(w), uint16_t(h), ~0u),
-        nullptr));
+    Reply<xcb_get_image_reply_t> reply(
+        xcb_get_image_reply(m_c,
+                            xcb_get_image(m_c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, 0, 0,
+                                          uint16_t(w), uint16_t(h), ~0u),
+                            nullptr));
     if (!reply || xcb_get_image_data_length(reply.get()) != w * h * 4)
         return {};
     // Depth 24 in 32-bit pixels, least significant byte first: the layout of Format_RGB32.
@@ -303,8 +307,10 @@ void TestRootWallpaperX11::centredOnEachMonitor()
     Reply<xcb_randr_get_screen_resources_current_reply_t> resources(
         xcb_randr_get_screen_resources_current_reply(
             m_c, xcb_randr_get_screen_resources_current(m_c, m_screen->root), nullptr));
-    QVERIFY(resources && xcb_randr_get_screen_resources_current_outputs_length(resources.get()) > 0);
-    const xcb_randr_output_t output = xcb_randr_get_screen_resources_current_outputs(resources.get())[0];
+    QVERIFY(resources
+            && xcb_randr_get_screen_resources_current_outputs_length(resources.get()) > 0);
+    const xcb_randr_output_t output = xcb_randr_get_screen_resources_current_outputs(
+        resources.get())[0];
 
     // Two monitors side by side: the left one takes the server's output, the right one none.
     struct
@@ -350,8 +356,8 @@ void TestRootWallpaperX11::tiledFromMonitorCorner()
     const QImage picture = quarters(100, 80);
     apply(picture, QStringLiteral("1"));
     const QImage root = grab(m_screen->root);
-    for (const QPoint p : {QPoint(0, 0), QPoint(99, 79), QPoint(150, 90), QPoint(1023, 767),
-                           QPoint(512, 384)})
+    for (const QPoint p :
+         {QPoint(0, 0), QPoint(99, 79), QPoint(150, 90), QPoint(1023, 767), QPoint(512, 384)})
         QCOMPARE(root.pixel(p), picture.pixel(p.x() % 100, p.y() % 80));
 }
 
@@ -401,7 +407,8 @@ void TestRootWallpaperX11::desktopWindow()
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual, 0, nullptr);
         const bool last = level == depth;
         if (last) {
-            const xcb_atom_t type = atom(typed ? "_NET_WM_WINDOW_TYPE_DESKTOP" : "_NET_WM_WINDOW_TYPE_NORMAL");
+            const xcb_atom_t type = atom(typed ? "_NET_WM_WINDOW_TYPE_DESKTOP"
+                                               : "_NET_WM_WINDOW_TYPE_NORMAL");
             xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_WINDOW_TYPE"),
                                 XCB_ATOM_ATOM, 32, 1, &type);
         }

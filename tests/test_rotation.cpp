@@ -93,7 +93,8 @@ public:
     QStringList history()
     {
         QStringList out;
-        for (const QStringList &row : m_app.rows(QStringLiteral("select filename from HveApp order by rowid")))
+        for (const QStringList &row :
+             m_app.rows(QStringLiteral("select filename from HveApp order by rowid")))
             out << row.at(0);
         return out;
     }
@@ -328,8 +329,9 @@ void TestRotation::failedCountTakesPictureAsNotShown()
     const QStringList shown = seams.messages.texts();
     QCOMPARE(shown.size(), 4);
     QVERIFY(shown[0].endsWith(QStringLiteral("\r\n错误")));
-    QCOMPARE(shown[1], QStringLiteral("select count(*) from hveapp where filename=")
-                           + QuotedStr(folder + QLatin1Char('/') + p[0]));
+    QCOMPARE(shown[1],
+             QStringLiteral("select count(*) from hveapp where filename=")
+                 + QuotedStr(folder + QLatin1Char('/') + p[0]));
     QCOMPARE(shown[2], shown[0]);
     QVERIFY(!DataModule1->ADOConnection1.connected());
 }
@@ -350,23 +352,21 @@ void TestRotation::restore_data()
     QTest::addRow("a bmp in the folder, nothing moved")
         << QStringList{"x.bmp"} << QStringList{"a.jpg"} << QStringList{"x.bmp"}
         << QStringList{"a.jpg"};
-    QTest::addRow("patterns ignore case")
-        << QStringList{"X.JPG"} << QStringList{"a.jpg"} << QStringList{"X.JPG"}
-        << QStringList{"a.jpg"};
+    QTest::addRow("patterns ignore case") << QStringList{"X.JPG"} << QStringList{"a.jpg"}
+                                          << QStringList{"X.JPG"} << QStringList{"a.jpg"};
     QTest::addRow("a folder named like a bitmap counts")
         << QStringList{"trip.bmp/"} << QStringList{"a.jpg"} << QStringList{"trip.bmp/"}
         << QStringList{"a.jpg"};
     QTest::addRow("x.jpg.txt does not match the pattern")
         << QStringList{"x.jpg.txt"} << QStringList{"y.jpg"} << QStringList{"x.jpg.txt", "y.jpg"}
         << QStringList{};
-    QTest::addRow("jpeg does not match")
-        << QStringList{"x.jpeg"} << QStringList{"y.jpg"} << QStringList{"x.jpeg", "y.jpg"}
-        << QStringList{};
+    QTest::addRow("jpeg does not match") << QStringList{"x.jpeg"} << QStringList{"y.jpg"}
+                                         << QStringList{"x.jpeg", "y.jpg"} << QStringList{};
     QTest::addRow("taken names stay in done")
         << QStringList{"a.txt"} << QStringList{"a.txt", "b.jpg"} << QStringList{"a.txt", "b.jpg"}
         << QStringList{"a.txt"};
-    QTest::addRow("no done folder") << QStringList{"a.txt"} << QStringList{}
-                                    << QStringList{"a.txt"} << QStringList{};
+    QTest::addRow("no done folder")
+        << QStringList{"a.txt"} << QStringList{} << QStringList{"a.txt"} << QStringList{};
 }
 
 namespace {
@@ -375,9 +375,8 @@ namespace {
 QStringList contentsOf(const QString &folder)
 {
     QStringList out;
-    for (const QFileInfo &info :
-         QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                    QDir::Name)) {
+    for (const QFileInfo &info : QDir(folder).entryInfoList(
+             QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
         if (info.fileName() != QStringLiteral("done"))
             out << info.fileName() + (info.isDir() ? QStringLiteral("/") : QString());
     }
@@ -432,8 +431,9 @@ void TestRotation::restoredPicturesAreFound()
     Rotation rotation(app, folder);
     QStringList seen{rotation.change(), rotation.change()};
     seen.sort();
-    QCOMPARE(seen, (QStringList{rotation.path(QStringLiteral("x.jpg.txt")),
-                                rotation.path(QStringLiteral("y.jpg"))}));
+    QCOMPARE(seen,
+             (QStringList{rotation.path(QStringLiteral("x.jpg.txt")),
+                          rotation.path(QStringLiteral("y.jpg"))}));
 }
 
 void TestRotation::restoreNeverReplaces()
