@@ -3,6 +3,7 @@
 #include "Data.h"
 #include "GstMediaPlayer.h"
 #include "InstanceLock.h"
+#include "LinuxDesktop.h"
 #include "QtMessageBoxes.h"
 #include "Seams.h"
 #include "StandardErrorBox.h"
@@ -29,10 +30,12 @@ int main(int argc, char **argv)
     tockel::SystemClock clock;
     tockel::QtMessageBoxes messages;
     tockel::XdgAutoStart autoStart;
+    tockel::LinuxDesktop desktop;
     tockel::Seams &seams = tockel::seams();
     seams.clock = &clock;
     seams.messages = &messages;
     seams.autoStart = &autoStart;
+    seams.desktop = &desktop;
     seams.createPlayer = [] { return std::make_unique<tockel::GstMediaPlayer>(); };
 
     TDataModule1 dataModule;
