@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class TbsBusinessSkinForm;
 class TbsSkinData;
 
 class TSkinnedForm : public QDialog
@@ -17,12 +18,25 @@ public:
     QWidget *clientArea() const { return m_client; }
     // Sizes the window so that its client area is w x h pixels.
     void setClientSize(int w, int h);
+    QSize clientSize() const { return m_clientSize; }
 
     // Applying the skin: LoadSkinSettings on a new TCalendar, then bsSkinData1 loads SkinFile.
     void loadSkin();
 
+    // Centres the window on its screen each time it is shown, until it has been moved.
+    void setCenteredOnScreen(bool centered) { m_centered = centered; }
+
     TbsSkinData *bsSkinData1 = nullptr;
+    TbsBusinessSkinForm *bsBusinessSkinForm1 = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void applySkin();
+    void fitToClient();
+
     QWidget *m_client = nullptr;
+    QSize m_clientSize;
+    bool m_centered = false;
 };
