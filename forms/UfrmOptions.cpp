@@ -23,7 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
+#include <QPainter>
 #include <QToolButton>
 #include <limits>
 
@@ -79,6 +79,24 @@ QString settingsPath()
     return AppFolder + QStringLiteral("cfg.ini");
 }
 
+// The folder button's picture: an open yellow folder.
+QIcon folderIcon()
+{
+    QPixmap pixmap(QSize(16, 16) * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x80, 0x60, 0x10), 1));
+    p.setBrush(QColor(0xe8, 0xb8, 0x30));
+    p.drawPolygon(QPolygonF({QPointF(1.5, 3.5), QPointF(6, 3.5), QPointF(7.5, 5), QPointF(13.5, 5),
+                             QPointF(13.5, 13.5), QPointF(1.5, 13.5)}));
+    p.setBrush(QColor(0xf8, 0xd8, 0x60));
+    p.drawPolygon(QPolygonF({QPointF(3.5, 7.5), QPointF(15, 7.5), QPointF(13.5, 13.5),
+                             QPointF(1.5, 13.5)}));
+    return QIcon(pixmap);
+}
+
 QLabel *label(QWidget *parent, const char *name, const QString &text, int left, int top)
 {
     auto *l = new QLabel(text, parent);
@@ -96,7 +114,10 @@ TFormOptions::TFormOptions(tockel::TTimer *timer2, QWidget *parent)
 {
     setObjectName(QStringLiteral("FormOptions"));
     setWindowTitle(QStringLiteral("Options"));
-    setFont(QFont(QStringLiteral("Times New Roman")));
+    // The controls stand at fixed pixel places: the text gets a pixel size that fits them.
+    QFont font(QStringLiteral("Times New Roman"));
+    font.setPixelSize(12);
+    setFont(font);
     setCenteredOnScreen(true);
     setClientSize(688, 453);
     QWidget *client = clientArea();
@@ -128,7 +149,7 @@ TFormOptions::TFormOptions(tockel::TTimer *timer2, QWidget *parent)
     bsSkinSpeedButton1 = new QToolButton(bsSkinPanel1);
     bsSkinSpeedButton1->setObjectName(QStringLiteral("bsSkinSpeedButton1"));
     bsSkinSpeedButton1->setGeometry(612, 149, 25, 25);
-    bsSkinSpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    bsSkinSpeedButton1->setIcon(folderIcon());
     bsSkinSpeedButton1->setIconSize(QSize(16, 16));
     bsSkinSpeedButton1->setFocusPolicy(Qt::NoFocus);
     bsSkinSpeedButton1->setToolTip(QStringLiteral("Choose the folder"));

@@ -138,7 +138,7 @@ def fmt(rgb):
 
 def mix(a, b, t):
     """a moved towards b by t (0..1)."""
-    return tuple(x + (y - x) * t for x, y in zip(a, b))
+    return tuple(max(0, min(255, round(x + (y - x) * t))) for x, y in zip(a, b))
 
 
 def luminance(rgb):
@@ -180,10 +180,7 @@ def derive(row):
     panel = mix(window, face, 0.25)
     face_light = mix(face, white, 0.45 if not dark else 0.12)
     face_shadow = mix(face, black, 0.18 if not dark else 0.30)
-    if button_style in ("flat", "bevel"):
-        button_faces = [face]
-    else:
-        button_faces = [face_light, face, face_shadow]
+    button_faces = [face_light, face, face_shadow]
     alt_row = mix(edit, face, 0.18)
     border = mix(window, black if not dark else white, 0.40)
     grid = mix(edit, border, 0.45)

@@ -136,16 +136,6 @@ QToolButton *captionButton(QWidget *bar, const char *name, const QString &tip)
     return button;
 }
 
-// The frame of a window without skin: the platform's own colours.
-const char *const plainFrameSheet = R"(
-#bsBusinessSkinForm1 { background-color: palette(dark); }
-#bsCaptionBar { background-color: palette(highlight); }
-#bsCaptionLabel { color: palette(highlighted-text); background: transparent; font-weight: bold; }
-#bsCaptionBar QToolButton { background: transparent; border: none; padding: 0px; margin: 0px; }
-#bsCaptionBar QToolButton:hover { background: rgba(255, 255, 255, 60); }
-#bsCaptionBar QToolButton:pressed { background: rgba(255, 255, 255, 110); }
-)";
-
 } // namespace
 
 TbsBusinessSkinForm::TbsBusinessSkinForm(QWidget *window, QWidget *client)
@@ -231,17 +221,31 @@ void TbsBusinessSkinForm::buildSystemMenu()
 
 void TbsBusinessSkinForm::applyLook(const TbsSkinData &skin)
 {
-    if (skin.Empty()) {
+    // Without skin the frame takes the platform's colours. No style sheet here: a style sheet
+    // would stop the window's font from reaching its controls.
+    const bool plain = skin.Empty();
+    const QPalette platform;
+    QPalette framePalette;
+    QPalette barPalette;
+    QFont captionFont = m_caption->font();
+    if (plain) {
         m_captionHeight = 22;
         m_borderWidth = 3;
-        m_glyphColor = palette().color(QPalette::HighlightedText);
-        setStyleSheet(QString::fromLatin1(plainFrameSheet));
+        m_glyphColor = platform.color(QPalette::HighlightedText);
+        framePalette.setColor(QPalette::Window, platform.color(QPalette::Dark));
+        barPalette.setColor(QPalette::Window, platform.color(QPalette::Highlight));
+        barPalette.setColor(QPalette::WindowText, platform.color(QPalette::HighlightedText));
+        captionFont.setBold(true);
     } else {
         m_captionHeight = skin.look().captionHeight;
         m_borderWidth = skin.look().borderWidth;
         m_glyphColor = skin.look().captionText;
-        setStyleSheet(QString());
     }
+    setPalette(framePalette);
+    setAutoFillBackground(plain);
+    m_captionBar->setPalette(barPalette);
+    m_captionBar->setAutoFillBackground(plain);
+    m_caption->setFont(captionFont);
     layout()->setContentsMargins(m_borderWidth, m_borderWidth, m_borderWidth, m_borderWidth);
     m_captionBar->setFixedHeight(m_captionHeight);
     const int buttonSize = std::max(14, m_captionHeight - 6);

@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
 #include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
@@ -60,6 +63,37 @@ QString rgba(const QColor &c, double alpha)
         .arg(int(alpha * 255));
 }
 
+QColor blend(const QColor &a, const QColor &b, double t)
+{
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
+                            float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                            float(a.blueF() + (b.blueF() - a.blueF()) * t));
+}
+
+// The check mark of a ticked check box, as a picture file in the skin's text colour: style
+// sheets draw indicator marks only from pictures. The files live for the run of the program.
+QString checkMarkFile(const QColor &color)
+{
+    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tockel-skin-XXXXXX"));
+    if (!folder.isValid())
+        return {};
+    const QString path =
+        folder.filePath(QStringLiteral("check-") + color.name(QColor::HexRgb).mid(1)
+                        + QStringLiteral(".png"));
+    if (QFileInfo::exists(path))
+        return path;
+    QImage image(26, 26, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(2.5, 6.5), QPointF(5.2, 9.5), QPointF(10.5, 3)}));
+    }
+    return image.save(path) ? path : QString();
+}
+
 QString verticalGradient(const QList<QPair<double, QColor>> &stops)
 {
     QString out = QStringLiteral("qlineargradient(x1:0, y1:0, x2:0, y2:1");
@@ -85,6 +119,14 @@ const char *const sheetTemplate = R"(
 QLabel { color: @windowText@; background: transparent; border: none; }
 QLabel:disabled, QCheckBox:disabled, QRadioButton:disabled { color: @disabledText@; }
 QCheckBox, QRadioButton { color: @windowText@; background: transparent; spacing: 5px; }
+QCheckBox::indicator, QRadioButton::indicator { width: 11px; height: 11px;
+    border: 1px solid @indicatorBorder@; background-color: @edit@; }
+QRadioButton::indicator { border-radius: 6px; }
+QCheckBox::indicator:checked { image: url(@checkMark@); }
+QRadioButton::indicator:checked { background-color: qradialgradient(cx:0.5, cy:0.5, radius:0.5,
+    fx:0.5, fy:0.5, stop:0 @editText@, stop:0.5 @editText@, stop:0.62 @edit@, stop:1 @edit@); }
+QCheckBox::indicator:hover, QRadioButton::indicator:hover { border-color: @highlight@; }
+QCheckBox::indicator:disabled, QRadioButton::indicator:disabled { background-color: @panel@; }
 QGroupBox { color: @windowText@; background: transparent; border: @panelBorder@;
     border-radius: @radius@px; margin-top: 7px; }
 QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 8px;
@@ -232,6 +274,8 @@ QString TbsSkinData::styleSheetFor(const TbsSkinLook &look)
     v[QStringLiteral("highlight")] = hex(look.highlight);
     v[QStringLiteral("highlightText")] = hex(look.highlightText);
     v[QStringLiteral("captionText")] = hex(look.captionText);
+    v[QStringLiteral("checkMark")] = checkMarkFile(look.editText);
+    v[QStringLiteral("indicatorBorder")] = hex(blend(look.border, look.editText, 0.3));
     v[QStringLiteral("border")] = hex(look.border);
     v[QStringLiteral("frame")] = hex(look.frame);
     v[QStringLiteral("disabledText")] = hex(look.disabledText);
@@ -296,19 +340,26 @@ QString TbsSkinData::styleSheetFor(const TbsSkinLook &look)
         v[QStringLiteral("headerBackground")] = v[QStringLiteral("tabBackground")];
         break;
     case Style::Bevel: {
-        // The raised and sunken edges of the classic look.
+        // The raised and sunken edges of the classic look: light above and left, dark below
+        // and right, and the other way round when pressed or sunken.
         const QString face = hex(look.face);
+        const QString light = hex(blend(look.face, Qt::white, 0.85));
+        const QString dark = hex(blend(look.face, Qt::black, 0.55));
+        const QString raised = QStringLiteral("2px solid; border-color: %1 %2 %2 %1").arg(light, dark);
+        const QString sunken = QStringLiteral("2px solid; border-color: %2 %1 %1 %2").arg(light, dark);
         v[QStringLiteral("buttonBackground")] = face;
         v[QStringLiteral("buttonHover")] = face;
         v[QStringLiteral("buttonPressed")] = face;
-        v[QStringLiteral("buttonBorder")] = QStringLiteral("2px outset ") + face;
-        v[QStringLiteral("buttonPressedBorder")] = QStringLiteral("border-style: inset;");
+        v[QStringLiteral("buttonBorder")] = raised;
+        v[QStringLiteral("buttonPressedBorder")] =
+            QStringLiteral("border-color: %2 %1 %1 %2;").arg(light, dark);
         v[QStringLiteral("buttonFocus")] = QString();
-        v[QStringLiteral("panelBorder")] = QStringLiteral("2px groove ") + face;
-        v[QStringLiteral("editBorder")] = QStringLiteral("2px inset ") + face;
+        v[QStringLiteral("panelBorder")] = raised;
+        v[QStringLiteral("editBorder")] = sunken;
         v[QStringLiteral("editFocus")] = QString();
         v[QStringLiteral("tabBackground")] = face;
         v[QStringLiteral("headerBackground")] = face;
+        v[QStringLiteral("indicatorBorder")] = dark;
         break;
     }
     }
