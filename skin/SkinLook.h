@@ -1,4 +1,7 @@
-// The colours and shape of one skin, as its "skin.ini" describes them.
+// The colours and shape of one skin, as its "skin.ini" describes them: section [Colors] holds one
+// "#rrggbb" value per colour below (all required), [Frame] ButtonStyle (flat, gradient, glass,
+// bevel), CaptionStyle (flat, horizontal, vertical), Radius, CaptionHeight and BorderWidth, and
+// [Fonts] Caption, CaptionSize (pixels) and CaptionBold.
 #pragma once
 
 #include <QColor>

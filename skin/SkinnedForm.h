@@ -1,5 +1,7 @@
 // The base of every skinned window: a modal dialog with its skin data (bsSkinData1) and its
 // skinned frame (bsBusinessSkinForm1), and the common way of choosing and loading the skin.
+// A window sets its font before it loads its skin: once a style sheet is on the window, Qt no
+// longer hands a new window font down to the controls.
 #pragma once
 
 #include <QDialog>

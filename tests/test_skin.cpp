@@ -75,6 +75,7 @@ private Q_SLOTS:
     void rollUpFoldsAndUnfolds();
     void captionShowsTheTitle();
     void closeButtonRejects();
+    void maximizeAndRestore();
     void draggingTheCaptionMovesTheWindow();
     void skinnedMessageBox_data();
     void skinnedMessageBox();
@@ -325,6 +326,24 @@ void TestSkin::closeButtonRejects()
     captionButton(form, "bsCloseButton")->click();
     QCOMPARE(form.result(), int(QDialog::Rejected));
     QVERIFY(!form.isVisible());
+}
+
+void TestSkin::maximizeAndRestore()
+{
+    TSkinnedForm form;
+    form.setClientSize(200, 100);
+    form.bsSkinData1->LoadFromFile(shippedSkin(QStringLiteral("Metal")));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QSize normal = form.size();
+    QToolButton *maximize = captionButton(form, "bsMaximizeButton");
+    maximize->click();
+    QTRY_VERIFY(form.isMaximized());
+    QTRY_VERIFY(form.clientArea()->width() > 200);
+    maximize->click();
+    QTRY_VERIFY(!form.isMaximized());
+    QTRY_COMPARE(form.size(), normal);
+    QCOMPARE(form.clientArea()->size(), QSize(200, 100));
 }
 
 void TestSkin::draggingTheCaptionMovesTheWindow()
