@@ -5,6 +5,9 @@
 #include "Error.h"
 #include "Icons.h"
 #include "MediaPlayer.h"
+#include "PlainPopupMenu.h"
+#include "UfrmAbout.h"
+#include "UfrmOptions.h"
 #include "Seams.h"
 #include "StandardErrorBox.h"
 #include "TheGlobal.h"
@@ -108,6 +111,8 @@ void TForm1::createMenu()
     item(ActionAbout, "About2", 4);
     separator("N8");
     item(ActionExit, "exit2", 2);
+    // The tray menu loads no skin: the plain look, items 20 pixels high in Arial 14.
+    applyPlainPopupMenuLook(bsSkinPopupMenu1);
 }
 
 void TForm1::FormCreate()
@@ -274,6 +279,17 @@ void TForm1::closeEvent(QCloseEvent *event)
 // Wired to the windows as they come: today's list and the four dialogs.
 void TForm1::showTodayListFromTray() {}
 void TForm1::ActionAddRmdExecute() {}
-void TForm1::ActionOptionsExecute() {}
 void TForm1::ActionReminderReviewExecute() {}
-void TForm1::ActionAboutExecute() {}
+
+// A fresh dialog each time, modal; no test for one already open, so a second can open on top.
+void TForm1::ActionOptionsExecute()
+{
+    TFormOptions dialog(Timer2);
+    dialog.exec();
+}
+
+void TForm1::ActionAboutExecute()
+{
+    TAboutBox dialog;
+    dialog.exec();
+}
