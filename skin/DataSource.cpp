@@ -9,12 +9,35 @@
 #include <QItemSelectionModel>
 #include <QPlainTextEdit>
 
+namespace {
+
+// The memo shows every line break as one paragraph break; stored text may hold CR LF or CR.
+QString asMemoText(const QVariant &stored)
+{
+    QString text = stored.toString();
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+} // namespace
+
 TDataSource::TDataSource(AdoTable *dataSet, QObject *parent)
     : QObject(parent)
     , m_dataSet(dataSet)
 {
     connect(m_dataSet, &AdoTable::currentRowChanged, this, &TDataSource::syncControls);
     connect(m_dataSet, &AdoTable::stateChanged, this, &TDataSource::dataChanged);
+    // While rows come and go the grids move their current cell by themselves; the dataset says
+    // where its current row is once it is done.
+    const auto begin = [this] { ++m_changing; };
+    const auto end = [this] { --m_changing; };
+    connect(m_dataSet, &QAbstractItemModel::rowsAboutToBeInserted, this, begin);
+    connect(m_dataSet, &QAbstractItemModel::rowsInserted, this, end);
+    connect(m_dataSet, &QAbstractItemModel::rowsAboutToBeRemoved, this, begin);
+    connect(m_dataSet, &QAbstractItemModel::rowsRemoved, this, end);
+    connect(m_dataSet, &QAbstractItemModel::modelAboutToBeReset, this, begin);
+    connect(m_dataSet, &QAbstractItemModel::modelReset, this, end);
 }
 
 void TDataSource::addGrid(TbsSkinDBGrid *grid)
@@ -43,7 +66,7 @@ void TDataSource::addMemo(QPlainTextEdit *memo, const QString &field)
 
 void TDataSource::gridCurrentChanged(const QModelIndex &current)
 {
-    if (m_syncing || !current.isValid() || current.row() == m_dataSet->recNo())
+    if (m_syncing || m_changing > 0 || !current.isValid() || current.row() == m_dataSet->recNo())
         return;
     tockel::guarded([&] {
         updateRecord();
@@ -58,7 +81,7 @@ void TDataSource::memoTextChanged(Memo &memo)
     if (m_syncing || !memo.edit || memo.column < 0 || m_dataSet->recNo() < 0)
         return;
     const QString stored =
-        m_dataSet->index(m_dataSet->recNo(), memo.column).data(Qt::EditRole).toString();
+        asMemoText(m_dataSet->index(m_dataSet->recNo(), memo.column).data(Qt::EditRole));
     // Typing starts an edit, so that the navigator offers post and cancel.
     if (memo.edit->toPlainText() != stored && m_dataSet->state() == AdoTable::State::Browse)
         tockel::guarded([&] { m_dataSet->edit(); });
@@ -72,8 +95,13 @@ void TDataSource::updateRecord()
     }
     if (m_dataSet->recNo() < 0)
         return;
+    const int row = m_dataSet->recNo();
     for (const auto &memo : m_memos) {
-        if (memo->edit && memo->column >= 0 && memo->mapper->currentIndex() == m_dataSet->recNo())
+        if (!memo->edit || memo->column < 0 || memo->mapper->currentIndex() != row)
+            continue;
+        // Unchanged text is left alone, so that its stored line breaks stay as they are.
+        const QVariant stored = m_dataSet->index(row, memo->column).data(Qt::EditRole);
+        if (memo->edit->toPlainText() != asMemoText(stored))
             memo->mapper->submit();
     }
 }
@@ -98,8 +126,10 @@ void TDataSource::syncControls()
             continue;
         }
         int column = grid->currentIndex().column();
-        if (column < 0 || grid->isColumnHidden(column))
-            column = grid->horizontalHeader()->logicalIndexAt(0);
+        for (int visual = 0; (column < 0 || grid->isColumnHidden(column))
+                             && visual < m_dataSet->columnCount();
+             ++visual)
+            column = grid->horizontalHeader()->logicalIndex(visual);
         if (column < 0)
             column = 0;
         const QModelIndex index = m_dataSet->index(row, column);

@@ -64,4 +64,5 @@ private:
     QList<QPointer<TbsSkinDBGrid>> m_grids;
     std::vector<std::unique_ptr<Memo>> m_memos;
     bool m_syncing = false;
+    int m_changing = 0;
 };
