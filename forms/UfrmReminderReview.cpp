@@ -29,8 +29,7 @@ struct Sheet
 
 // One sheet: the navigator along the top, the grid on the left and the memo on the rest.
 Sheet makeSheet(QWidget *form, QTabWidget *pages, int number, const QString &caption,
-                const QString &tableName, const QString &suffix,
-                const QList<TbsSkinDBGrid::Column> &columns)
+    const QString &tableName, const QString &suffix, const QList<TbsSkinDBGrid::Column> &columns)
 {
     const QString n = QString::number(number);
     Sheet s;
@@ -95,24 +94,20 @@ TFormReminderReview::TFormReminderReview(QWidget *owner)
     const QString title = QStringLiteral("Title");
     const QString time = QStringLiteral("AlarmTime");
     Sheet s1 = makeSheet(this, bsSkinPageControl1, 1, QStringLiteral("Once Reminder"),
-                         QStringLiteral("TaskAlarm"), QStringLiteral("Alarm"),
-                         {{title, 294}, {time, 143}});
+        QStringLiteral("TaskAlarm"), QStringLiteral("Alarm"), { { title, 294 }, { time, 143 } });
     Sheet s2 = makeSheet(this, bsSkinPageControl1, 2, QStringLiteral("Every Day Reminder"),
-                         QStringLiteral("everyday"), QStringLiteral("EveryDay"),
-                         {{title, 297}, {time, 139}});
+        QStringLiteral("everyday"), QStringLiteral("EveryDay"), { { title, 297 }, { time, 139 } });
     Sheet s3 = makeSheet(this, bsSkinPageControl1, 3, QStringLiteral("Weekly Reminder"),
-                         QStringLiteral("AlarmTaskWeek"), QStringLiteral("Week"),
-                         {{title, 296}, {time, 139}});
+        QStringLiteral("AlarmTaskWeek"), QStringLiteral("Week"), { { title, 296 }, { time, 139 } });
     Sheet s4 = makeSheet(this, bsSkinPageControl1, 4, QStringLiteral("Monthly Reminder"),
-                         QStringLiteral("AlarmTaskMonth"), QStringLiteral("Month"),
-                         {{title, 296}, {time, 138}});
+        QStringLiteral("AlarmTaskMonth"), QStringLiteral("Month"),
+        { { title, 296 }, { time, 138 } });
     Sheet s5 = makeSheet(this, bsSkinPageControl1, 5, QStringLiteral("Yearly Reminder"),
-                         QStringLiteral("AlarmTaskYear"), QStringLiteral("Year"),
-                         {{title, 296}, {QStringLiteral("AlarmDate"), 146}});
+        QStringLiteral("AlarmTaskYear"), QStringLiteral("Year"),
+        { { title, 296 }, { QStringLiteral("AlarmDate"), 146 } });
     // The every-day table loads exactly its six declared fields.
-    s2.table->setFields({QStringLiteral("ID"), QStringLiteral("Title"), QStringLiteral("Task"),
-                         QStringLiteral("AlarmTime"), QStringLiteral("voice"),
-                         QStringLiteral("picture")});
+    s2.table->setFields({ QStringLiteral("ID"), QStringLiteral("Title"), QStringLiteral("Task"),
+        QStringLiteral("AlarmTime"), QStringLiteral("voice"), QStringLiteral("picture") });
     bsSkinPageControl1->setCurrentIndex(0);
 
     bsSkinTabSheet1 = s1.sheet;
@@ -154,16 +149,16 @@ TFormReminderReview::~TFormReminderReview()
 {
     qApp->removeEventFilter(this);
     // The data sources go before their tables.
-    for (TDataSource *source : {wwDataSourceAlarm, wwDataSourceEveryDay, wwDataSourceWeek,
-                                wwDataSourceMonth, wwDataSourceYear})
+    for (TDataSource *source : { wwDataSourceAlarm, wwDataSourceEveryDay, wwDataSourceWeek,
+             wwDataSourceMonth, wwDataSourceYear })
         delete source;
 }
 
 void TFormReminderReview::FormCreate()
 {
     loadSkin();
-    for (AdoTable *table : {ADOTableAlarm, ADOTableWeek, ADOTableMonth, ADOTableYear,
-                            ADOTableEveryDay})
+    for (AdoTable *table :
+        { ADOTableAlarm, ADOTableWeek, ADOTableMonth, ADOTableYear, ADOTableEveryDay })
         table->open();
 }
 
@@ -188,8 +183,8 @@ bool TFormReminderReview::eventFilter(QObject *watched, QEvent *event)
 void TFormReminderReview::FormClose()
 {
     // Rows still being edited are dropped: the tables close without posting.
-    for (AdoTable *table : {ADOTableAlarm, ADOTableWeek, ADOTableMonth, ADOTableYear,
-                            ADOTableEveryDay})
+    for (AdoTable *table :
+        { ADOTableAlarm, ADOTableWeek, ADOTableMonth, ADOTableYear, ADOTableEveryDay })
         table->close();
 }
 

@@ -49,7 +49,7 @@ TForm2::TForm2(QWidget *parent)
     ADOTable1 = new AdoTable(DataModule1->ADOConnection1, this);
     ADOTable1->setObjectName(QStringLiteral("ADOTable1"));
     ADOTable1->setTableName(QStringLiteral("today"));
-    ADOTable1->setFields({QStringLiteral("title"), QStringLiteral("task")});
+    ADOTable1->setFields({ QStringLiteral("title"), QStringLiteral("task") });
     ADOTable1->setDisplayLabel(QStringLiteral("title"), QStringLiteral("Title"));
     ADOTable1->setDisplayLabel(QStringLiteral("task"), QStringLiteral("Task"));
     connect(ADOTable1, &AdoTable::afterClose, this, &TForm2::ADOTable1AfterClose);
@@ -88,8 +88,8 @@ TForm2::TForm2(QWidget *parent)
     bsSkinDBGrid1->horizontalHeader()->setFont(pixelFont(QStringLiteral("Times New Roman"), 13));
     // Display widths in characters, as wide as that many digits of the grid's font.
     const int digit = bsSkinDBGrid1->fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    bsSkinDBGrid1->setColumns({{QStringLiteral("title"), 50 * digit + 4},
-                               {QStringLiteral("task"), 27 * digit + 4}});
+    bsSkinDBGrid1->setColumns({ { QStringLiteral("title"), 50 * digit + 4 },
+        { QStringLiteral("task"), 27 * digit + 4 } });
     panel3Layout->addWidget(bsSkinDBGrid1);
     wwDataSource1->addGrid(bsSkinDBGrid1);
 
@@ -114,7 +114,7 @@ TForm2::TForm2(QWidget *parent)
 
     bsSkinSplitter1->setStretchFactor(0, 0);
     bsSkinSplitter1->setStretchFactor(1, 1);
-    bsSkinSplitter1->setSizes({310, 601 - 310 - 10});
+    bsSkinSplitter1->setSizes({ 310, 601 - 310 - 10 });
 }
 
 TForm2::~TForm2()
@@ -136,9 +136,9 @@ void TForm2::fillToday(const QString &selection)
     QString result;
     while (!task.eof()) {
         ExecSql(QStringLiteral("insert into today(title,task) values(")
-                    + QuotedStr(task.fieldAsString(0)) + QLatin1Char(',')
-                    + QuotedStr(task.fieldAsString(1)) + QLatin1Char(')'),
-                result, DataModule1->ADOQueryComm);
+                + QuotedStr(task.fieldAsString(0)) + QLatin1Char(',')
+                + QuotedStr(task.fieldAsString(1)) + QLatin1Char(')'),
+            result, DataModule1->ADOQueryComm);
         task.next();
     }
 }
@@ -156,16 +156,16 @@ void TForm2::FormCreate()
     ExecSql(QStringLiteral("delete from today"), result, DataModule1->ADOQueryComm);
 
     fillToday(QStringLiteral("select title,task from TaskAlarm where day(AlarmTime)=") + day
-              + QStringLiteral(" and year(AlarmTime)=") + year
-              + QStringLiteral(" and month(AlarmTime)=") + month);
+        + QStringLiteral(" and year(AlarmTime)=") + year + QStringLiteral(" and month(AlarmTime)=")
+        + month);
     fillToday(QStringLiteral("select title,task from everyday"));
     fillToday(QStringLiteral("select title,task from AlarmTaskWeek where AlarmWeek=") + weekday);
     fillToday(QStringLiteral("select title,task from AlarmTaskMonth where AlarmDay=")
-              + QString::number(clockToday().day()));
+        + QString::number(clockToday().day()));
     const QDate again = clockToday();
     fillToday(QStringLiteral("select title,task from AlarmTaskYear where day(AlarmDate)=")
-              + QString::number(again.day()) + QStringLiteral(" and month(AlarmDate)=")
-              + QString::number(again.month()));
+        + QString::number(again.day()) + QStringLiteral(" and month(AlarmDate)=")
+        + QString::number(again.month()));
     DataModule1->ADOQueryTask.close();
 
     ADOTable1->open();
@@ -244,7 +244,7 @@ void ShowTodayList()
             delete form.data();
             Form2 = nullptr;
         }
-    } release{form};
+    } release { form };
     tockel::guarded([&] { form->FormCreate(); });
     if (form)
         form->exec();

@@ -78,11 +78,11 @@ QString AdoTable::quoted(const QString &identifier) const
 
 QString AdoTable::selectStatement() const
 {
-    QStringList columns{QStringLiteral("rowid")};
+    QStringList columns { QStringLiteral("rowid") };
     for (const Field &field : m_fields)
         columns << quoted(field.name);
     return QStringLiteral("select ") + columns.join(QLatin1Char(',')) + QStringLiteral(" from ")
-           + quoted(m_tableName);
+        + quoted(m_tableName);
 }
 
 QList<AdoTable::Row> AdoTable::readRows(const QString &where, qint64 rowId) const
@@ -120,8 +120,8 @@ void AdoTable::open()
     QStringList order;
     {
         QSqlQuery info(db);
-        if (!info.exec(QStringLiteral("PRAGMA table_info(") + quoted(m_tableName)
-                       + QLatin1Char(')')))
+        if (!info.exec(
+                QStringLiteral("PRAGMA table_info(") + quoted(m_tableName) + QLatin1Char(')')))
             throw Error(engineText(info.lastError()));
         while (info.next()) {
             Field field;
@@ -348,19 +348,19 @@ void AdoTable::post()
         if (m_state == State::Insert) {
             if (columns.isEmpty()) {
                 statement = QStringLiteral("insert into ") + quoted(m_tableName)
-                            + QStringLiteral(" default values");
+                    + QStringLiteral(" default values");
             } else {
                 QStringList marks;
                 for (qsizetype i = 0; i < columns.size(); ++i)
                     marks << QStringLiteral("?");
                 statement = QStringLiteral("insert into ") + quoted(m_tableName)
-                            + QStringLiteral(" (") + names.join(QLatin1Char(','))
-                            + QStringLiteral(") values (") + marks.join(QLatin1Char(','))
-                            + QLatin1Char(')');
+                    + QStringLiteral(" (") + names.join(QLatin1Char(','))
+                    + QStringLiteral(") values (") + marks.join(QLatin1Char(','))
+                    + QLatin1Char(')');
             }
         } else {
             statement = QStringLiteral("update ") + quoted(m_tableName) + QStringLiteral(" set ")
-                        + names.join(QStringLiteral(" = ?, ")) + QStringLiteral(" = ? where rowid = ?");
+                + names.join(QStringLiteral(" = ?, ")) + QStringLiteral(" = ? where rowid = ?");
         }
         if (!query.prepare(statement))
             throw Error(engineText(query.lastError()));
@@ -408,7 +408,8 @@ void AdoTable::cancel()
         m_state = State::Browse;
         m_current = -1;
         Q_EMIT stateChanged();
-        setCurrent(m_rows.isEmpty() ? -1 : std::clamp(m_rowBeforeInsert, 0, int(m_rows.size()) - 1));
+        setCurrent(
+            m_rows.isEmpty() ? -1 : std::clamp(m_rowBeforeInsert, 0, int(m_rows.size()) - 1));
         if (m_current < 0)
             Q_EMIT currentRowChanged(-1);
     } else if (m_state == State::Edit) {
@@ -432,7 +433,7 @@ void AdoTable::deleteRecord()
     const int row = m_current;
     QSqlQuery query(m_connection.database());
     if (!query.prepare(QStringLiteral("delete from ") + quoted(m_tableName)
-                       + QStringLiteral(" where rowid = ?")))
+            + QStringLiteral(" where rowid = ?")))
         throw Error(engineText(query.lastError()));
     query.addBindValue(m_rows.at(row).rowId);
     if (!query.exec())
@@ -491,8 +492,8 @@ QVariant AdoTable::data(const QModelIndex &index, int role) const
         return int(kind);
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
-    const bool editing = index.row() == m_current
-                         && (m_state == State::Edit || m_state == State::Insert);
+    const bool editing
+        = index.row() == m_current && (m_state == State::Edit || m_state == State::Insert);
     const QVariant value = editing ? m_buffer.at(column) : m_rows.at(index.row()).values.at(column);
 
     if (kind == FieldKind::DateTime && !value.isNull()) {
@@ -568,8 +569,11 @@ QVariant AdoTable::headerData(int section, Qt::Orientation orientation, int role
     if (section != m_current)
         return QString();
     switch (m_state) {
-    case State::Edit: return QStringLiteral("I");
-    case State::Insert: return QStringLiteral("*");
-    default: return QStringLiteral("\u25B6");
+    case State::Edit:
+        return QStringLiteral("I");
+    case State::Insert:
+        return QStringLiteral("*");
+    default:
+        return QStringLiteral("\u25B6");
     }
 }

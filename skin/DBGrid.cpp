@@ -23,12 +23,11 @@ public:
 
     static bool isDateTime(const QModelIndex &index)
     {
-        return index.data(AdoTable::FieldKindRole).toInt()
-               == int(AdoTable::FieldKind::DateTime);
+        return index.data(AdoTable::FieldKindRole).toInt() == int(AdoTable::FieldKind::DateTime);
     }
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const override
+        const QModelIndex &index) const override
     {
         QWidget *editor;
         if (isDateTime(index)) {
@@ -59,8 +58,8 @@ public:
         QStyledItemDelegate::setEditorData(editor, index);
     }
 
-    void setModelData(QWidget *editor, QAbstractItemModel *model,
-                      const QModelIndex &index) const override
+    void setModelData(
+        QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
     {
         if (auto *edit = qobject_cast<QDateTimeEdit *>(editor)) {
             model->setData(index, edit->dateTime(), Qt::EditRole);
@@ -79,7 +78,7 @@ TbsSkinDBGrid::TbsSkinDBGrid(QWidget *parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
-                    | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+        | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     setTabKeyNavigation(true);
     setWordWrap(false);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);

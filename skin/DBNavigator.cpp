@@ -21,11 +21,16 @@ struct ButtonLook
 };
 
 constexpr ButtonLook looks[10] = {
-    {"nbFirst", "|\u25C0", "First record"},   {"nbPrior", "\u25C0", "Prior record"},
-    {"nbNext", "\u25B6", "Next record"},      {"nbLast", "\u25B6|", "Last record"},
-    {"nbInsert", "+", "Insert record"},       {"nbDelete", "\u2212", "Delete record"},
-    {"nbEdit", "\u25B2", "Edit record"},      {"nbPost", "\u2714", "Post edit"},
-    {"nbCancel", "\u2716", "Cancel edit"},    {"nbRefresh", "\u21BB", "Refresh data"},
+    { "nbFirst", "|\u25C0", "First record" },
+    { "nbPrior", "\u25C0", "Prior record" },
+    { "nbNext", "\u25B6", "Next record" },
+    { "nbLast", "\u25B6|", "Last record" },
+    { "nbInsert", "+", "Insert record" },
+    { "nbDelete", "\u2212", "Delete record" },
+    { "nbEdit", "\u25B2", "Edit record" },
+    { "nbPost", "\u2714", "Post edit" },
+    { "nbCancel", "\u2716", "Cancel edit" },
+    { "nbRefresh", "\u21BB", "Refresh data" },
 };
 
 } // namespace
@@ -77,23 +82,43 @@ void TbsSkinDBNavigator::BtnClick(NavigateBtn which)
         return;
     if (which == nbDelete && ConfirmDelete) {
         tockel::MessageBoxes *boxes = tockel::seams().messages;
-        const tockel::MessageRequest question{QStringLiteral("Delete record?"),
-                                              tockel::MessageIcon::None, true, skinFile()};
+        const tockel::MessageRequest question { QStringLiteral("Delete record?"),
+            tockel::MessageIcon::None, true, skinFile() };
         if (!boxes || !boxes->show(question))
             return;
     }
     tockel::guarded([&] {
         switch (which) {
-        case nbFirst: m_source->first(); break;
-        case nbPrior: m_source->prior(); break;
-        case nbNext: m_source->next(); break;
-        case nbLast: m_source->last(); break;
-        case nbInsert: m_source->insert(); break;
-        case nbDelete: m_source->deleteRecord(); break;
-        case nbEdit: m_source->edit(); break;
-        case nbPost: m_source->post(); break;
-        case nbCancel: m_source->cancel(); break;
-        case nbRefresh: m_source->refresh(); break;
+        case nbFirst:
+            m_source->first();
+            break;
+        case nbPrior:
+            m_source->prior();
+            break;
+        case nbNext:
+            m_source->next();
+            break;
+        case nbLast:
+            m_source->last();
+            break;
+        case nbInsert:
+            m_source->insert();
+            break;
+        case nbDelete:
+            m_source->deleteRecord();
+            break;
+        case nbEdit:
+            m_source->edit();
+            break;
+        case nbPost:
+            m_source->post();
+            break;
+        case nbCancel:
+            m_source->cancel();
+            break;
+        case nbRefresh:
+            m_source->refresh();
+            break;
         }
     });
     updateButtons();
@@ -104,8 +129,7 @@ void TbsSkinDBNavigator::updateButtons()
     const AdoTable *table = m_source ? m_source->dataSet() : nullptr;
     const bool active = table && table->active();
     const bool editing = active
-                         && (table->state() == AdoTable::State::Edit
-                             || table->state() == AdoTable::State::Insert);
+        && (table->state() == AdoTable::State::Edit || table->state() == AdoTable::State::Insert);
     const int row = active ? table->recNo() : -1;
     const int count = active ? table->recordCount() : 0;
     m_buttons[nbFirst]->setEnabled(active && row > 0);

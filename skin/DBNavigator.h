@@ -14,8 +14,18 @@ class TbsSkinDBNavigator : public QWidget
 {
     Q_OBJECT
 public:
-    enum NavigateBtn { nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbEdit, nbPost,
-                       nbCancel, nbRefresh };
+    enum NavigateBtn {
+        nbFirst,
+        nbPrior,
+        nbNext,
+        nbLast,
+        nbInsert,
+        nbDelete,
+        nbEdit,
+        nbPost,
+        nbCancel,
+        nbRefresh
+    };
 
     explicit TbsSkinDBNavigator(QWidget *parent = nullptr);
 
@@ -33,5 +43,5 @@ private:
     QString skinFile() const;
 
     TDataSource *m_source = nullptr;
-    std::array<QToolButton *, 10> m_buttons{};
+    std::array<QToolButton *, 10> m_buttons {};
 };

@@ -44,7 +44,7 @@ void TDataSource::addGrid(TbsSkinDBGrid *grid)
 {
     grid->setModel(m_dataSet);
     connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &current) { gridCurrentChanged(current); });
+        [this](const QModelIndex &current) { gridCurrentChanged(current); });
     m_grids << grid;
     syncControls();
 }
@@ -80,8 +80,8 @@ void TDataSource::memoTextChanged(Memo &memo)
 {
     if (m_syncing || !memo.edit || memo.column < 0 || m_dataSet->recNo() < 0)
         return;
-    const QString stored =
-        asMemoText(m_dataSet->index(m_dataSet->recNo(), memo.column).data(Qt::EditRole));
+    const QString stored
+        = asMemoText(m_dataSet->index(m_dataSet->recNo(), memo.column).data(Qt::EditRole));
     // Typing starts an edit, so that the navigator offers post and cancel.
     if (memo.edit->toPlainText() != stored && m_dataSet->state() == AdoTable::State::Browse)
         tockel::guarded([&] { m_dataSet->edit(); });
@@ -126,8 +126,8 @@ void TDataSource::syncControls()
             continue;
         }
         int column = grid->currentIndex().column();
-        for (int visual = 0; (column < 0 || grid->isColumnHidden(column))
-                             && visual < m_dataSet->columnCount();
+        for (int visual = 0;
+             (column < 0 || grid->isColumnHidden(column)) && visual < m_dataSet->columnCount();
              ++visual)
             column = grid->horizontalHeader()->logicalIndex(visual);
         if (column < 0)

@@ -28,12 +28,12 @@ void click(TbsSkinDBNavigator *navigator, TbsSkinDBNavigator::NavigateBtn which)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
-const QString onceRow = QStringLiteral(
-    "insert into TaskAlarm(Title,Task,AlarmTime,voice,picture) "
-    "values('Dentist','Bring card','2024-03-06 09:15:00','','')");
-const QString secondOnceRow = QStringLiteral(
-    "insert into TaskAlarm(Title,Task,AlarmTime,voice,picture) "
-    "values('Meeting','Room 4','2024-03-07 11:00:00','','')");
+const QString onceRow
+    = QStringLiteral("insert into TaskAlarm(Title,Task,AlarmTime,voice,picture) "
+                     "values('Dentist','Bring card','2024-03-06 09:15:00','','')");
+const QString secondOnceRow
+    = QStringLiteral("insert into TaskAlarm(Title,Task,AlarmTime,voice,picture) "
+                     "values('Meeting','Room 4','2024-03-07 11:00:00','','')");
 
 } // namespace
 
@@ -66,11 +66,16 @@ void TestReview::sheets_data()
     QTest::addColumn<QString>("timeField");
     QTest::addColumn<int>("titleWidth");
     QTest::addColumn<int>("timeWidth");
-    QTest::addRow("once") << 0 << "Once Reminder" << "AlarmTime" << 294 << 143;
-    QTest::addRow("every day") << 1 << "Every Day Reminder" << "AlarmTime" << 297 << 139;
-    QTest::addRow("weekly") << 2 << "Weekly Reminder" << "AlarmTime" << 296 << 139;
-    QTest::addRow("monthly") << 3 << "Monthly Reminder" << "AlarmTime" << 296 << 138;
-    QTest::addRow("yearly") << 4 << "Yearly Reminder" << "AlarmDate" << 296 << 146;
+    QTest::addRow("once") << 0 << "Once Reminder"
+                          << "AlarmTime" << 294 << 143;
+    QTest::addRow("every day") << 1 << "Every Day Reminder"
+                               << "AlarmTime" << 297 << 139;
+    QTest::addRow("weekly") << 2 << "Weekly Reminder"
+                            << "AlarmTime" << 296 << 139;
+    QTest::addRow("monthly") << 3 << "Monthly Reminder"
+                             << "AlarmTime" << 296 << 138;
+    QTest::addRow("yearly") << 4 << "Yearly Reminder"
+                            << "AlarmDate" << 296 << 146;
 }
 
 void TestReview::sheets()
@@ -108,7 +113,7 @@ void TestReview::sheets()
         if (!grid->isColumnHidden(logical))
             shown << table->fieldName(logical);
     }
-    QCOMPARE(shown, (QStringList{"Title", timeField}));
+    QCOMPARE(shown, (QStringList { "Title", timeField }));
     QCOMPARE(grid->columnWidth(table->fieldIndex("Title")), titleWidth);
     QCOMPARE(grid->columnWidth(table->fieldIndex(timeField)), timeWidth);
     QCOMPARE(table->headerData(table->fieldIndex(timeField), Qt::Horizontal).toString(), timeField);
@@ -120,11 +125,21 @@ void TestReview::addedReminderVisible_data()
     QTest::addColumn<QString>("grid");
     QTest::addColumn<QString>("memo");
     QTest::addColumn<QString>("time");
-    QTest::addRow("once") << 0 << "bsSkinDBGrid1" << "bsSkinDBMemo21" << "6 Mar 2024 09:15:00";
-    QTest::addRow("every day") << 1 << "bsSkinDBGrid2" << "bsSkinDBMemo22" << "6 Mar 2024 09:15:00";
-    QTest::addRow("weekly") << 2 << "bsSkinDBGrid3" << "bsSkinDBMemo23" << "6 Mar 2024 09:15:00";
-    QTest::addRow("monthly") << 3 << "bsSkinDBGrid4" << "bsSkinDBMemo24" << "6 Mar 2024 09:15:00";
-    QTest::addRow("yearly") << 4 << "bsSkinDBGrid5" << "bsSkinDBMemo25" << "6 Mar 2024 09:15:00";
+    QTest::addRow("once") << 0 << "bsSkinDBGrid1"
+                          << "bsSkinDBMemo21"
+                          << "6 Mar 2024 09:15:00";
+    QTest::addRow("every day") << 1 << "bsSkinDBGrid2"
+                               << "bsSkinDBMemo22"
+                               << "6 Mar 2024 09:15:00";
+    QTest::addRow("weekly") << 2 << "bsSkinDBGrid3"
+                            << "bsSkinDBMemo23"
+                            << "6 Mar 2024 09:15:00";
+    QTest::addRow("monthly") << 3 << "bsSkinDBGrid4"
+                             << "bsSkinDBMemo24"
+                             << "6 Mar 2024 09:15:00";
+    QTest::addRow("yearly") << 4 << "bsSkinDBGrid5"
+                            << "bsSkinDBMemo25"
+                            << "6 Mar 2024 09:15:00";
 }
 
 void TestReview::addedReminderVisible()
@@ -141,11 +156,21 @@ void TestReview::addedReminderVisible()
     TCalendar calendar;
     bool added = false;
     switch (kind) {
-    case 0: added = calendar.AddOnceReminder(title, task, "", "", when); break;
-    case 1: added = calendar.AddDailyReminder(title, task, "", "", when); break;
-    case 2: added = calendar.AddWeeklyReminder(title, task, "", "", 3, when); break;
-    case 3: added = calendar.AddMonthlyReminder(title, task, "6", "", "", when); break;
-    case 4: added = calendar.AddYearlyReminder(title, task, "", "", when); break;
+    case 0:
+        added = calendar.AddOnceReminder(title, task, "", "", when);
+        break;
+    case 1:
+        added = calendar.AddDailyReminder(title, task, "", "", when);
+        break;
+    case 2:
+        added = calendar.AddWeeklyReminder(title, task, "", "", 3, when);
+        break;
+    case 3:
+        added = calendar.AddMonthlyReminder(title, task, "6", "", "", when);
+        break;
+    case 4:
+        added = calendar.AddYearlyReminder(title, task, "", "", when);
+        break;
     }
     QVERIFY(added);
 
@@ -155,17 +180,18 @@ void TestReview::addedReminderVisible()
     auto *table = qobject_cast<AdoTable *>(view->model());
     QCOMPARE(table->recordCount(), 1);
     QCOMPARE(table->index(0, table->fieldIndex("Title")).data().toString(), title);
-    const int timeColumn = kind == 4 ? table->fieldIndex("AlarmDate") : table->fieldIndex("AlarmTime");
+    const int timeColumn
+        = kind == 4 ? table->fieldIndex("AlarmDate") : table->fieldIndex("AlarmTime");
     QCOMPARE(table->index(0, timeColumn).data().toString(), time);
     // The memo shows the line break as one.
     QCOMPARE(dialog.findChild<QPlainTextEdit *>(memo)->toPlainText(),
-             QStringLiteral("Line one\nLine two 日本"));
+        QStringLiteral("Line one\nLine two 日本"));
 
     // Leaving the row unchanged writes nothing: the stored line break stays CR LF.
     click(view->parentWidget()->findChild<TbsSkinDBNavigator *>(), TbsSkinDBNavigator::nbRefresh);
     QCOMPARE(table->state(), AdoTable::State::Browse);
     const QString tableName = table->tableName();
-    QCOMPARE(app.rows("select Task from " + tableName), QList<QStringList>{{task}});
+    QCOMPARE(app.rows("select Task from " + tableName), QList<QStringList> { { task } });
 }
 
 void TestReview::everyDayLoadsItsSixFields()
@@ -177,7 +203,7 @@ void TestReview::everyDayLoadsItsSixFields()
     QStringList fields;
     for (int i = 0; i < dialog.ADOTableEveryDay->fieldCount(); ++i)
         fields << dialog.ADOTableEveryDay->fieldName(i);
-    QCOMPARE(fields, (QStringList{"ID", "Title", "Task", "AlarmTime", "voice", "picture"}));
+    QCOMPARE(fields, (QStringList { "ID", "Title", "Task", "AlarmTime", "voice", "picture" }));
     // The others load every column, the weekday among them.
     QVERIFY(dialog.ADOTableWeek->fieldIndex("AlarmWeek") >= 0);
     QVERIFY(dialog.ADOTableMonth->fieldIndex("AlarmDay") >= 0);
@@ -195,18 +221,19 @@ void TestReview::editPostedWithNavigator()
     QVERIFY(table->setData(table->index(0, table->fieldIndex("Title")), QStringLiteral("Doctor")));
     dialog.bsSkinDBMemo21->setPlainText(QStringLiteral("Bring the card"));
     // Nothing is written before the post.
-    QCOMPARE(app.rows("select Title from TaskAlarm"), QList<QStringList>{{"Dentist"}});
+    QCOMPARE(app.rows("select Title from TaskAlarm"), QList<QStringList> { { "Dentist" } });
     click(dialog.bsSkinDBNavigator1, TbsSkinDBNavigator::nbPost);
     QVERIFY(seams.messages.shown.isEmpty());
     QCOMPARE(app.rows("select Title, Task, AlarmTime from TaskAlarm"),
-             (QList<QStringList>{{"Doctor", "Bring the card", "2024-03-06 09:15:00"}}));
+        (QList<QStringList> { { "Doctor", "Bring the card", "2024-03-06 09:15:00" } }));
     QCOMPARE(table->state(), AdoTable::State::Browse);
 
     // Cancel drops a change.
     QVERIFY(table->setData(table->index(0, table->fieldIndex("Title")), QStringLiteral("Nope")));
     click(dialog.bsSkinDBNavigator1, TbsSkinDBNavigator::nbCancel);
-    QCOMPARE(table->index(0, table->fieldIndex("Title")).data().toString(), QStringLiteral("Doctor"));
-    QCOMPARE(app.rows("select Title from TaskAlarm"), QList<QStringList>{{"Doctor"}});
+    QCOMPARE(
+        table->index(0, table->fieldIndex("Title")).data().toString(), QStringLiteral("Doctor"));
+    QCOMPARE(app.rows("select Title from TaskAlarm"), QList<QStringList> { { "Doctor" } });
 }
 
 void TestReview::editPostedOnRowChange()
@@ -223,7 +250,7 @@ void TestReview::editPostedOnRowChange()
     dialog.bsSkinDBGrid1->setCurrentIndex(table->index(1, table->fieldIndex("Title")));
     QCOMPARE(table->recNo(), 1);
     QCOMPARE(app.rows("select Title from TaskAlarm"),
-             (QList<QStringList>{{"Doctor"}, {"Meeting"}}));
+        (QList<QStringList> { { "Doctor" }, { "Meeting" } }));
     QCOMPARE(dialog.bsSkinDBMemo21->toPlainText(), QStringLiteral("Room 4"));
 }
 
@@ -231,8 +258,8 @@ void TestReview::deleteAsks_data()
 {
     QTest::addColumn<bool>("answer");
     QTest::addColumn<QList<QStringList>>("left");
-    QTest::addRow("OK deletes") << true << QList<QStringList>{{"Meeting"}};
-    QTest::addRow("Cancel keeps") << false << QList<QStringList>{{"Dentist"}, {"Meeting"}};
+    QTest::addRow("OK deletes") << true << QList<QStringList> { { "Meeting" } };
+    QTest::addRow("Cancel keeps") << false << QList<QStringList> { { "Dentist" }, { "Meeting" } };
 }
 
 void TestReview::deleteAsks()
@@ -246,9 +273,9 @@ void TestReview::deleteAsks()
     TFormReminderReview dialog;
     dialog.FormCreate();
     dialog.show();
-    seams.messages.answers = {answer};
+    seams.messages.answers = { answer };
     click(dialog.bsSkinDBNavigator1, TbsSkinDBNavigator::nbDelete);
-    QCOMPARE(seams.messages.texts(), QStringList{"Delete record?"});
+    QCOMPARE(seams.messages.texts(), QStringList { "Delete record?" });
     QVERIFY(seams.messages.shown.first().withCancel);
     QCOMPARE(app.rows("select Title from TaskAlarm"), left);
     QCOMPARE(dialog.ADOTableAlarm->recordCount(), int(left.size()));
@@ -271,14 +298,14 @@ void TestReview::overlongTitleRevertsRow()
     QVERIFY(seams.messages.shown.first().text.contains(QStringLiteral("CHECK constraint failed")));
     QCOMPARE(title.data().toString(), QStringLiteral("Dentist"));
     QCOMPARE(table->state(), AdoTable::State::Browse);
-    QCOMPARE(app.rows("select Title from TaskAlarm"), QList<QStringList>{{"Dentist"}});
+    QCOMPARE(app.rows("select Title from TaskAlarm"), QList<QStringList> { { "Dentist" } });
 
     // 50 characters fit.
     QVERIFY(table->setData(title, QString(50, QLatin1Char('y'))));
     click(dialog.bsSkinDBNavigator1, TbsSkinDBNavigator::nbPost);
     QCOMPARE(seams.messages.shown.size(), 1);
     QCOMPARE(app.rows("select Title from TaskAlarm"),
-             QList<QStringList>{{QString(50, QLatin1Char('y'))}});
+        QList<QStringList> { { QString(50, QLatin1Char('y')) } });
 }
 
 void TestReview::insertedRowGetsOnlyShownFields()
@@ -295,12 +322,14 @@ void TestReview::insertedRowGetsOnlyShownFields()
     QCOMPARE(table->recordCount(), 1);
     QVERIFY(table->setData(table->index(0, table->fieldIndex("Title")), QStringLiteral("Gym")));
     QVERIFY(table->setData(table->index(0, table->fieldIndex("AlarmTime")),
-                           QDateTime(QDate(2024, 3, 5), QTime(18, 0))));
+        QDateTime(QDate(2024, 3, 5), QTime(18, 0))));
     dialog.bsSkinDBMemo23->setPlainText(QStringLiteral("Legs"));
     click(dialog.bsSkinDBNavigator3, TbsSkinDBNavigator::nbPost);
     QVERIFY(seams.messages.shown.isEmpty());
-    QCOMPARE(app.rows("select Title, Task, AlarmWeek, AlarmTime, voice, picture from AlarmTaskWeek"),
-             (QList<QStringList>{{"Gym", "Legs", "<null>", "2024-03-05 18:00:00", "<null>", "<null>"}}));
+    QCOMPARE(
+        app.rows("select Title, Task, AlarmWeek, AlarmTime, voice, picture from AlarmTaskWeek"),
+        (QList<QStringList> {
+            { "Gym", "Legs", "<null>", "2024-03-05 18:00:00", "<null>", "<null>" } }));
     // The new row shows its key from the table.
     QCOMPARE(table->index(0, table->fieldIndex("ID")).data().toString(), QStringLiteral("1"));
 
@@ -309,7 +338,7 @@ void TestReview::insertedRowGetsOnlyShownFields()
     QCOMPARE(table->recordCount(), 2);
     click(dialog.bsSkinDBNavigator3, TbsSkinDBNavigator::nbNext);
     QCOMPARE(table->recordCount(), 1);
-    QCOMPARE(app.rows("select count(*) from AlarmTaskWeek"), QList<QStringList>{{"1"}});
+    QCOMPARE(app.rows("select count(*) from AlarmTaskWeek"), QList<QStringList> { { "1" } });
 }
 
 void TestReview::tableThatCannotOpen()
@@ -317,7 +346,8 @@ void TestReview::tableThatCannotOpen()
     FakeSeams seams;
     AppFolderFixture app;
     app.exec(onceRow);
-    app.exec("insert into AlarmTaskWeek(Title,Task,AlarmWeek,AlarmTime) values('Gym','Legs',3,'2024-01-01 18:00:00')");
+    app.exec("insert into AlarmTaskWeek(Title,Task,AlarmWeek,AlarmTime) "
+             "values('Gym','Legs',3,'2024-01-01 18:00:00')");
     app.exec("drop table AlarmTaskMonth");
     TFormReminderReview dialog;
     QVERIFY(!tockel::guarded([&] { dialog.FormCreate(); }));
@@ -338,7 +368,7 @@ void TestReview::tableThatCannotOpen()
     AdoTable *week = dialog.ADOTableWeek;
     QVERIFY(week->setData(week->index(0, week->fieldIndex("Title")), QStringLiteral("Swim")));
     click(dialog.bsSkinDBNavigator3, TbsSkinDBNavigator::nbPost);
-    QCOMPARE(app.rows("select Title from AlarmTaskWeek"), QList<QStringList>{{"Swim"}});
+    QCOMPARE(app.rows("select Title from AlarmTaskWeek"), QList<QStringList> { { "Swim" } });
 }
 
 void TestReview::enterMovesFocus_data()
@@ -405,7 +435,7 @@ void TestReview::dateTimeShownAndStored()
     click(dialog.bsSkinDBNavigator1, TbsSkinDBNavigator::nbPost);
     QVERIFY(seams.messages.shown.isEmpty());
     QCOMPARE(app.rows("select AlarmTime from TaskAlarm"),
-             QList<QStringList>{{"2024-12-24 18:05:30"}});
+        QList<QStringList> { { "2024-12-24 18:05:30" } });
     QCOMPARE(time.data().toString(), QStringLiteral("24 Dec 2024 18:05:30"));
 }
 
@@ -421,10 +451,10 @@ void TestReview::closeClosesTables()
     AdoTable *table = dialog.ADOTableAlarm;
     QVERIFY(table->setData(table->index(0, table->fieldIndex("Title")), QStringLiteral("Lost")));
     QVERIFY(dialog.close());
-    for (AdoTable *t : {dialog.ADOTableAlarm, dialog.ADOTableWeek, dialog.ADOTableMonth,
-                        dialog.ADOTableYear, dialog.ADOTableEveryDay})
+    for (AdoTable *t : { dialog.ADOTableAlarm, dialog.ADOTableWeek, dialog.ADOTableMonth,
+             dialog.ADOTableYear, dialog.ADOTableEveryDay })
         QVERIFY(!t->active());
-    QCOMPARE(app.rows("select Title from TaskAlarm"), QList<QStringList>{{"Dentist"}});
+    QCOMPARE(app.rows("select Title from TaskAlarm"), QList<QStringList> { { "Dentist" } });
 }
 
 QTEST_MAIN(TestReview)

@@ -81,53 +81,63 @@ void TestTodayList::snapshot_data()
     const QDateTime tuesday(QDate(2024, 3, 5), QTime(14, 30));
     QTest::addRow("mixed set")
         << tuesday
-        << QStringList{
-               "insert into TaskAlarm(Title,Task,AlarmTime) values('Dentist','Bring card','2024-03-05 09:00:00')",
-               "insert into TaskAlarm(Title,Task,AlarmTime) values('Tomorrow','x','2024-03-06 09:00:00')",
-               "insert into TaskAlarm(Title,Task,AlarmTime) values('Last year','x','2023-03-05 09:00:00')",
-               "insert into Everyday(Title,Task,AlarmTime) values('Water','Plants','2024-01-01 08:00:00')",
-               "insert into AlarmTaskWeek(Title,Task,AlarmWeek,AlarmTime) values('Gym','Legs',3,'2024-01-01 18:00:00')"}
-        << QList<QStringList>{{"Dentist", "Bring card"}, {"Water", "Plants"}};
+        << QStringList { "insert into TaskAlarm(Title,Task,AlarmTime) values('Dentist','Bring "
+                         "card','2024-03-05 09:00:00')",
+               "insert into TaskAlarm(Title,Task,AlarmTime) values('Tomorrow','x','2024-03-06 "
+               "09:00:00')",
+               "insert into TaskAlarm(Title,Task,AlarmTime) values('Last year','x','2023-03-05 "
+               "09:00:00')",
+               "insert into Everyday(Title,Task,AlarmTime) values('Water','Plants','2024-01-01 "
+               "08:00:00')",
+               "insert into AlarmTaskWeek(Title,Task,AlarmWeek,AlarmTime) "
+               "values('Gym','Legs',3,'2024-01-01 18:00:00')" }
+        << QList<QStringList> { { "Dentist", "Bring card" }, { "Water", "Plants" } };
     QTest::addRow("kinds in order")
         << tuesday
-        << QStringList{
-               "insert into AlarmTaskYear(Title,Task,AlarmDate) values('Y','y','2020-03-05 10:00:00')",
-               "insert into AlarmTaskMonth(Title,Task,AlarmDay,AlarmTime) values('M','m',5,'2024-01-01 10:00:00')",
-               "insert into AlarmTaskWeek(Title,Task,AlarmWeek,AlarmTime) values('W','w',2,'2024-01-01 10:00:00')",
+        << QStringList { "insert into AlarmTaskYear(Title,Task,AlarmDate) "
+                         "values('Y','y','2020-03-05 10:00:00')",
+               "insert into AlarmTaskMonth(Title,Task,AlarmDay,AlarmTime) "
+               "values('M','m',5,'2024-01-01 10:00:00')",
+               "insert into AlarmTaskWeek(Title,Task,AlarmWeek,AlarmTime) "
+               "values('W','w',2,'2024-01-01 10:00:00')",
                "insert into Everyday(Title,Task,AlarmTime) values('D','d','2024-01-01 10:00:00')",
-               "insert into TaskAlarm(Title,Task,AlarmTime) values('O','o','2024-03-05 23:59:00')"}
-        << QList<QStringList>{{"O", "o"}, {"D", "d"}, {"W", "w"}, {"M", "m"}, {"Y", "y"}};
+               "insert into TaskAlarm(Title,Task,AlarmTime) values('O','o','2024-03-05 23:59:00')" }
+        << QList<QStringList> { { "O", "o" }, { "D", "d" }, { "W", "w" }, { "M", "m" },
+               { "Y", "y" } };
     QTest::addRow("yearly of another year")
         << tuesday
-        << QStringList{
-               "insert into AlarmTaskYear(Title,Task,AlarmDate) values('Birthday','Cake','2023-03-05 08:00:00')",
-               "insert into AlarmTaskYear(Title,Task,AlarmDate) values('Not today','x','2023-03-06 08:00:00')",
-               "insert into AlarmTaskYear(Title,Task,AlarmDate) values('Other month','x','2023-04-05 08:00:00')"}
-        << QList<QStringList>{{"Birthday", "Cake"}};
-    const QString monthly31 =
-        "insert into AlarmTaskMonth(Title,Task,AlarmDay,AlarmTime) values('Rent','Pay',31,'2024-01-01 09:00:00')";
+        << QStringList { "insert into AlarmTaskYear(Title,Task,AlarmDate) "
+                         "values('Birthday','Cake','2023-03-05 08:00:00')",
+               "insert into AlarmTaskYear(Title,Task,AlarmDate) values('Not today','x','2023-03-06 "
+               "08:00:00')",
+               "insert into AlarmTaskYear(Title,Task,AlarmDate) values('Other "
+               "month','x','2023-04-05 08:00:00')" }
+        << QList<QStringList> { { "Birthday", "Cake" } };
+    const QString monthly31 = "insert into AlarmTaskMonth(Title,Task,AlarmDay,AlarmTime) "
+                              "values('Rent','Pay',31,'2024-01-01 09:00:00')";
     QTest::addRow("monthly 31 on the 31st")
-        << QDateTime(QDate(2024, 1, 31), QTime(9, 0)) << QStringList{monthly31}
-        << QList<QStringList>{{"Rent", "Pay"}};
-    QTest::addRow("monthly 31 on the 30th of a short month")
-        << QDateTime(QDate(2024, 4, 30), QTime(9, 0)) << QStringList{monthly31}
-        << QList<QStringList>{};
+        << QDateTime(QDate(2024, 1, 31), QTime(9, 0)) << QStringList { monthly31 }
+        << QList<QStringList> { { "Rent", "Pay" } };
+    QTest::addRow("monthly 31 on the 30th of a short month") << QDateTime(QDate(2024, 4, 30),
+        QTime(9, 0)) << QStringList { monthly31 } << QList<QStringList> {};
     QTest::addRow("weekday 7 on a Sunday, 0 never")
         << QDateTime(QDate(2024, 3, 10), QTime(9, 0))
-        << QStringList{
-               "insert into AlarmTaskWeek(Title,Task,AlarmWeek,AlarmTime) values('Sunday','s',7,'2024-01-01 09:00:00')",
-               "insert into AlarmTaskWeek(Title,Task,AlarmWeek,AlarmTime) values('Zero','z',0,'2024-01-01 09:00:00')"}
-        << QList<QStringList>{{"Sunday", "s"}};
+        << QStringList { "insert into AlarmTaskWeek(Title,Task,AlarmWeek,AlarmTime) "
+                         "values('Sunday','s',7,'2024-01-01 09:00:00')",
+               "insert into AlarmTaskWeek(Title,Task,AlarmWeek,AlarmTime) "
+               "values('Zero','z',0,'2024-01-01 09:00:00')" }
+        << QList<QStringList> { { "Sunday", "s" } };
     QTest::addRow("quotes, line breaks and other scripts unchanged")
         << tuesday
-        << QStringList{"insert into Everyday(Title,Task,AlarmTime) values('O''Brien','Say ''hi''\r\n"
-                       "to \"him\" \\ 日本','2024-01-01 08:00:00')"}
-        << QList<QStringList>{{"O'Brien", "Say 'hi'\r\nto \"him\" \\ 日本"}};
+        << QStringList { "insert into Everyday(Title,Task,AlarmTime) values('O''Brien','Say "
+                         "''hi''\r\n"
+                         "to \"him\" \\ 日本','2024-01-01 08:00:00')" }
+        << QList<QStringList> { { "O'Brien", "Say 'hi'\r\nto \"him\" \\ 日本" } };
     QTest::addRow("old snapshot emptied, empty task kept empty")
         << tuesday
-        << QStringList{"insert into today(title,task) values('Stale','old')",
-                       "insert into Everyday(Title,AlarmTime) values('Bare','2024-01-01 08:00:00')"}
-        << QList<QStringList>{{"Bare", ""}};
+        << QStringList { "insert into today(title,task) values('Stale','old')",
+               "insert into Everyday(Title,AlarmTime) values('Bare','2024-01-01 08:00:00')" }
+        << QList<QStringList> { { "Bare", "" } };
 }
 
 void TestTodayList::snapshot()
@@ -152,14 +162,15 @@ void TestTodayList::snapshot()
     QCOMPARE(form->bsSkinData1->FileName(), app.path("skins/Autumn/skin.ini"));
     // The reminder tables are left as they were.
     QCOMPARE(app.rows("select count(*) from TaskAlarm").value(0).value(0),
-             QString::number(setup.filter("into TaskAlarm").size()));
+        QString::number(setup.filter("into TaskAlarm").size()));
 }
 
 void TestTodayList::controls()
 {
     FakeSeams seams;
     AppFolderFixture app;
-    app.exec("insert into Everyday(Title,Task,AlarmTime) values('Water','Plants','2024-01-01 08:00:00')");
+    app.exec("insert into Everyday(Title,Task,AlarmTime) values('Water','Plants','2024-01-01 "
+             "08:00:00')");
     app.exec("insert into Everyday(Title,Task,AlarmTime) values('Call','','2024-01-01 09:00:00')");
     auto form = std::make_unique<TForm2>();
     form->FormCreate();
@@ -167,8 +178,8 @@ void TestTodayList::controls()
 
     QCOMPARE(form->windowTitle(), QStringLiteral("Today Reminder"));
     QCOMPARE(form->clientArea()->size(), QSize(601, 526));
-    for (const char *name : {"bsSkinPanel2", "bsSkinDBNavigator1", "bsSkinPanel3", "bsSkinDBGrid1",
-                             "bsSkinSplitter1", "bsSkinPanel4", "bsSkinStdLabel3", "bsSkinDBMemo21"})
+    for (const char *name : { "bsSkinPanel2", "bsSkinDBNavigator1", "bsSkinPanel3", "bsSkinDBGrid1",
+             "bsSkinSplitter1", "bsSkinPanel4", "bsSkinStdLabel3", "bsSkinDBMemo21" })
         QVERIFY2(form->findChild<QWidget *>(name), name);
     QCOMPARE(form->bsSkinDBNavigator1->height(), 25);
     QCOMPARE(form->bsSkinPanel3->width(), 310);
@@ -179,8 +190,8 @@ void TestTodayList::controls()
     QCOMPARE(form->bsSkinDBMemo21->font().pixelSize(), 14);
     QCOMPARE(form->font().pixelSize(), 13);
 
-    const QStringList names{"nbFirst", "nbPrior", "nbNext", "nbLast", "nbInsert",
-                            "nbDelete", "nbEdit", "nbPost", "nbCancel", "nbRefresh"};
+    const QStringList names { "nbFirst", "nbPrior", "nbNext", "nbLast", "nbInsert", "nbDelete",
+        "nbEdit", "nbPost", "nbCancel", "nbRefresh" };
     for (int i = 0; i < names.size(); ++i) {
         QToolButton *button = form->bsSkinDBNavigator1->button(TbsSkinDBNavigator::NavigateBtn(i));
         QCOMPARE(button->objectName(), names.at(i));
@@ -203,8 +214,10 @@ void TestTodayList::memoFollowsCurrentRow()
 {
     FakeSeams seams;
     AppFolderFixture app;
-    app.exec("insert into Everyday(Title,Task,AlarmTime) values('One','First text','2024-01-01 08:00:00')");
-    app.exec("insert into Everyday(Title,Task,AlarmTime) values('Two','Second text','2024-01-01 09:00:00')");
+    app.exec("insert into Everyday(Title,Task,AlarmTime) values('One','First text','2024-01-01 "
+             "08:00:00')");
+    app.exec("insert into Everyday(Title,Task,AlarmTime) values('Two','Second text','2024-01-01 "
+             "09:00:00')");
     auto form = std::make_unique<TForm2>();
     form->FormCreate();
     form->show();
@@ -220,18 +233,18 @@ void TestTodayList::memoFollowsCurrentRow()
     QCOMPARE(form->ADOTable1->state(), AdoTable::State::Edit);
     form->bsSkinDBGrid1->setCurrentIndex(form->ADOTable1->index(0, 0));
     QCOMPARE(form->ADOTable1->recNo(), 0);
-    QCOMPARE(app.rows("select task from today where title='Two'"),
-             QList<QStringList>{{"Changed"}});
+    QCOMPARE(
+        app.rows("select task from today where title='Two'"), QList<QStringList> { { "Changed" } });
     QCOMPARE(app.rows("select task from Everyday where Title='Two'"),
-             QList<QStringList>{{"Second text"}});
+        QList<QStringList> { { "Second text" } });
 }
 
 void TestTodayList::navigatorDelete_data()
 {
     QTest::addColumn<bool>("answer");
     QTest::addColumn<QList<QStringList>>("left");
-    QTest::addRow("OK deletes") << true << QList<QStringList>{{"Two"}};
-    QTest::addRow("Cancel keeps") << false << QList<QStringList>{{"One"}, {"Two"}};
+    QTest::addRow("OK deletes") << true << QList<QStringList> { { "Two" } };
+    QTest::addRow("Cancel keeps") << false << QList<QStringList> { { "One" }, { "Two" } };
 }
 
 void TestTodayList::navigatorDelete()
@@ -246,14 +259,14 @@ void TestTodayList::navigatorDelete()
     form->FormCreate();
     form->show();
 
-    seams.messages.answers = {answer};
+    seams.messages.answers = { answer };
     click(form.get(), TbsSkinDBNavigator::nbDelete);
-    QCOMPARE(seams.messages.texts(), QStringList{"Delete record?"});
+    QCOMPARE(seams.messages.texts(), QStringList { "Delete record?" });
     QVERIFY(seams.messages.shown.first().withCancel);
     QCOMPARE(app.rows("select title from today"), left);
     QCOMPARE(form->ADOTable1->recordCount(), int(left.size()));
     // Only the snapshot changes; the reminder stays.
-    QCOMPARE(app.rows("select count(*) from Everyday"), QList<QStringList>{{"2"}});
+    QCOMPARE(app.rows("select count(*) from Everyday"), QList<QStringList> { { "2" } });
 }
 
 void TestTodayList::missingDatabase()
@@ -275,7 +288,8 @@ void TestTodayList::failingSelectionStillOpens()
 {
     FakeSeams seams;
     AppFolderFixture app;
-    app.exec("insert into Everyday(Title,Task,AlarmTime) values('Water','Plants','2024-01-01 08:00:00')");
+    app.exec("insert into Everyday(Title,Task,AlarmTime) values('Water','Plants','2024-01-01 "
+             "08:00:00')");
     app.exec("drop table AlarmTaskWeek");
     bool shown = false;
     int rowsShown = -1;
@@ -312,13 +326,14 @@ void TestTodayList::survivesConnectionClose()
     DataModule1->ADOConnection1.close();
     QVERIFY(!DataModule1->ADOConnection1.connected());
     AdoTable *table = form->ADOTable1;
-    QCOMPARE(modelRows(table), (QList<QStringList>{{"One", "a"}, {"Two", "b"}}));
+    QCOMPARE(modelRows(table), (QList<QStringList> { { "One", "a" }, { "Two", "b" } }));
 
     click(form.get(), TbsSkinDBNavigator::nbNext);
     QVERIFY(table->setData(table->index(1, 0), QStringLiteral("Two edited")));
     click(form.get(), TbsSkinDBNavigator::nbPost);
     QVERIFY(seams.messages.shown.isEmpty());
-    QCOMPARE(app.rows("select title from today"), (QList<QStringList>{{"One"}, {"Two edited"}}));
+    QCOMPARE(
+        app.rows("select title from today"), (QList<QStringList> { { "One" }, { "Two edited" } }));
 
     DataModule1->ADOConnection1.close();
     app.exec("insert into today(title,task) values('Three','c')");
