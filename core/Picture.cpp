@@ -22,10 +22,10 @@ namespace tockel::picture {
 
 namespace {
 
-bool fail(std::string *error, const char *why)
+bool fail(Report *report, const char *why)
 {
-    if (error)
-        *error = why;
+    if (report)
+        report->error = why;
     return false;
 }
 
@@ -307,15 +307,17 @@ public:
     JpegDecoder(const JpegDecoder &) = delete;
     JpegDecoder &operator=(const JpegDecoder &) = delete;
 
-    bool run(int screenWidth, int screenHeight, Bitmap &out, std::string *error)
+    bool run(int screenWidth, int screenHeight, Bitmap &out, Report *report)
     {
         m_screenWidth = screenWidth;
         m_screenHeight = screenHeight;
         m_outPtr = &out;
         if (setjmp(m_err.jump))
-            return fail(error, m_err.message);
+            return fail(report, m_err.message);
         if (!decode())
-            return fail(error, m_err.message);
+            return fail(report, m_err.message);
+        if (report)
+            report->decoded = {int(m_cinfo.output_width), int(m_cinfo.output_height)};
         return true;
     }
 
@@ -463,25 +465,25 @@ struct Channel
     }
 };
 
-bool decodeBmp(Input &input, int screenWidth, int screenHeight, Bitmap &out, std::string *error)
+bool decodeBmp(Input &input, int screenWidth, int screenHeight, Bitmap &out, Report *report)
 {
     const std::uint64_t fileSize = input.size();
     std::uint8_t fileHeader[14];
     if (!input.readAt(0, fileHeader, sizeof fileHeader))
-        return fail(error, "file too short for a bitmap");
+        return fail(report, "file too short for a bitmap");
     if (fileHeader[0] != 'B' || fileHeader[1] != 'M')
-        return fail(error, "not a bitmap file");
+        return fail(report, "not a bitmap file");
     const std::uint64_t pixelOffset = le32(fileHeader + 10);
 
     std::uint8_t info[124] = {};
     if (!input.readAt(14, info, 4))
-        return fail(error, "header past the end of the file");
+        return fail(report, "header past the end of the file");
     const std::uint32_t headerSize = le32(info);
     if (headerSize != 12 && headerSize != 40 && headerSize != 52 && headerSize != 56
         && headerSize != 108 && headerSize != 124)
-        return fail(error, "unsupported bitmap header");
+        return fail(report, "unsupported bitmap header");
     if (!input.readAt(14, info, headerSize))
-        return fail(error, "header past the end of the file");
+        return fail(report, "header past the end of the file");
 
     std::int64_t width = 0;
     std::int64_t height = 0;
@@ -502,13 +504,13 @@ bool decodeBmp(Input &input, int screenWidth, int screenHeight, Bitmap &out, std
         colorsUsed = le32(info + 32);
     }
     if (width <= 0 || height == 0)
-        return fail(error, "bitmap without pixels");
+        return fail(report, "bitmap without pixels");
     const bool bottomUp = height > 0;
     height = std::abs(height);
     if (std::uint64_t(width) * std::uint64_t(height) > MaxPixels)
-        return fail(error, "picture larger than the limit");
+        return fail(report, "picture larger than the limit");
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-        return fail(error, "unsupported bits per pixel");
+        return fail(report, "unsupported bits per pixel");
 
     enum : std::uint32_t { BiRgb = 0, BiBitfields = 3 };
     std::uint64_t headersEnd = 14 + std::uint64_t(headerSize);
@@ -519,11 +521,11 @@ bool decodeBmp(Input &input, int screenWidth, int screenHeight, Bitmap &out, std
             std::memcpy(masks, info + 40, sizeof masks);
         } else {
             if (!input.readAt(headersEnd, masks, sizeof masks))
-                return fail(error, "colour masks past the end of the file");
+                return fail(report, "colour masks past the end of the file");
             headersEnd += sizeof masks;
         }
         if (!red.set(le32(masks)) || !green.set(le32(masks + 4)) || !blue.set(le32(masks + 8)))
-            return fail(error, "invalid colour masks");
+            return fail(report, "invalid colour masks");
     } else if (compression == BiRgb) {
         if (bits == 16) {
             red.set(0x7C00);
@@ -535,7 +537,7 @@ bool decodeBmp(Input &input, int screenWidth, int screenHeight, Bitmap &out, std
             blue.set(0x0000FF);
         }
     } else {
-        return fail(error, "unsupported compression");
+        return fail(report, "unsupported compression");
     }
 
     // The palette lies between the headers and the pixels.
@@ -544,26 +546,26 @@ bool decodeBmp(Input &input, int screenWidth, int screenHeight, Bitmap &out, std
         const std::uint64_t full = std::uint64_t(1) << bits;
         const std::uint64_t declared = colorsUsed ? colorsUsed : full;
         if (declared > 256)
-            return fail(error, "palette too large");
+            return fail(report, "palette too large");
         if (headersEnd + declared * paletteEntry > fileSize)
-            return fail(error, "palette past the end of the file");
+            return fail(report, "palette past the end of the file");
         if (pixelOffset < headersEnd)
-            return fail(error, "pixel offset inside the headers");
+            return fail(report, "pixel offset inside the headers");
         // Some writers declare more colours than they store before the pixels.
         const std::uint64_t count
             = std::min({declared, full, (pixelOffset - headersEnd) / paletteEntry});
         std::uint8_t entries[256 * 4];
         if (count && !input.readAt(headersEnd, entries, std::size_t(count * paletteEntry)))
-            return fail(error, "palette past the end of the file");
+            return fail(report, "palette past the end of the file");
         for (std::uint64_t i = 0; i < count; ++i)
             std::memcpy(palette[i], entries + i * paletteEntry, 3);
     } else if (pixelOffset < headersEnd) {
-        return fail(error, "pixel offset inside the headers");
+        return fail(report, "pixel offset inside the headers");
     }
 
     const std::uint64_t stride = (std::uint64_t(width) * bits + 31) / 32 * 4;
     if (pixelOffset > fileSize || stride * std::uint64_t(height) > fileSize - pixelOffset)
-        return fail(error, "pixel data past the end of the file");
+        return fail(report, "pixel data past the end of the file");
 
     const Size fit = fittedSize(int(width), int(height), screenWidth, screenHeight);
     out = Bitmap(fit.width, fit.height);
@@ -579,7 +581,7 @@ bool decodeBmp(Input &input, int screenWidth, int screenHeight, Bitmap &out, std
         const std::uint64_t rows = std::min<std::uint64_t>(rowsPerBlock, std::uint64_t(height - y));
         if (!input.readAt(pixelOffset + std::uint64_t(y) * stride, block.data(),
                           std::size_t(rows * stride)))
-            return fail(error, "pixel data past the end of the file");
+            return fail(report, "pixel data past the end of the file");
         for (std::uint64_t r = 0; r < rows; ++r) {
             const std::uint8_t *src = block.data() + r * stride;
             std::uint8_t *dst = bgr.data();
@@ -623,7 +625,9 @@ bool decodeBmp(Input &input, int screenWidth, int screenHeight, Bitmap &out, std
         y += std::int64_t(rows);
     }
     if (!resampler.complete())
-        return fail(error, "picture rows missing");
+        return fail(report, "picture rows missing");
+    if (report)
+        report->decoded = {int(width), int(height)};
     return true;
 }
 
@@ -748,24 +752,24 @@ bool MemoryInput::readAt(std::uint64_t offset, void *buffer, std::size_t n) noex
 }
 
 bool render(Input &input, Format format, int screenWidth, int screenHeight, Bitmap &out,
-            std::string *error)
+            Report *report)
 {
     out = Bitmap();
     if (screenWidth <= 0 || screenHeight <= 0
         || std::uint64_t(screenWidth) * std::uint64_t(screenHeight) > MaxPixels)
-        return fail(error, "no usable screen size");
+        return fail(report, "no usable screen size");
     bool ok = false;
     try {
         if (format == Format::Jpeg) {
             JpegDecoder decoder(input);
-            ok = decoder.run(screenWidth, screenHeight, out, error);
+            ok = decoder.run(screenWidth, screenHeight, out, report);
         } else {
-            ok = decodeBmp(input, screenWidth, screenHeight, out, error);
+            ok = decodeBmp(input, screenWidth, screenHeight, out, report);
         }
     } catch (const std::bad_alloc &) {
-        ok = fail(error, "out of memory");
+        ok = fail(report, "out of memory");
     } catch (const std::exception &e) {
-        ok = fail(error, e.what());
+        ok = fail(report, e.what());
     }
     if (!ok)
         out = Bitmap();

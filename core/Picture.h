@@ -107,10 +107,17 @@ private:
 
 enum class Format { Jpeg, Bmp };
 
+// What a rendering did: why it failed, and the size the picture was decoded at before it was
+// resampled (a JPEG much larger than the screen is decoded at 1/2, 1/4 or 1/8 of its size).
+struct Report
+{
+    std::string error;
+    Size decoded;
+};
+
 // Decodes the picture and fits it to the screen into out. False when it cannot: damaged or
-// truncated data, an unsupported kind, a picture over the limits, a screen without size; error (when
-// given) then says why.
+// truncated data, an unsupported kind, a picture over the limits, a screen without size.
 bool render(Input &input, Format format, int screenWidth, int screenHeight, Bitmap &out,
-            std::string *error = nullptr);
+            Report *report = nullptr);
 
 } // namespace tockel::picture

@@ -32,10 +32,10 @@ QByteArray describe(QRgb c)
 }
 
 bool renderBytes(const QByteArray &bytes, Format format, QSize screen, Bitmap &out,
-                 std::string *error = nullptr)
+                 Report *report = nullptr)
 {
     MemoryInput input(bytes.constData(), std::size_t(bytes.size()));
-    return render(input, format, screen.width(), screen.height(), out, error);
+    return render(input, format, screen.width(), screen.height(), out, report);
 }
 
 // The centre of each quadrant of a fitted quadrants() picture has its colour.
@@ -171,9 +171,9 @@ void TestPicture::bmpFormats()
     QFETCH(BmpOptions, options);
     QFETCH(QImage, image);
     Bitmap out;
-    std::string error;
-    QVERIFY2(renderBytes(bmpBytes(image, options), Format::Bmp, QSize(1024, 768), out, &error),
-             error.c_str());
+    Report report;
+    QVERIFY2(renderBytes(bmpBytes(image, options), Format::Bmp, QSize(1024, 768), out, &report),
+             report.error.c_str());
     // Smaller than the screen and of other proportions: decoded at its own size, pixel for pixel.
     QCOMPARE(QSize(out.width(), out.height()), image.size());
     for (int y = 0; y < image.height(); ++y)
@@ -197,9 +197,9 @@ void TestPicture::jpegKinds()
     QFETCH(bool, gray);
     const QImage image = quadrants(320, 200);
     Bitmap out;
-    std::string error;
-    QVERIFY2(renderBytes(jpegBytes(image, options), Format::Jpeg, QSize(1024, 768), out, &error),
-             error.c_str());
+    Report report;
+    QVERIFY2(renderBytes(jpegBytes(image, options), Format::Jpeg, QSize(1024, 768), out, &report),
+             report.error.c_str());
     QCOMPARE(QSize(out.width(), out.height()), image.size());
     if (!gray) {
         checkQuadrants(out, 12);
@@ -215,27 +215,32 @@ void TestPicture::resamples_data()
     QTest::addColumn<int>("format");
     QTest::addColumn<QSize>("screen");
     QTest::addColumn<QSize>("expected");
+    QTest::addColumn<QSize>("decoded");
     QTest::addColumn<int>("tolerance");
     const auto jpeg = int(Format::Jpeg);
     const auto bmp = int(Format::Bmp);
     QTest::addRow("bmp shrunk") << bmpBytes(quadrants(2000, 1000)) << bmp << QSize(1024, 768)
-                                << QSize(1024, 512) << 0;
+                                << QSize(1024, 512) << QSize(2000, 1000) << 0;
     QTest::addRow("bmp top-down shrunk")
         << bmpBytes(quadrants(2000, 1000), {24, 40, true}) << bmp << QSize(1024, 768)
-        << QSize(1024, 512) << 0;
+        << QSize(1024, 512) << QSize(2000, 1000) << 0;
     QTest::addRow("bmp enlarged") << bmpBytes(quadrants(8, 6)) << bmp << QSize(1024, 768)
-                                  << QSize(1024, 768) << 0;
+                                  << QSize(1024, 768) << QSize(8, 6) << 0;
     QTest::addRow("bmp odd factor") << bmpBytes(quadrants(1601, 1200), {8}) << bmp
-                                    << QSize(1024, 768) << QSize(1024, 768) << 0;
-    // 1/8, 1/4 and 1/2 of the DCT scale, and the full scale enlarged.
+                                    << QSize(1024, 768) << QSize(1024, 768) << QSize(1601, 1200)
+                                    << 0;
+    // The smallest DCT scale still at least as large as the fitted size.
     QTest::addRow("jpeg at 1/8") << jpegBytes(quadrants(3400, 2550)) << jpeg << QSize(400, 300)
-                                 << QSize(400, 300) << 12;
+                                 << QSize(400, 300) << QSize(425, 319) << 12;
     QTest::addRow("jpeg at 1/4") << jpegBytes(quadrants(4200, 3150)) << jpeg << QSize(1024, 768)
-                                 << QSize(1024, 768) << 12;
+                                 << QSize(1024, 768) << QSize(1050, 788) << 12;
     QTest::addRow("jpeg at 1/2") << jpegBytes(quadrants(2400, 1200)) << jpeg << QSize(1024, 768)
-                                 << QSize(1024, 512) << 12;
+                                 << QSize(1024, 512) << QSize(1200, 600) << 12;
+    QTest::addRow("jpeg just too large for 1/2")
+        << jpegBytes(quadrants(2046, 1023)) << jpeg << QSize(1024, 768) << QSize(1024, 512)
+        << QSize(2046, 1023) << 12;
     QTest::addRow("jpeg enlarged") << jpegBytes(quadrants(800, 600)) << jpeg << QSize(1024, 768)
-                                   << QSize(1024, 768) << 12;
+                                   << QSize(1024, 768) << QSize(800, 600) << 12;
 }
 
 void TestPicture::resamples()
@@ -244,11 +249,13 @@ void TestPicture::resamples()
     QFETCH(int, format);
     QFETCH(QSize, screen);
     QFETCH(QSize, expected);
+    QFETCH(QSize, decoded);
     QFETCH(int, tolerance);
     Bitmap out;
-    std::string error;
-    QVERIFY2(renderBytes(file, Format(format), screen, out, &error), error.c_str());
+    Report report;
+    QVERIFY2(renderBytes(file, Format(format), screen, out, &report), report.error.c_str());
     QCOMPARE(QSize(out.width(), out.height()), expected);
+    QCOMPARE(QSize(report.decoded.width, report.decoded.height), decoded);
     checkQuadrants(out, tolerance);
     // The corners keep their quadrant's colour: nothing is flipped or shifted.
     QVERIFY(near(pixelAt(out, 0, 0), qRgb(255, 0, 0), tolerance + 4));
@@ -353,9 +360,9 @@ void TestPicture::badInput()
     QFETCH(int, format);
     QFETCH(QString, reason);
     Bitmap out;
-    std::string error;
-    QVERIFY(!renderBytes(file, Format(format), QSize(1024, 768), out, &error));
-    QVERIFY2(QString::fromStdString(error).contains(reason), error.c_str());
+    Report report;
+    QVERIFY(!renderBytes(file, Format(format), QSize(1024, 768), out, &report));
+    QVERIFY2(QString::fromStdString(report.error).contains(reason), report.error.c_str());
     QVERIFY(out.isNull());
 }
 
