@@ -30,8 +30,8 @@ bool fail(Report *report, const char *why)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Resampling while rows stream in: every source row is first shrunk or stretched horizontally and
-// kept in a small ring; each destination row is made as soon as its last source row has arrived.
+// Resampling while rows stream in: each source row is added, weighted, into the few destination rows
+// it covers; a destination row is resized horizontally and stored once its last source row is in.
 // Shrinking averages the area a destination pixel covers; enlarging interpolates linearly.
 
 struct Axis
@@ -40,7 +40,6 @@ struct Axis
     std::vector<int> count;          // number of source indices it draws on
     std::vector<std::size_t> offset; // where its weights begin in weight
     std::vector<float> weight;
-    int maxCount = 1;
 };
 
 Axis makeAxis(int source, int destination)
@@ -84,7 +83,6 @@ Axis makeAxis(int source, int destination)
         axis.offset[std::size_t(j)] = axis.weight.size();
         for (double t : taps)
             axis.weight.push_back(float(t / sum));
-        axis.maxCount = std::max(axis.maxCount, int(taps.size()));
     }
     return axis;
 }
@@ -96,21 +94,42 @@ public:
     Resampler(int sourceWidth, int sourceHeight, Bitmap &out, bool bottomUp)
         : m_sourceWidth(sourceWidth), m_sourceHeight(sourceHeight), m_out(out),
           m_bottomUp(bottomUp), m_h(makeAxis(sourceWidth, out.width())),
-          m_v(makeAxis(sourceHeight, out.height())), m_rowFloats(std::size_t(out.width()) * 3)
+          m_v(makeAxis(sourceHeight, out.height())), m_rowFloats(std::size_t(sourceWidth) * 3)
     {
-        m_ring.resize(m_rowFloats * std::size_t(m_v.maxCount));
-        m_sum.resize(m_rowFloats);
+        // The destination rows open at once: those whose source rows overlap the oldest one's.
+        const int height = out.height();
+        for (int j = 0, k = 0; j < height; ++j) {
+            const int last = m_v.first[std::size_t(j)] + m_v.count[std::size_t(j)] - 1;
+            k = std::max(k, j);
+            while (k + 1 < height && m_v.first[std::size_t(k + 1)] <= last)
+                ++k;
+            m_open = std::max(m_open, k - j + 1);
+        }
+        if (double(m_rowFloats) * m_open * sizeof(float) > double(MaxDecoderMemory))
+            throw std::length_error("picture too wide");
+        m_rows.resize(m_rowFloats * std::size_t(m_open));
     }
 
-    // One source row of BGR pixels.
+    // One source row of BGR pixels, added into every destination row it covers; a destination
+    // row is finished as soon as its last source row is in.
     void pushRow(const std::uint8_t *bgr)
     {
         if (m_nextIn >= m_sourceHeight)
             return;
         const int s = m_nextIn++;
-        float *row = m_ring.data() + std::size_t(s % m_v.maxCount) * m_rowFloats;
-        shrinkRow(bgr, row);
         const int height = m_out.height();
+        for (int j = m_nextOut; j < height && m_v.first[std::size_t(j)] <= s; ++j) {
+            const int first = m_v.first[std::size_t(j)];
+            const float w = m_v.weight[m_v.offset[std::size_t(j)] + std::size_t(s - first)];
+            float *sum = openRow(j);
+            if (s == first) {
+                for (std::size_t i = 0; i < m_rowFloats; ++i)
+                    sum[i] = w * float(bgr[i]);
+            } else {
+                for (std::size_t i = 0; i < m_rowFloats; ++i)
+                    sum[i] += w * float(bgr[i]);
+            }
+        }
         while (m_nextOut < height
                && m_v.first[std::size_t(m_nextOut)] + m_v.count[std::size_t(m_nextOut)] - 1 <= s)
             emitRow(m_nextOut++);
@@ -119,17 +138,23 @@ public:
     bool complete() const { return m_nextOut == m_out.height(); }
 
 private:
-    void shrinkRow(const std::uint8_t *bgr, float *row) const
+    float *openRow(int j) { return m_rows.data() + std::size_t(j % m_open) * m_rowFloats; }
+
+    // Resizes a finished row horizontally into the bitmap.
+    void emitRow(int j)
     {
+        const float *sum = openRow(j);
+        std::uint8_t *out = m_out.row(m_bottomUp ? m_out.height() - 1 - j : j);
         const int width = m_out.width();
+        auto toByte = [](float v) { return std::uint8_t(std::clamp(v + 0.5f, 0.0f, 255.0f)); };
         if (width == m_sourceWidth) {
             for (std::size_t i = 0; i < m_rowFloats; ++i)
-                row[i] = bgr[i];
+                out[i] = toByte(sum[i]);
             return;
         }
         const float *weights = m_h.weight.data();
         for (int x = 0; x < width; ++x) {
-            const std::uint8_t *p = bgr + std::size_t(m_h.first[std::size_t(x)]) * 3;
+            const float *p = sum + std::size_t(m_h.first[std::size_t(x)]) * 3;
             const float *w = weights + m_h.offset[std::size_t(x)];
             const int n = m_h.count[std::size_t(x)];
             float b = 0, g = 0, r = 0;
@@ -138,31 +163,10 @@ private:
                 g += w[k] * p[1];
                 r += w[k] * p[2];
             }
-            row[3 * x] = b;
-            row[3 * x + 1] = g;
-            row[3 * x + 2] = r;
+            out[3 * x] = toByte(b);
+            out[3 * x + 1] = toByte(g);
+            out[3 * x + 2] = toByte(r);
         }
-    }
-
-    void emitRow(int j)
-    {
-        const int first = m_v.first[std::size_t(j)];
-        const int n = m_v.count[std::size_t(j)];
-        const float *w = m_v.weight.data() + m_v.offset[std::size_t(j)];
-        float *sum = m_sum.data();
-        const std::size_t floats = m_rowFloats;
-        const float *row0 = m_ring.data() + std::size_t(first % m_v.maxCount) * floats;
-        for (std::size_t i = 0; i < floats; ++i)
-            sum[i] = w[0] * row0[i];
-        for (int k = 1; k < n; ++k) {
-            const float *row = m_ring.data() + std::size_t((first + k) % m_v.maxCount) * floats;
-            const float wk = w[k];
-            for (std::size_t i = 0; i < floats; ++i)
-                sum[i] += wk * row[i];
-        }
-        std::uint8_t *out = m_out.row(m_bottomUp ? m_out.height() - 1 - j : j);
-        for (std::size_t i = 0; i < floats; ++i)
-            out[i] = std::uint8_t(std::clamp(sum[i] + 0.5f, 0.0f, 255.0f));
     }
 
     int m_sourceWidth;
@@ -172,8 +176,8 @@ private:
     Axis m_h;
     Axis m_v;
     std::size_t m_rowFloats;
-    std::vector<float> m_ring; // the last m_v.maxCount source rows, already resized horizontally
-    std::vector<float> m_sum;
+    int m_open = 1;
+    std::vector<float> m_rows; // sums of the open destination rows, at the source's width
     int m_nextIn = 0;
     int m_nextOut = 0;
 };
