@@ -712,7 +712,8 @@ FileInput::FileInput(const std::string &path)
 {
     if (path.empty())
         return;
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking, so that a pipe or device given as a picture is refused instead of waited on.
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (m_fd < 0)
         return;
     struct stat st{};

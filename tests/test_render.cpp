@@ -11,11 +11,13 @@
 #include <QFile>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace tockel::test;
 
 namespace {
 
-enum PathKind { Literal, File, Folder };
+enum PathKind { Literal, File, Folder, Pipe };
 
 QByteArray readAll(const QString &path)
 {
@@ -136,6 +138,7 @@ void TestRender::badPictureGivesFalse_data()
     QTest::addRow("bitmap in a folder named .jpg")
         << int(File) << "WallPaper/Trip.jpg.album/beach.bmp" << bmp;
     QTest::addRow("folder named .jpg") << int(Folder) << "WallPaper/album.jpg" << QByteArray();
+    QTest::addRow("pipe named .jpg") << int(Pipe) << "WallPaper/pipe.jpg" << QByteArray();
     QTest::addRow("bmp negative width")
         << int(File) << "WallPaper/w.bmp" << patched32(bmp, 18, quint32(-6));
     QTest::addRow("bmp zero width") << int(File) << "WallPaper/w0.bmp" << patched32(bmp, 18, 0);
@@ -172,6 +175,9 @@ void TestRender::badPictureGivesFalse()
         path = app.writeFile(name, content);
     else if (kind == Folder)
         QVERIFY(QDir().mkpath(path = app.path(name)));
+    else if (kind == Pipe)
+        QVERIFY(QDir().mkpath(app.path(QStringLiteral("WallPaper")))
+                && ::mkfifo(QFile::encodeName(path = app.path(name)).constData(), 0600) == 0);
     else if (name.contains(QLatin1Char('/')))
         path = app.path(name);
 
