@@ -34,55 +34,61 @@ bool fail(Report *report, const char *why)
 // it covers; a destination row is resized horizontally and stored once its last source row is in.
 // Shrinking averages the area a destination pixel covers; enlarging interpolates linearly.
 
-struct Axis
+// For each destination index: the run of source indices it draws on, the weights of the run's two
+// ends and the weight of every index between them (all equal when shrinking). Kept this compact so
+// that a picture of millions of rows needs no table of that length.
+struct Tap
 {
-    std::vector<int> first;          // first source index of each destination index
-    std::vector<int> count;          // number of source indices it draws on
-    std::vector<std::size_t> offset; // where its weights begin in weight
-    std::vector<float> weight;
+    int first = 0;
+    int count = 1;
+    float firstWeight = 1;
+    float lastWeight = 0;
+    float middleWeight = 0;
+
+    float weight(int k) const
+    {
+        return k == 0 ? firstWeight : k == count - 1 ? lastWeight : middleWeight;
+    }
 };
 
-Axis makeAxis(int source, int destination)
+std::vector<Tap> makeAxis(int source, int destination)
 {
-    Axis axis;
-    axis.first.resize(std::size_t(destination));
-    axis.count.resize(std::size_t(destination));
-    axis.offset.resize(std::size_t(destination));
+    std::vector<Tap> axis(static_cast<std::size_t>(destination));
     const double scale = double(source) / double(destination);
-    std::vector<double> taps;
     for (int j = 0; j < destination; ++j) {
-        int first = 0;
-        taps.clear();
+        Tap &tap = axis[std::size_t(j)];
+        double first = 1, last = 0, middle = 0;
         if (destination <= source) {
+            // The area [lo, hi) of the source that destination index j covers.
             const double lo = j * scale;
             const double hi = std::min(double(source), (j + 1) * scale);
-            first = std::clamp(int(std::floor(lo)), 0, source - 1);
-            const int end = std::clamp(int(std::ceil(hi)), first + 1, source);
-            for (int i = first; i < end; ++i)
-                taps.push_back(std::min(hi, i + 1.0) - std::max(lo, double(i)));
+            int begin = std::clamp(int(std::floor(lo)), 0, source - 1);
+            int end = std::clamp(int(std::ceil(hi)), begin + 1, source);
+            auto cover = [&](int i) { return std::min(hi, i + 1.0) - std::max(lo, double(i)); };
             // Slivers left by rounding at either end carry no weight.
-            while (taps.size() > 1 && taps.back() < 1e-9)
-                taps.pop_back();
-            while (taps.size() > 1 && taps.front() < 1e-9) {
-                taps.erase(taps.begin());
-                ++first;
-            }
+            if (end - begin > 1 && cover(begin) < 1e-9)
+                ++begin;
+            if (end - begin > 1 && cover(end - 1) < 1e-9)
+                --end;
+            tap.first = begin;
+            tap.count = end - begin;
+            first = cover(begin);
+            last = tap.count > 1 ? cover(end - 1) : 0;
+            middle = tap.count > 2 ? 1 : 0;
         } else {
             const double x = std::clamp((j + 0.5) * scale - 0.5, 0.0, double(source - 1));
-            first = int(std::floor(x));
-            const double f = x - first;
-            taps.push_back(1.0 - f);
-            if (f > 1e-9 && first + 1 < source)
-                taps.push_back(f);
+            tap.first = int(std::floor(x));
+            const double f = x - tap.first;
+            first = 1.0 - f;
+            if (f > 1e-9 && tap.first + 1 < source) {
+                tap.count = 2;
+                last = f;
+            }
         }
-        double sum = 0;
-        for (double t : taps)
-            sum += t;
-        axis.first[std::size_t(j)] = first;
-        axis.count[std::size_t(j)] = int(taps.size());
-        axis.offset[std::size_t(j)] = axis.weight.size();
-        for (double t : taps)
-            axis.weight.push_back(float(t / sum));
+        const double sum = first + last + middle * std::max(0, tap.count - 2);
+        tap.firstWeight = float(first / sum);
+        tap.lastWeight = float(last / sum);
+        tap.middleWeight = float(middle / sum);
     }
     return axis;
 }
@@ -99,9 +105,9 @@ public:
         // The destination rows open at once: those whose source rows overlap the oldest one's.
         const int height = out.height();
         for (int j = 0, k = 0; j < height; ++j) {
-            const int last = m_v.first[std::size_t(j)] + m_v.count[std::size_t(j)] - 1;
+            const int last = m_v[std::size_t(j)].first + m_v[std::size_t(j)].count - 1;
             k = std::max(k, j);
-            while (k + 1 < height && m_v.first[std::size_t(k + 1)] <= last)
+            while (k + 1 < height && m_v[std::size_t(k + 1)].first <= last)
                 ++k;
             m_open = std::max(m_open, k - j + 1);
         }
@@ -118,9 +124,10 @@ public:
             return;
         const int s = m_nextIn++;
         const int height = m_out.height();
-        for (int j = m_nextOut; j < height && m_v.first[std::size_t(j)] <= s; ++j) {
-            const int first = m_v.first[std::size_t(j)];
-            const float w = m_v.weight[m_v.offset[std::size_t(j)] + std::size_t(s - first)];
+        for (int j = m_nextOut; j < height && m_v[std::size_t(j)].first <= s; ++j) {
+            const Tap &tap = m_v[std::size_t(j)];
+            const int first = tap.first;
+            const float w = tap.weight(s - first);
             float *sum = openRow(j);
             if (s == first) {
                 for (std::size_t i = 0; i < m_rowFloats; ++i)
@@ -131,7 +138,7 @@ public:
             }
         }
         while (m_nextOut < height
-               && m_v.first[std::size_t(m_nextOut)] + m_v.count[std::size_t(m_nextOut)] - 1 <= s)
+               && m_v[std::size_t(m_nextOut)].first + m_v[std::size_t(m_nextOut)].count - 1 <= s)
             emitRow(m_nextOut++);
     }
 
@@ -152,16 +159,23 @@ private:
                 out[i] = toByte(sum[i]);
             return;
         }
-        const float *weights = m_h.weight.data();
         for (int x = 0; x < width; ++x) {
-            const float *p = sum + std::size_t(m_h.first[std::size_t(x)]) * 3;
-            const float *w = weights + m_h.offset[std::size_t(x)];
-            const int n = m_h.count[std::size_t(x)];
-            float b = 0, g = 0, r = 0;
-            for (int k = 0; k < n; ++k, p += 3) {
-                b += w[k] * p[0];
-                g += w[k] * p[1];
-                r += w[k] * p[2];
+            const Tap &tap = m_h[std::size_t(x)];
+            const float *p = sum + std::size_t(tap.first) * 3;
+            float b = tap.firstWeight * p[0], g = tap.firstWeight * p[1],
+                  r = tap.firstWeight * p[2];
+            if (tap.count > 1) {
+                float mb = 0, mg = 0, mr = 0;
+                for (int k = 1; k < tap.count - 1; ++k) {
+                    p += 3;
+                    mb += p[0];
+                    mg += p[1];
+                    mr += p[2];
+                }
+                p += 3;
+                b += tap.middleWeight * mb + tap.lastWeight * p[0];
+                g += tap.middleWeight * mg + tap.lastWeight * p[1];
+                r += tap.middleWeight * mr + tap.lastWeight * p[2];
             }
             out[3 * x] = toByte(b);
             out[3 * x + 1] = toByte(g);
@@ -173,8 +187,8 @@ private:
     int m_sourceHeight;
     Bitmap &m_out;
     bool m_bottomUp;
-    Axis m_h;
-    Axis m_v;
+    std::vector<Tap> m_h;
+    std::vector<Tap> m_v;
     std::size_t m_rowFloats;
     int m_open = 1;
     std::vector<float> m_rows; // sums of the open destination rows, at the source's width

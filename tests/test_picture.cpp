@@ -80,6 +80,7 @@ private Q_SLOTS:
     void jpegKinds();
     void resamples_data();
     void resamples();
+    void flatColourStaysFlat_data();
     void flatColourStaysFlat();
     void writtenHeaderReadsBack();
     void badInput_data();
@@ -263,13 +264,25 @@ void TestPicture::resamples()
                  tolerance + 4));
 }
 
+void TestPicture::flatColourStaysFlat_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("expected");
+    QTest::addRow("wide") << QSize(3001, 997) << QSize(1024, 340);
+    QTest::addRow("thread of 30000 rows") << QSize(2, 30000) << QSize(1, 768);
+    QTest::addRow("thread of 30000 columns") << QSize(30000, 3) << QSize(1024, 1);
+    QTest::addRow("enlarged 4:3") << QSize(4, 3) << QSize(1024, 768);
+}
+
 void TestPicture::flatColourStaysFlat()
 {
-    QImage image(3001, 997, QImage::Format_RGB32);
+    QFETCH(QSize, picture);
+    QFETCH(QSize, expected);
+    QImage image(picture, QImage::Format_RGB32);
     image.fill(qRgb(120, 130, 140));
     Bitmap out;
     QVERIFY(renderBytes(bmpBytes(image), Format::Bmp, QSize(1024, 768), out));
-    QCOMPARE(QSize(out.width(), out.height()), QSize(1024, 340));
+    QCOMPARE(QSize(out.width(), out.height()), expected);
     for (int y = 0; y < out.height(); ++y)
         for (int x = 0; x < out.width(); ++x)
             if (pixelAt(out, x, y) != qRgb(120, 130, 140))
