@@ -123,8 +123,11 @@ void TForm1::FormCreate()
     DataModule1->ADOConnection1.setConnectionString(
         QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + AppFolder
         + QStringLiteral("DB1.MDB;Persist Security Info=False"));
+    StartUp();
+}
 
-    // The start-up sequence; an escaping error ends it at its step.
+void TForm1::StartUp()
+{
     AddTrayIcon();
     ActionWallPaperExecute();
     Timer1->setEnabled(true);

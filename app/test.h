@@ -21,9 +21,12 @@ public:
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
 
-    // Creation: AppFolder, the connection string, then the start-up sequence. Errors escape to
-    // the caller's standard error box and end the sequence at their step.
+    // Creation: AppFolder, the connection string, then the start-up sequence.
     void FormCreate();
+    // The start-up sequence: tray icon, one wallpaper change, the timers, the autorun setting, and
+    // the start-up sound and today's list when reminders fall on today. An escaping error ends it
+    // at its step.
+    void StartUp();
 
     // The tray icon; added once at start-up (as soon as a tray host is there), removed on exit.
     void AddTrayIcon();

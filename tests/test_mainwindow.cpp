@@ -1,0 +1,334 @@
+// The hidden main window: the wallpaper action, the three timers, the start-up sequence, the tray
+// buttons, the menu and the close request, with the fake clock and seams.
+#include "Data.h"
+#include "Fakes.h"
+#include "IniFile.h"
+#include "PictureFiles.h"
+#include "TheGlobal.h"
+#include "Unit1.h"
+#include "test.h"
+
+#include <QAction>
+#include <QDir>
+#include <QMenu>
+#include <QPropertyAnimation>
+#include <QTest>
+#include <QTimer>
+
+using namespace tockel::test;
+
+namespace {
+
+// Closes today's list as soon as it is showing, as a user would.
+void closeListWhenShown(int *seen)
+{
+    QTimer::singleShot(20, [seen] {
+        if (!Form2) {
+            closeListWhenShown(seen);
+            return;
+        }
+        ++*seen;
+        Form2->reject();
+        if (QPropertyAnimation *animation = Form2->hideAnimation())
+            animation->setCurrentTime(animation->duration());
+    });
+}
+
+void addPicture(AppFolderFixture &app, const QString &name)
+{
+    app.writeFile(QStringLiteral("WallPaper/") + name, bmpBytes(quadrants(64, 48)));
+}
+
+void writeSetting(AppFolderFixture &app, const QString &section, const QString &key, const QString &value)
+{
+    TIniFile(app.path(QStringLiteral("cfg.ini"))).WriteString(section, key, value);
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void wallpaperActionRendersAndApplies();
+    void wallpaperActionUsesTheShellOnAnActiveDesktop();
+    void wallpaperActionWithoutFolderStillSetsTheDay();
+    void failingWallpaperActionKeepsTheDay();
+    void dayChangeRunsOnceAfterMidnight();
+    void dueCheckPausesItsTimerAndRestartsIt();
+    void startUpWithoutSettings();
+    void startUpWheelInterval_data();
+    void startUpWheelInterval();
+    void startUpAutoRun_data();
+    void startUpAutoRun();
+    void startUpWithRemindersTodayPlaysAndShowsTheList();
+    void startUpWithMissingDatabaseStopsAtTheWallpaper();
+    void trayButtons();
+    void menuItemsInOrder();
+    void closeRequestOnlyHides();
+};
+
+void TestMainWindow::wallpaperActionRendersAndApplies()
+{
+    FakeSeams seams;
+    AppFolderFixture app;
+    addPicture(app, QStringLiteral("a.bmp"));
+    TForm1 form;
+    form.ActionWallPaperExecute();
+    const QString rendered = app.path(QStringLiteral("tmp.bmp"));
+    QCOMPARE(seams.desktop.calls,
+             (QStringList{QStringLiteral("write(TileWallPaper=0)"),
+                          QStringLiteral("write(WallPaper=%1)").arg(rendered),
+                          QStringLiteral("write(WallPaperStyle=0)"), QStringLiteral("change()")}));
+    QCOMPARE(app.rows(QStringLiteral("select filename from HveApp")),
+             QList<QStringList>{{app.path(QStringLiteral("WallPaper/a.bmp"))}});
+    QCOMPARE(LastWallpaperDay, QStringLiteral("2024-3-5"));
+}
+
+void TestMainWindow::wallpaperActionUsesTheShellOnAnActiveDesktop()
+{
+    FakeSeams seams;
+    seams.desktop.activeDesktop = true;
+    AppFolderFixture app;
+    addPicture(app, QStringLiteral("a.bmp"));
+    TForm1 form;
+    form.ActionWallPaperExecute();
+    QCOMPARE(seams.desktop.calls,
+             QStringList{QStringLiteral("shell(%1)").arg(app.path(QStringLiteral("tmp.bmp")))});
+}
+
+void TestMainWindow::wallpaperActionWithoutFolderStillSetsTheDay()
+{
+    FakeSeams seams;
+    AppFolderFixture app;
+    TForm1 form;
+    form.ActionWallPaperExecute(); // no settings file and no WallPaper folder: "None"
+    QCOMPARE(LastWallpaperDay, QStringLiteral("2024-3-5"));
+    QDir().mkpath(app.path(QStringLiteral("WallPaper"))); // an empty folder: "not found"
+    seams.clock.current = seams.clock.current.addDays(1);
+    form.ActionWallPaperExecute();
+    QCOMPARE(LastWallpaperDay, QStringLiteral("2024-3-6"));
+    QVERIFY(seams.desktop.calls.isEmpty());
+    QVERIFY(seams.messages.shown.isEmpty());
+}
+
+void TestMainWindow::failingWallpaperActionKeepsTheDay()
+{
+    FakeSeams seams;
+    seams.desktop.failWrites = true;
+    AppFolderFixture app;
+    addPicture(app, QStringLiteral("a.bmp"));
+    TForm1 form;
+    QVERIFY_THROWS_EXCEPTION(tockel::Error, form.ActionWallPaperExecute());
+    QVERIFY(LastWallpaperDay.isEmpty());
+    // Through its timer the error reaches the standard error box and the program goes on.
+    form.Timer2->onTimer();
+    QVERIFY(LastWallpaperDay.isEmpty());
+}
+
+void TestMainWindow::dayChangeRunsOnceAfterMidnight()
+{
+    FakeSeams seams;
+    seams.clock.current = QDateTime(QDate(2024, 3, 5), QTime(23, 55));
+    AppFolderFixture app;
+    addPicture(app, QStringLiteral("a.bmp"));
+    addPicture(app, QStringLiteral("b.bmp"));
+    TForm1 form;
+    form.ActionWallPaperExecute();
+    const int afterFirst = app.rows(QStringLiteral("select count(*) from HveApp")).at(0).at(0).toInt();
+    form.Timer1Timer(); // same day: nothing
+    QCOMPARE(app.rows(QStringLiteral("select count(*) from HveApp")).at(0).at(0).toInt(), afterFirst);
+    seams.clock.current = QDateTime(QDate(2024, 3, 6), QTime(0, 4));
+    form.Timer1Timer(); // the first tick of the new day changes the wallpaper
+    QCOMPARE(LastWallpaperDay, QStringLiteral("2024-3-6"));
+    const int afterSecond = app.rows(QStringLiteral("select count(*) from HveApp")).at(0).at(0).toInt();
+    QCOMPARE(afterSecond, afterFirst + 1);
+    seams.clock.current = QDateTime(QDate(2024, 3, 6), QTime(0, 14));
+    form.Timer1Timer(); // later ticks of that day do nothing
+    QCOMPARE(app.rows(QStringLiteral("select count(*) from HveApp")).at(0).at(0).toInt(), afterSecond);
+}
+
+void TestMainWindow::dueCheckPausesItsTimerAndRestartsIt()
+{
+    FakeSeams seams;
+    AppFolderFixture app;
+    app.exec(QStringLiteral("insert into Everyday(Title,Task,AlarmTime,voice,picture) "
+                            "values('t','k','2020-01-01 14:30:00','','')"));
+    TForm1 form;
+    QVERIFY(form.Timer3->enabled());
+    QCOMPARE(form.Timer3->interval(), 60000);
+    bool timerWasOn = true;
+    seams.messages.whileOpen = [&](const tockel::MessageRequest &) {
+        timerWasOn = form.Timer3->enabled();
+        seams.clock.current = seams.clock.current.addSecs(300); // the box stays open five minutes
+    };
+    form.Timer3Timer();
+    QCOMPARE(seams.messages.texts(), QStringList{QStringLiteral("t\rk")});
+    QVERIFY(!timerWasOn);
+    QVERIFY(form.Timer3->enabled());
+    QVERIFY(form.Timer3->isCounting());
+}
+
+void TestMainWindow::startUpWithoutSettings()
+{
+    FakeSeams seams;
+    AppFolderFixture app;
+    addPicture(app, QStringLiteral("a.bmp"));
+    TForm1 form;
+    form.StartUp();
+    QVERIFY(form.Timer1->enabled());
+    QVERIFY(!form.Timer2->enabled());
+    QVERIFY(form.Timer3->enabled());
+    QVERIFY(seams.autoStart.values.isEmpty());
+    QCOMPARE(LastWallpaperDay, QStringLiteral("2024-3-5"));
+    QCOMPARE(seams.desktop.calls.size(), 4);
+    QVERIFY(form.MediaPlayer1);
+    QVERIFY(static_cast<FakePlayer *>(form.MediaPlayer1.get())->calls.isEmpty());
+}
+
+void TestMainWindow::startUpWheelInterval_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<qint64>("interval");
+    QTest::addColumn<bool>("counting");
+    QTest::addRow("600 seconds") << "600" << true << qint64(600000) << true;
+    QTest::addRow("0 never fires") << "0" << true << qint64(0) << false;
+    QTest::addRow("letters leave it off") << "ten" << false << qint64(1000) << false;
+    QTest::addRow("too large for the timer") << "5000000" << true << qint64(5000000000) << false;
+}
+
+void TestMainWindow::startUpWheelInterval()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, enabled);
+    QFETCH(qint64, interval);
+    QFETCH(bool, counting);
+    FakeSeams seams;
+    AppFolderFixture app;
+    writeSetting(app, QStringLiteral("WallPaper"), QStringLiteral("Wheel Interval"), stored);
+    TForm1 form;
+    form.StartUp();
+    QCOMPARE(form.Timer2->enabled(), enabled);
+    QCOMPARE(form.Timer2->interval(), interval);
+    QCOMPARE(form.Timer2->isCounting(), counting);
+    QVERIFY(seams.messages.shown.isEmpty());
+}
+
+void TestMainWindow::startUpAutoRun_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("existing");
+    QTest::addColumn<QString>("after");
+    const QString self = QCoreApplication::applicationFilePath();
+    QTest::addRow("true adds it") << "true" << "" << self;
+    QTest::addRow("true keeps another path") << "true" << "/elsewhere/Tockel" << "/elsewhere/Tockel";
+    QTest::addRow("True in other case") << "True" << "" << "";
+    QTest::addRow("false never removes") << "false" << "/elsewhere/Tockel" << "/elsewhere/Tockel";
+}
+
+void TestMainWindow::startUpAutoRun()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, existing);
+    QFETCH(QString, after);
+    FakeSeams seams;
+    AppFolderFixture app;
+    if (!existing.isEmpty())
+        seams.autoStart.values[QStringLiteral("Tockel")] = existing;
+    writeSetting(app, QStringLiteral("Run"), QStringLiteral("Autorun"), stored);
+    TForm1 form;
+    form.StartUp();
+    QCOMPARE(seams.autoStart.values.value(QStringLiteral("Tockel")), after);
+}
+
+void TestMainWindow::startUpWithRemindersTodayPlaysAndShowsTheList()
+{
+    FakeSeams seams;
+    AppFolderFixture app;
+    const QString sound = app.writeFile(QStringLiteral("REMINDER.WAV"), "RIFF");
+    app.exec(QStringLiteral("insert into TaskAlarm(Title,Task,AlarmTime,voice,picture) "
+                            "values('today','k','2024-03-05 07:00:00','','')"));
+    TForm1 form;
+    int shown = 0;
+    closeListWhenShown(&shown);
+    form.StartUp();
+    QCOMPARE(shown, 1);
+    QVERIFY(!Form2);
+    auto *player = static_cast<FakePlayer *>(form.MediaPlayer1.get());
+    QCOMPARE(player->calls, (QStringList{QStringLiteral("open(%1)").arg(sound), QStringLiteral("play")}));
+
+    // Without the sound the list still opens.
+    QFile::remove(sound);
+    TForm1 second;
+    closeListWhenShown(&shown);
+    second.StartUp();
+    QCOMPARE(shown, 2);
+    QVERIFY(static_cast<FakePlayer *>(second.MediaPlayer1.get())->calls.isEmpty());
+}
+
+void TestMainWindow::startUpWithMissingDatabaseStopsAtTheWallpaper()
+{
+    FakeSeams seams;
+    AppFolderFixture app(false);
+    addPicture(app, QStringLiteral("a.bmp"));
+    TForm1 form;
+    QVERIFY_THROWS_EXCEPTION(tockel::Error, form.StartUp());
+    QVERIFY(!form.Timer1->enabled());
+    QVERIFY(!form.Timer2->enabled());
+    QVERIFY(form.Timer3->enabled());
+    QVERIFY(LastWallpaperDay.isEmpty());
+}
+
+void TestMainWindow::trayButtons()
+{
+    FakeSeams seams;
+    AppFolderFixture app;
+    TForm1 form;
+    int shown = 0;
+    int nested = 0;
+    // A left click while the list is open does nothing; the list is closed after that.
+    QTimer::singleShot(30, [&] {
+        if (Form2) {
+            form.WMTrayNotify(QSystemTrayIcon::Trigger);
+            nested = Form2 ? 1 : 0;
+        }
+    });
+    closeListWhenShown(&shown);
+    form.WMTrayNotify(QSystemTrayIcon::Trigger);
+    QCOMPARE(shown, 1);
+    QCOMPARE(nested, 1);
+    QVERIFY(!Form2);
+    form.WMTrayNotify(QSystemTrayIcon::DoubleClick); // ignored
+    QVERIFY(!Form2);
+    form.WMTrayNotify(QSystemTrayIcon::Context);
+    QTRY_VERIFY(form.bsSkinPopupMenu1->isVisible());
+    form.ActionHide->trigger();
+    QTRY_VERIFY(!form.bsSkinPopupMenu1->isVisible());
+}
+
+void TestMainWindow::menuItemsInOrder()
+{
+    FakeSeams seams;
+    TForm1 form;
+    QStringList items;
+    for (QAction *a : form.bsSkinPopupMenu1->actions()) {
+        items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QVERIFY(a->isSeparator() || !a->icon().isNull());
+    }
+    QCOMPARE(items, (QStringList{"Add A New Reminder", "Reminder Review", "-", "Options", "-",
+                                 "Hide This PopMenu", "-", "About", "-", "exit"}));
+}
+
+void TestMainWindow::closeRequestOnlyHides()
+{
+    FakeSeams seams;
+    TForm1 form;
+    form.show();
+    QVERIFY(form.isVisible());
+    QVERIFY(!form.close());
+    QVERIFY(!form.isVisible());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "test_mainwindow.moc"
