@@ -3,8 +3,10 @@
 #include "Data.h"
 #include "GstMediaPlayer.h"
 #include "InstanceLock.h"
+#include "LinuxDesktop.h"
 #include "QtMessageBoxes.h"
 #include "Seams.h"
+#include "SkinMessage.h"
 #include "StandardErrorBox.h"
 #include "XdgAutoStart.h"
 #include "test.h"
@@ -25,14 +27,21 @@ int main(int argc, char **argv)
     QApplication app(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("Tockel"));
     QApplication::setQuitOnLastWindowClosed(false);
+    // The skins are drawn over Fusion, the same look on every desktop.
+    QApplication::setStyle(QStringLiteral("Fusion"));
 
     tockel::SystemClock clock;
     tockel::QtMessageBoxes messages;
+    messages.skinnedBox = [](const tockel::MessageRequest &request) {
+        return showSkinnedMessage(request);
+    };
     tockel::XdgAutoStart autoStart;
+    tockel::LinuxDesktop desktop;
     tockel::Seams &seams = tockel::seams();
     seams.clock = &clock;
     seams.messages = &messages;
     seams.autoStart = &autoStart;
+    seams.desktop = &desktop;
     seams.createPlayer = [] { return std::make_unique<tockel::GstMediaPlayer>(); };
 
     TDataModule1 dataModule;

@@ -1,12 +1,24 @@
 #include "test.h"
 
+#include "CalendarClass.h"
 #include "Data.h"
+#include "Error.h"
+#include "Icons.h"
 #include "MediaPlayer.h"
+#include "PlainPopupMenu.h"
+#include "UfrmAbout.h"
+#include "UfrmOptions.h"
 #include "Seams.h"
+#include "StandardErrorBox.h"
 #include "TheGlobal.h"
 
+#include <QAction>
+#include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
+#include <QCursor>
+#include <QFileInfo>
+#include <QMenu>
+#include <QTimer>
 
 TForm1 *Form1 = nullptr;
 
@@ -32,17 +44,76 @@ TForm1::TForm1(QWidget *parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setEnabled(false);
     Timer1->setInterval(600000);
+    Timer1->onTimer = [this] { Timer1Timer(); };
 
     Timer2 = new tockel::TTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->setEnabled(false);
+    Timer2->onTimer = [this] { Timer2Timer(); };
 
+    // The due-reminder check runs from the window's creation on.
     Timer3 = new tockel::TTimer(this);
     Timer3->setObjectName(QStringLiteral("Timer3"));
     Timer3->setInterval(60000);
+    Timer3->onTimer = [this] { Timer3Timer(); };
+
+    createActions();
+    createMenu();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    RemoveTrayIcon();
+}
+
+void TForm1::createActions()
+{
+    auto make = [this](QAction *&action, const char *name, const QString &caption,
+                       void (TForm1::*handler)()) {
+        action = new QAction(caption, this);
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this, [this, handler] {
+            tockel::guarded([this, handler] { (this->*handler)(); });
+        });
+    };
+    make(ActionExit, "ActionExit", QStringLiteral("exit"), &TForm1::ActionExitExecute);
+    make(ActionHide, "ActionHide", QStringLiteral("Hide This PopMenu"), &TForm1::ActionHideExecute);
+    make(ActionWallPaper, "ActionWallPaper", QString(), &TForm1::ActionWallPaperExecute);
+    make(ActionAddRmd, "ActionAddRmd", QStringLiteral("Add A New Reminder"),
+         &TForm1::ActionAddRmdExecute);
+    make(ActionOptions, "ActionOptions", QStringLiteral("Options"), &TForm1::ActionOptionsExecute);
+    make(ActionReminderReview, "ActionReminderReview", QStringLiteral("Reminder Review"),
+         &TForm1::ActionReminderReviewExecute);
+    make(ActionAbout, "ActionAbout", QStringLiteral("About"), &TForm1::ActionAboutExecute);
+}
+
+void TForm1::createMenu()
+{
+    const QList<QIcon> images = menuImageList(); // ImageList1
+    bsSkinPopupMenu1 = new QMenu(this);
+    bsSkinPopupMenu1->setObjectName(QStringLiteral("bsSkinPopupMenu1"));
+    auto item = [this, &images](QAction *action, const char *name, int image) {
+        action->setIcon(images.at(image));
+        bsSkinPopupMenu1->addAction(action);
+        // The item's own name, for whoever looks the menu up.
+        action->setProperty("menuItem", QLatin1String(name));
+    };
+    auto separator = [this](const char *name) {
+        bsSkinPopupMenu1->addSeparator()->setObjectName(QLatin1String(name));
+    };
+    item(ActionAddRmd, "AddANewReminder2", 10);
+    item(ActionReminderReview, "ReminderReview2", 3);
+    separator("N5");
+    item(ActionOptions, "Options2", 7);
+    separator("N6");
+    item(ActionHide, "HideThisPopMenu1", 9);
+    separator("N7");
+    item(ActionAbout, "About2", 4);
+    separator("N8");
+    item(ActionExit, "exit2", 2);
+    // The tray menu loads no skin: the plain look, items 20 pixels high in Arial 14.
+    applyPlainPopupMenuLook(bsSkinPopupMenu1);
+}
 
 void TForm1::FormCreate()
 {
@@ -50,4 +121,175 @@ void TForm1::FormCreate()
     DataModule1->ADOConnection1.setConnectionString(
         QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + AppFolder
         + QStringLiteral("DB1.MDB;Persist Security Info=False"));
+
+    // The start-up sequence; an escaping error ends it at its step.
+    AddTrayIcon();
+    ActionWallPaperExecute();
+    Timer1->setEnabled(true);
+
+    TCalendar calendar;
+    const QString wheelInterval = calendar.ReadWheelInterval();
+    const QString autoRun = calendar.ReadAutoRun();
+    if (autoRun == QLatin1String("true"))
+        AddAutoRun(QStringLiteral("Tockel"), QCoreApplication::applicationFilePath());
+    Timer3->setEnabled(true);
+    if (wheelInterval != QLatin1String("false")) {
+        bool ok = false;
+        const int seconds = wheelInterval.toInt(&ok);
+        if (!ok)
+            throw tockel::Error(
+                QStringLiteral("'%1' is not a valid integer value").arg(wheelInterval));
+        // Seconds to milliseconds; a product the timer cannot hold leaves it silent.
+        Timer2->setInterval(qint64(seconds) * 1000);
+        Timer2->setEnabled(true);
+    }
+    if (!calendar.HasRemindersToday())
+        return;
+    const QString startSound = AppFolder + QStringLiteral("REMINDER.WAV");
+    if (QFileInfo::exists(startSound))
+        PlaySoundFile(startSound, *MediaPlayer1);
+    showTodayListFromTray();
+}
+
+void TForm1::AddTrayIcon()
+{
+    if (m_tray || m_trayRemoved)
+        return;
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        showTrayIcon();
+        return;
+    }
+    // Started before the panel: wait for a tray host, so the icon is not lost.
+    if (!m_trayWait) {
+        m_trayWait = new QTimer(this);
+        m_trayWait->setInterval(1000);
+        connect(m_trayWait, &QTimer::timeout, this, [this] {
+            if (QSystemTrayIcon::isSystemTrayAvailable()) {
+                m_trayWait->stop();
+                showTrayIcon();
+            }
+        });
+    }
+    m_trayWait->start();
+}
+
+void TForm1::showTrayIcon()
+{
+    if (m_tray || m_trayRemoved)
+        return;
+    m_tray = new QSystemTrayIcon(applicationIcon(), this);
+    m_tray->setObjectName(QStringLiteral("trayIcon"));
+    m_tray->setToolTip(QStringLiteral("tockel"));
+    connect(m_tray, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                tockel::guarded([this, reason] { WMTrayNotify(reason); });
+            });
+    m_tray->show();
+}
+
+void TForm1::RemoveTrayIcon()
+{
+    m_trayRemoved = true;
+    if (m_trayWait)
+        m_trayWait->stop();
+    if (m_tray) {
+        m_tray->hide();
+        delete m_tray;
+        m_tray = nullptr;
+    }
+}
+
+void TForm1::WMTrayNotify(QSystemTrayIcon::ActivationReason reason)
+{
+    switch (reason) {
+    case QSystemTrayIcon::Trigger:
+        showTodayListFromTray();
+        break;
+    case QSystemTrayIcon::Context:
+        bsSkinPopupMenu1->popup(QCursor::pos());
+        break;
+    default:
+        break;
+    }
+}
+
+void TForm1::ActionWallPaperExecute()
+{
+    const bool activeDesktop = IsActiveDesktopOn();
+    {
+        TCalendar calendar;
+        calendar.RestoreDoneFolder(calendar.ReadWallpaperFolder());
+        const QString folder = calendar.ReadWallpaperFolder();
+        if (folder != QLatin1String("None")) {
+            const QString picture = calendar.PickNextPicture(folder);
+            if (picture != QLatin1String("not found")) {
+                const QString rendered = calendar.RenderPicture(picture);
+                if (activeDesktop)
+                    calendar.SetWallpaperByActiveDesktop(rendered);
+                else
+                    calendar.SetWallpaperByRegistry(rendered, QStringLiteral("0"),
+                                                    QStringLiteral("0"));
+            }
+        }
+    }
+    LastWallpaperDay = TodayText();
+}
+
+void TForm1::Timer1Timer()
+{
+    if (TodayText() != LastWallpaperDay)
+        ActionWallPaperExecute();
+}
+
+void TForm1::Timer2Timer()
+{
+    ActionWallPaperExecute();
+}
+
+void TForm1::Timer3Timer()
+{
+    Timer3->setEnabled(false);
+    // Switched on again after every check, so the next one comes a full minute after this one.
+    struct Restart
+    {
+        tockel::TTimer *timer;
+        ~Restart() { timer->setEnabled(true); }
+    } restart{Timer3};
+    TCalendar calendar;
+    calendar.FireDueReminders(*MediaPlayer1);
+}
+
+void TForm1::ActionHideExecute()
+{
+    bsSkinPopupMenu1->close();
+}
+
+void TForm1::ActionExitExecute()
+{
+    RemoveTrayIcon();
+    QCoreApplication::quit();
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    hide();
+}
+
+// Wired to the windows as they come: today's list and the four dialogs.
+void TForm1::showTodayListFromTray() {}
+void TForm1::ActionAddRmdExecute() {}
+void TForm1::ActionReminderReviewExecute() {}
+
+// A fresh dialog each time, modal; no test for one already open, so a second can open on top.
+void TForm1::ActionOptionsExecute()
+{
+    TFormOptions dialog(Timer2);
+    dialog.exec();
+}
+
+void TForm1::ActionAboutExecute()
+{
+    TAboutBox dialog;
+    dialog.exec();
 }

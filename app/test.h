@@ -4,9 +4,12 @@
 
 #include "TTimer.h"
 
+#include <QSystemTrayIcon>
 #include <QWidget>
 #include <memory>
 
+class QAction;
+class QMenu;
 namespace tockel {
 class MediaPlayer;
 }
@@ -18,13 +21,56 @@ public:
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
 
-    // Creation: AppFolder, the connection string, then the start-up sequence.
+    // Creation: AppFolder, the connection string, then the start-up sequence. Errors escape to
+    // the caller's standard error box and end the sequence at their step.
     void FormCreate();
+
+    // The tray icon; added once at start-up (as soon as a tray host is there), removed on exit.
+    void AddTrayIcon();
+    void RemoveTrayIcon();
+    // A mouse message over the tray icon: the left button opens today's list, the right one the menu.
+    void WMTrayNotify(QSystemTrayIcon::ActivationReason reason);
+
+    void ActionWallPaperExecute();
+    void Timer1Timer();
+    void Timer2Timer();
+    void Timer3Timer();
+    void ActionHideExecute();
+    void ActionExitExecute();
+    void ActionAddRmdExecute();
+    void ActionOptionsExecute();
+    void ActionReminderReviewExecute();
+    void ActionAboutExecute();
 
     std::unique_ptr<tockel::MediaPlayer> MediaPlayer1;
     tockel::TTimer *Timer1 = nullptr;
     tockel::TTimer *Timer2 = nullptr;
     tockel::TTimer *Timer3 = nullptr;
+
+    QAction *ActionExit = nullptr;
+    QAction *ActionHide = nullptr;
+    QAction *ActionWallPaper = nullptr;
+    QAction *ActionAddRmd = nullptr;
+    QAction *ActionOptions = nullptr;
+    QAction *ActionReminderReview = nullptr;
+    QAction *ActionAbout = nullptr;
+    QMenu *bsSkinPopupMenu1 = nullptr;
+
+    QSystemTrayIcon *trayIcon() const { return m_tray; }
+
+protected:
+    // FormClose: a close request only hides the window; the program goes on.
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createActions();
+    void createMenu();
+    void showTrayIcon();
+    void showTodayListFromTray();
+
+    QSystemTrayIcon *m_tray = nullptr;
+    QTimer *m_trayWait = nullptr;
+    bool m_trayRemoved = false;
 };
 
 extern TForm1 *Form1;

@@ -246,6 +246,9 @@ void AdoQuery::bindValue(const QString &name, const QVariant &value)
     QVariant stored = value;
     if (value.metaType().id() == QMetaType::QDateTime)
         stored = dateTimeToDb(value.toDateTime());
+    // Texts have no "null" here: an empty text is stored as the empty text.
+    else if (value.metaType().id() == QMetaType::QString && value.toString().isNull())
+        stored = QString(QLatin1String(""));
     for (auto &param : m_params) {
         if (param.first == key) {
             param.second = stored;

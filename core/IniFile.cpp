@@ -6,6 +6,7 @@
 #include <QSaveFile>
 // Texts are kept as UTF-8 bytes; names compare without regard to ASCII case (CSimpleIniA).
 #define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 #include <string>
 

@@ -2,7 +2,10 @@
 // window and its controls draw with. A missing or invalid file leaves it empty (the plain look).
 #pragma once
 
+#include "SkinLook.h"
+
 #include <QObject>
+#include <QPalette>
 #include <QString>
 
 class TbsSkinData : public QObject
@@ -18,6 +21,15 @@ public:
 
     // The style sheet for a window drawn with this skin; empty when the skin is empty.
     QString styleSheet() const { return m_styleSheet; }
+    // The colours and shape of the loaded skin; meaningful only when the skin is not empty.
+    const TbsSkinLook &look() const { return m_look; }
+    // The palette for a window drawn with this skin, based on the given one.
+    QPalette palette(const QPalette &base) const;
+
+    // Reads a skin description; false (and look untouched) when the file is missing or is not one.
+    static bool readLook(const QString &path, TbsSkinLook &look);
+    // The style sheet that draws a window and its controls with the look.
+    static QString styleSheetFor(const TbsSkinLook &look);
 
 Q_SIGNALS:
     void changed();
@@ -25,5 +37,6 @@ Q_SIGNALS:
 private:
     QString m_fileName;
     QString m_styleSheet;
+    TbsSkinLook m_look;
     bool m_empty = true;
 };

@@ -1,0 +1,284 @@
+#include "UfrmOptions.h"
+
+#include "AutoStart.h"
+#include "CalendarClass.h"
+#include "Error.h"
+#include "IniFile.h"
+#include "MessageBoxes.h"
+#include "Seams.h"
+#include "SkinCalcEdit.h"
+#include "SkinData.h"
+#include "SkinNames.h"
+#include "StandardErrorBox.h"
+#include "TTimer.h"
+#include "TheGlobal.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QPainter>
+#include <QToolButton>
+#include <limits>
+
+TFormOptions *FormOptions = nullptr;
+
+namespace {
+
+const QString AutoRunName = QStringLiteral("Tockel");
+
+// The longest rotation interval a timer can count: 2^32 - 1 milliseconds, in whole minutes.
+constexpr int MaxIntervalMinutes = 71582;
+
+// Optional leading blanks, an optional sign and decimal digits that fit 32 bits.
+bool parseInteger(const QString &text, int &value)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i) == QLatin1Char(' '))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
+        negative = text.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    if (i == text.size())
+        return false;
+    qint64 number = 0;
+    for (; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+        number = number * 10 + (c.unicode() - '0');
+        if (number > qint64(std::numeric_limits<int>::max()) + 1)
+            return false;
+    }
+    if (negative)
+        number = -number;
+    if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+        return false;
+    value = int(number);
+    return true;
+}
+
+int StrToInt(const QString &text)
+{
+    int value = 0;
+    if (!parseInteger(text, value))
+        throw tockel::Error(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return value;
+}
+
+QString settingsPath()
+{
+    return AppFolder + QStringLiteral("cfg.ini");
+}
+
+// The folder button's picture: an open yellow folder.
+QIcon folderIcon()
+{
+    QPixmap pixmap(QSize(16, 16) * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x80, 0x60, 0x10), 1));
+    p.setBrush(QColor(0xe8, 0xb8, 0x30));
+    p.drawPolygon(QPolygonF({QPointF(1.5, 3.5), QPointF(6, 3.5), QPointF(7.5, 5), QPointF(13.5, 5),
+                             QPointF(13.5, 13.5), QPointF(1.5, 13.5)}));
+    p.setBrush(QColor(0xf8, 0xd8, 0x60));
+    p.drawPolygon(QPolygonF({QPointF(3.5, 7.5), QPointF(15, 7.5), QPointF(13.5, 13.5),
+                             QPointF(1.5, 13.5)}));
+    return QIcon(pixmap);
+}
+
+QLabel *label(QWidget *parent, const char *name, const QString &text, int left, int top)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->move(left, top);
+    l->adjustSize();
+    return l;
+}
+
+} // namespace
+
+TFormOptions::TFormOptions(tockel::TTimer *timer2, QWidget *parent)
+    : TSkinnedForm(parent)
+    , m_timer2(timer2)
+{
+    setObjectName(QStringLiteral("FormOptions"));
+    setWindowTitle(QStringLiteral("Options"));
+    // The controls stand at fixed pixel places: the text gets a pixel size that fits them.
+    QFont font(QStringLiteral("Times New Roman"));
+    font.setPixelSize(12);
+    setFont(font);
+    setCenteredOnScreen(true);
+    setClientSize(688, 453);
+    QWidget *client = clientArea();
+
+    bsSkinPanel1 = new QFrame(client);
+    bsSkinPanel1->setObjectName(QStringLiteral("bsSkinPanel1"));
+    bsSkinPanel1->setGeometry(0, 0, 688, 453 - 42);
+    bsSkinPanel2 = new QFrame(client);
+    bsSkinPanel2->setObjectName(QStringLiteral("bsSkinPanel2"));
+    bsSkinPanel2->setGeometry(0, 453 - 42, 688, 42);
+
+    CheckBoxAutoRun = new QCheckBox(QStringLiteral("AutoRun with Windows"), bsSkinPanel1);
+    CheckBoxAutoRun->setObjectName(QStringLiteral("CheckBoxAutoRun"));
+    CheckBoxAutoRun->setGeometry(40, 64, 150, 25);
+
+    bsSkinStdLabel1 = label(bsSkinPanel1, "bsSkinStdLabel1", QStringLiteral("Every"), 40, 104);
+    bsSkinCalcEdit1 = new TbsSkinCalcEdit(bsSkinPanel1);
+    bsSkinCalcEdit1->setObjectName(QStringLiteral("bsSkinCalcEdit1"));
+    bsSkinCalcEdit1->setGeometry(76, 101, 81, 20);
+    bsSkinCalcEdit1->setText(QStringLiteral("0"));
+    bsSkinStdLabel2 = label(bsSkinPanel1, "bsSkinStdLabel2",
+                            QStringLiteral("minutes change the desktop wallpaper"), 163, 104);
+
+    bsSkinStdLabel3 =
+        label(bsSkinPanel1, "bsSkinStdLabel3", QStringLiteral("Desktop wallpaper Path"), 40, 154);
+    bsSkinEditDskPicLocation = new QLineEdit(bsSkinPanel1);
+    bsSkinEditDskPicLocation->setObjectName(QStringLiteral("bsSkinEditDskPicLocation"));
+    bsSkinEditDskPicLocation->setGeometry(176, 151, 430, 20);
+    bsSkinSpeedButton1 = new QToolButton(bsSkinPanel1);
+    bsSkinSpeedButton1->setObjectName(QStringLiteral("bsSkinSpeedButton1"));
+    bsSkinSpeedButton1->setGeometry(612, 149, 25, 25);
+    bsSkinSpeedButton1->setIcon(folderIcon());
+    bsSkinSpeedButton1->setIconSize(QSize(16, 16));
+    bsSkinSpeedButton1->setFocusPolicy(Qt::NoFocus);
+    bsSkinSpeedButton1->setToolTip(QStringLiteral("Choose the folder"));
+
+    bsSkinStdLabel4 = label(bsSkinPanel1, "bsSkinStdLabel4", QStringLiteral("Skin"), 48, 200);
+    bsSkinComboBox1 = new QComboBox(bsSkinPanel1);
+    bsSkinComboBox1->setObjectName(QStringLiteral("bsSkinComboBox1"));
+    bsSkinComboBox1->setGeometry(88, 200, 120, 20);
+    bsSkinComboBox1->setEditable(false);
+    bsSkinComboBox1->setMaxVisibleItems(8);
+    bsSkinComboBox1->addItems(skinNames());
+    bsSkinComboBox1->setCurrentIndex(0);
+
+    bsSkinButton1 = new QPushButton(QStringLiteral("&OK"), bsSkinPanel2);
+    bsSkinButton1->setObjectName(QStringLiteral("bsSkinButton1"));
+    bsSkinButton1->setGeometry(224, 8, 75, 25);
+    bsSkinButton2 = new QPushButton(QStringLiteral("&Cancel"), bsSkinPanel2);
+    bsSkinButton2->setObjectName(QStringLiteral("bsSkinButton2"));
+    bsSkinButton2->setGeometry(424, 8, 75, 25);
+
+    setTabOrder(CheckBoxAutoRun, bsSkinEditDskPicLocation);
+    setTabOrder(bsSkinEditDskPicLocation, bsSkinCalcEdit1);
+    setTabOrder(bsSkinCalcEdit1, bsSkinComboBox1);
+    setTabOrder(bsSkinComboBox1, bsSkinButton1);
+    setTabOrder(bsSkinButton1, bsSkinButton2);
+    CheckBoxAutoRun->setFocus();
+
+    chooseFolder = [](QWidget *owner, const QString &title) {
+        return QFileDialog::getExistingDirectory(owner, title, QDir::rootPath(),
+                                                 QFileDialog::ShowDirsOnly);
+    };
+
+    connect(bsSkinSpeedButton1, &QToolButton::clicked, this,
+            [this] { tockel::guarded([this] { bsSkinSpeedButton1Click(); }); });
+    connect(bsSkinButton1, &QPushButton::clicked, this,
+            [this] { tockel::guarded([this] { bsSkinButton1Click(); }); });
+    connect(bsSkinButton2, &QPushButton::clicked, this,
+            [this] { tockel::guarded([this] { bsSkinButton2Click(); }); });
+
+    FormOptions = this;
+    tockel::guarded([this] { FormCreate(); });
+}
+
+TFormOptions::~TFormOptions()
+{
+    if (FormOptions == this)
+        FormOptions = nullptr;
+}
+
+void TFormOptions::FormCreate()
+{
+    // 1. The autorun box shows whether the autostart entry exists.
+    tockel::AutoStart *store = tockel::seams().autoStart;
+    if (store && store->openKey())
+        CheckBoxAutoRun->setChecked(store->valueExists(AutoRunName));
+
+    // 2. and 3. The folder as read; the interval in whole minutes.
+    QString interval;
+    {
+        TCalendar calendar;
+        interval = calendar.ReadWheelInterval();
+        bsSkinEditDskPicLocation->setText(calendar.ReadWallpaperFolder());
+    }
+    int seconds = 0;
+    if (interval != QLatin1String("false") && parseInteger(interval, seconds))
+        bsSkinCalcEdit1->setText(QString::number(seconds / 60));
+
+    // 4. The skin: loaded, and selected in the list when its name is there exactly.
+    TCalendar calendar;
+    calendar.LoadSkinSettings();
+    bsSkinData1->LoadFromFile(calendar.SkinFile);
+    const int index = bsSkinComboBox1->findText(calendar.SkinName,
+                                                Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0)
+        bsSkinComboBox1->setCurrentIndex(index);
+}
+
+void TFormOptions::bsSkinSpeedButton1Click()
+{
+    const QString folder =
+        chooseFolder(this, QStringLiteral("Please specify a directory where the pictures in"));
+    if (!folder.isEmpty())
+        bsSkinEditDskPicLocation->setText(folder);
+}
+
+void TFormOptions::bsSkinButton1Click()
+{
+    const bool autoRun = CheckBoxAutoRun->isChecked();
+    if (autoRun)
+        AddAutoRun(AutoRunName, QCoreApplication::applicationFilePath());
+    else
+        RemoveAutoRun(AutoRunName);
+
+    TIniFile ini(settingsPath());
+    ini.WriteString(QStringLiteral("Run"), QStringLiteral("Autorun"),
+                    autoRun ? QStringLiteral("true") : QStringLiteral("false"));
+    ini.WriteString(QStringLiteral("Skin"), QStringLiteral("Skin"), bsSkinComboBox1->currentText());
+
+    const auto settingsExist = [] { return QFileInfo(settingsPath()).isFile(); };
+    if (settingsExist()) {
+        const int minutes = StrToInt(bsSkinCalcEdit1->text());
+        // A timer counts at most 2^32 - 1 ms; beyond that, or below 0, it would never fire
+        // as asked, so the value is refused rather than stored.
+        if (minutes < 0 || minutes > MaxIntervalMinutes) {
+            tockel::showMessage(
+                QStringLiteral("The interval must be a whole number of minutes from 0 to %1")
+                    .arg(MaxIntervalMinutes));
+            bsSkinCalcEdit1->setFocus();
+            return;
+        }
+        ini.WriteString(QStringLiteral("WallPaper"), QStringLiteral("Wheel Interval"),
+                        QString::number(minutes * 60));
+        if (m_timer2)
+            m_timer2->setInterval(qint64(minutes) * 60000);
+    }
+
+    const QString folder = bsSkinEditDskPicLocation->text();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+        if (settingsExist())
+            ini.WriteString(QStringLiteral("WallPaper"), QStringLiteral("DIR"), folder);
+        accept();
+    } else {
+        tockel::showMessage(QStringLiteral("The Desktop Pictures Path ") + folder
+                            + QStringLiteral(" do not exist"));
+        bsSkinEditDskPicLocation->setFocus();
+    }
+}
+
+void TFormOptions::bsSkinButton2Click()
+{
+    reject();
+}

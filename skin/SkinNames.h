@@ -1,0 +1,10 @@
+// The skins offered to the user, in the order of the options dialog's list; each is a folder
+// "skins/<name>/" beside the executable.
+#pragma once
+
+#include <QStringList>
+
+const QStringList &skinNames();
+
+// The skin used when the settings file names none.
+inline constexpr const char *DefaultSkinName = "Autumn";

@@ -1,0 +1,571 @@
+// The options dialog, driven through its named controls against a temporary application folder.
+#include "Error.h"
+#include "Fakes.h"
+#include "IniFile.h"
+#include "SkinCalcEdit.h"
+#include "SkinData.h"
+#include "SkinNames.h"
+#include "Seams.h"
+#include "TTimer.h"
+#include "TheGlobal.h"
+#include "UfrmOptions.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace tockel::test;
+
+namespace {
+
+const QString AbsentValue = QStringLiteral("<absent>");
+
+void copySkin(AppFolderFixture &app, const QString &name)
+{
+    QFile shipped(QFileInfo(schemaPath()).absolutePath() + QStringLiteral("/skins/") + name
+                  + QStringLiteral("/skin.ini"));
+    if (!shipped.open(QIODevice::ReadOnly))
+        qFatal("no shipped skin");
+    app.writeFile(QStringLiteral("skins/") + name + QStringLiteral("/skin.ini"), shipped.readAll());
+}
+
+QString setting(AppFolderFixture &app, const QString &section, const QString &key)
+{
+    return TIniFile(app.path(QStringLiteral("cfg.ini"))).ReadString(section, key, AbsentValue);
+}
+
+void writeSettings(AppFolderFixture &app, const QByteArray &content)
+{
+    app.writeFile(QStringLiteral("cfg.ini"), content);
+}
+
+// An autostart store whose look-up fails, to make the creation handler fail.
+class FailingAutoStart : public FakeAutoStart
+{
+public:
+    bool valueExists(const QString &) override
+    {
+        throw tockel::Error(QStringLiteral("The autostart folder cannot be read"));
+    }
+};
+
+} // namespace
+
+class TestOptions : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void controlsStandWhereTheyShould_data();
+    void controlsStandWhereTheyShould();
+    void tabOrder();
+    void noSettingsFile();
+    void noSettingsFileThenOkWritesAllFour();
+    void intervalShownAndWrittenBack_data();
+    void intervalShownAndWrittenBack();
+    void okGivesTheRunningTimerItsInterval_data();
+    void okGivesTheRunningTimerItsInterval();
+    void autoRunBoxFollowsTheEntry_data();
+    void autoRunBoxFollowsTheEntry();
+    void tickingAndUnticking_data();
+    void tickingAndUnticking();
+    void folderThatDoesNotExistIsRefused_data();
+    void folderThatDoesNotExistIsRefused();
+    void intervalThatIsNoNumber_data();
+    void intervalThatIsNoNumber();
+    void intervalOutsideTheTimersRange_data();
+    void intervalOutsideTheTimersRange();
+    void skinSelection_data();
+    void skinSelection();
+    void cancelWritesNothing();
+    void folderButton_data();
+    void folderButton();
+    void unwritableSettingsFile();
+    void failingCreationStillOpens();
+};
+
+void TestOptions::controlsStandWhereTheyShould_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry"); // client coordinates; empty size: only the place counts
+    QTest::addColumn<QString>("text");
+    QTest::addRow("panel 1") << QStringLiteral("bsSkinPanel1") << QRect(0, 0, 688, 411) << QString();
+    QTest::addRow("panel 2") << QStringLiteral("bsSkinPanel2") << QRect(0, 411, 688, 42)
+                             << QString();
+    QTest::addRow("autorun") << QStringLiteral("CheckBoxAutoRun") << QRect(40, 64, 150, 25)
+                             << QStringLiteral("AutoRun with Windows");
+    QTest::addRow("label 1") << QStringLiteral("bsSkinStdLabel1") << QRect(40, 104, 0, 0)
+                             << QStringLiteral("Every");
+    QTest::addRow("interval") << QStringLiteral("bsSkinCalcEdit1") << QRect(76, 101, 81, 20)
+                              << QString();
+    QTest::addRow("label 2") << QStringLiteral("bsSkinStdLabel2") << QRect(163, 104, 0, 0)
+                             << QStringLiteral("minutes change the desktop wallpaper");
+    QTest::addRow("label 3") << QStringLiteral("bsSkinStdLabel3") << QRect(40, 154, 0, 0)
+                             << QStringLiteral("Desktop wallpaper Path");
+    QTest::addRow("folder") << QStringLiteral("bsSkinEditDskPicLocation")
+                            << QRect(176, 151, 430, 20) << QString();
+    QTest::addRow("folder button") << QStringLiteral("bsSkinSpeedButton1")
+                                   << QRect(612, 149, 25, 25) << QString();
+    QTest::addRow("label 4") << QStringLiteral("bsSkinStdLabel4") << QRect(48, 200, 0, 0)
+                             << QStringLiteral("Skin");
+    QTest::addRow("skins") << QStringLiteral("bsSkinComboBox1") << QRect(88, 200, 120, 20)
+                           << QString();
+    QTest::addRow("OK") << QStringLiteral("bsSkinButton1") << QRect(224, 411 + 8, 75, 25)
+                        << QStringLiteral("&OK");
+    QTest::addRow("Cancel") << QStringLiteral("bsSkinButton2") << QRect(424, 411 + 8, 75, 25)
+                            << QStringLiteral("&Cancel");
+}
+
+void TestOptions::controlsStandWhereTheyShould()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    FakeSeams seams;
+    AppFolderFixture app(false);
+    TFormOptions form(nullptr);
+    QCOMPARE(form.windowTitle(), QStringLiteral("Options"));
+    QCOMPARE(form.clientSize(), QSize(688, 453));
+    QCOMPARE(form.font().family(), QStringLiteral("Times New Roman"));
+    QCOMPARE(FormOptions, &form);
+
+    auto *control = form.findChild<QWidget *>(name);
+    QVERIFY(control);
+    const QPoint place = control->mapTo(form.clientArea(), QPoint(0, 0));
+    QCOMPARE(place, geometry.topLeft());
+    if (!geometry.size().isEmpty())
+        QCOMPARE(control->size(), geometry.size());
+    if (!text.isEmpty()) {
+        const QVariant shown = control->property("text");
+        QCOMPARE(shown.toString(), text);
+    }
+    QCOMPARE(control->font().family(), QStringLiteral("Times New Roman"));
+}
+
+void TestOptions::tabOrder()
+{
+    FakeSeams seams;
+    AppFolderFixture app(false);
+    TFormOptions form(nullptr);
+    QStringList order;
+    QWidget *w = form.CheckBoxAutoRun;
+    do {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->window() == &form)
+            order << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != form.CheckBoxAutoRun);
+    QCOMPARE(order, (QStringList{QStringLiteral("CheckBoxAutoRun"),
+                                 QStringLiteral("bsSkinEditDskPicLocation"),
+                                 QStringLiteral("bsSkinCalcEdit1"),
+                                 QStringLiteral("bsSkinComboBox1"), QStringLiteral("bsSkinButton1"),
+                                 QStringLiteral("bsSkinButton2")}));
+    QCOMPARE(form.bsSkinComboBox1->count(), 54);
+    QCOMPARE(form.bsSkinComboBox1->maxVisibleItems(), 8);
+    QVERIFY(!form.bsSkinComboBox1->isEditable());
+    for (int i = 0; i < skinNames().size(); ++i)
+        QCOMPARE(form.bsSkinComboBox1->itemText(i), skinNames().at(i));
+}
+
+void TestOptions::noSettingsFile()
+{
+    FakeSeams seams;
+    AppFolderFixture app(false);
+    copySkin(app, QStringLiteral("Autumn"));
+    TFormOptions form(nullptr);
+    QCOMPARE(form.bsSkinCalcEdit1->text(), QStringLiteral("0"));
+    QCOMPARE(form.bsSkinEditDskPicLocation->text(), QStringLiteral("None"));
+    QCOMPARE(form.bsSkinComboBox1->currentIndex(), 0);
+    QCOMPARE(form.bsSkinComboBox1->currentText(), QStringLiteral("Animate"));
+    QVERIFY(!form.CheckBoxAutoRun->isChecked());
+    // The window itself is drawn with the default skin.
+    QCOMPARE(form.bsSkinData1->FileName(), app.path(QStringLiteral("skins/Autumn/skin.ini")));
+    QVERIFY(!form.bsSkinData1->Empty());
+    QCOMPARE(form.styleSheet(), form.bsSkinData1->styleSheet());
+    QVERIFY(seams.messages.shown.isEmpty());
+    QVERIFY(!QFile::exists(app.path(QStringLiteral("cfg.ini"))));
+}
+
+void TestOptions::noSettingsFileThenOkWritesAllFour()
+{
+    FakeSeams seams;
+    AppFolderFixture app(false);
+    QDir().mkpath(app.path(QStringLiteral("WallPaper")));
+    TFormOptions form(nullptr);
+    QCOMPARE(form.bsSkinEditDskPicLocation->text(), app.path(QStringLiteral("WallPaper")));
+    form.bsSkinButton1->click();
+    QVERIFY(seams.messages.shown.isEmpty());
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QCOMPARE(setting(app, QStringLiteral("Run"), QStringLiteral("Autorun")),
+             QStringLiteral("false"));
+    QCOMPARE(setting(app, QStringLiteral("Skin"), QStringLiteral("Skin")),
+             QStringLiteral("Animate"));
+    QCOMPARE(setting(app, QStringLiteral("WallPaper"), QStringLiteral("Wheel Interval")),
+             QStringLiteral("0"));
+    QCOMPARE(setting(app, QStringLiteral("WallPaper"), QStringLiteral("DIR")),
+             app.path(QStringLiteral("WallPaper")));
+}
+
+void TestOptions::intervalShownAndWrittenBack_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("written");
+    QTest::addRow("90 seconds") << QByteArray("90") << QStringLiteral("1") << QStringLiteral("60");
+    QTest::addRow("600 seconds") << QByteArray("600") << QStringLiteral("10")
+                                 << QStringLiteral("600");
+    QTest::addRow("59 seconds") << QByteArray("59") << QStringLiteral("0") << QStringLiteral("0");
+    QTest::addRow("with a sign") << QByteArray("+120") << QStringLiteral("2")
+                                 << QStringLiteral("120");
+    QTest::addRow("letters") << QByteArray("ten") << QStringLiteral("0") << QStringLiteral("0");
+    QTest::addRow("too big to convert") << QByteArray("99999999999") << QStringLiteral("0")
+                                        << QStringLiteral("0");
+}
+
+void TestOptions::intervalShownAndWrittenBack()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, shown);
+    QFETCH(QString, written);
+    FakeSeams seams;
+    AppFolderFixture app(false);
+    QDir().mkpath(app.path(QStringLiteral("pictures")));
+    writeSettings(app, "[WallPaper]\nWheel Interval=" + stored + "\nDIR="
+                           + app.path(QStringLiteral("pictures")).toUtf8() + "\n");
+    TFormOptions form(nullptr);
+    QCOMPARE(form.bsSkinCalcEdit1->text(), shown);
+    QCOMPARE(form.bsSkinEditDskPicLocation->text(), app.path(QStringLiteral("pictures")));
+    form.bsSkinButton1->click();
+    QCOMPARE(setting(app, QStringLiteral("WallPaper"), QStringLiteral("Wheel Interval")), written);
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+}
+
+void TestOptions::okGivesTheRunningTimerItsInterval_data()
+{
+    QTest::addColumn<QString>("minutes");
+    QTest::addColumn<qint64>("interval");
+    QTest::addColumn<bool>("counting");
+    QTest::addRow("0 stops the rotation") << QStringLiteral("0") << qint64(0) << false;
+    QTest::addRow("5 minutes") << QStringLiteral("5") << qint64(300000) << true;
+    QTest::addRow("the longest that fits") << QStringLiteral("71582") << qint64(4294920000LL)
+                                           << true;
+}
+
+void TestOptions::okGivesTheRunningTimerItsInterval()
+{
+    QFETCH(QString, minutes);
+    QFETCH(qint64, interval);
+    QFETCH(bool, counting);
+    FakeSeams seams;
+    AppFolderFixture app(false);
+    QDir().mkpath(app.path(QStringLiteral("WallPaper")));
+    tockel::TTimer timer2;
+    timer2.setInterval(600000);
+    timer2.setEnabled(true);
+    QVERIFY(timer2.isCounting());
+    TFormOptions form(&timer2);
+    form.bsSkinCalcEdit1->setText(minutes);
+    form.bsSkinButton1->click();
+    QVERIFY(seams.messages.shown.isEmpty());
+    QCOMPARE(timer2.interval(), interval);
+    QCOMPARE(timer2.isCounting(), counting);
+    QVERIFY(timer2.enabled());
+    QCOMPARE(setting(app, QStringLiteral("WallPaper"), QStringLiteral("Wheel Interval")),
+             QString::number(interval / 1000));
+}
+
+void TestOptions::autoRunBoxFollowsTheEntry_data()
+{
+    QTest::addColumn<bool>("keyOpens");
+    QTest::addColumn<bool>("entry");
+    QTest::addColumn<bool>("ticked");
+    QTest::addRow("entry there") << true << true << true;
+    QTest::addRow("no entry") << true << false << false;
+    QTest::addRow("store cannot be opened") << false << true << false;
+}
+
+void TestOptions::autoRunBoxFollowsTheEntry()
+{
+    QFETCH(bool, keyOpens);
+    QFETCH(bool, entry);
+    QFETCH(bool, ticked);
+    FakeSeams seams;
+    AppFolderFixture app(false);
+    // The settings file's autorun choice is written by the dialog, never read by it.
+    writeSettings(app, "[Run]\nAutorun=true\n");
+    seams.autoStart.keyOpens = keyOpens;
+    if (entry)
+        seams.autoStart.values[QStringLiteral("Tockel")] = QStringLiteral("/somewhere/Tockel");
+    TFormOptions form(nullptr);
+    QCOMPARE(form.CheckBoxAutoRun->isChecked(), ticked);
+}
+
+void TestOptions::tickingAndUnticking_data()
+{
+    QTest::addColumn<bool>("before");
+    QTest::addColumn<bool>("tick");
+    QTest::addRow("unticking removes the entry") << true << false;
+    QTest::addRow("ticking adds it") << false << true;
+    QTest::addRow("ticked stays as it was") << true << true;
+}
+
+void TestOptions::tickingAndUnticking()
+{
+    QFETCH(bool, before);
+    QFETCH(bool, tick);
+    FakeSeams seams;
+    AppFolderFixture app(false);
+    QDir().mkpath(app.path(QStringLiteral("WallPaper")));
+    const QString earlier = QStringLiteral("/earlier/Tockel");
+    if (before)
+        seams.autoStart.values[QStringLiteral("Tockel")] = earlier;
+    TFormOptions form(nullptr);
+    form.CheckBoxAutoRun->setChecked(tick);
+    form.bsSkinButton1->click();
+    QCOMPARE(seams.autoStart.values.contains(QStringLiteral("Tockel")), tick);
+    if (tick) {
+        // An entry is written only when it is missing.
+        QCOMPARE(seams.autoStart.values.value(QStringLiteral("Tockel")),
+                 before ? earlier : QCoreApplication::applicationFilePath());
+    }
+    QCOMPARE(setting(app, QStringLiteral("Run"), QStringLiteral("Autorun")),
+             tick ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void TestOptions::folderThatDoesNotExistIsRefused_data()
+{
+    QTest::addColumn<QString>("folder"); // "@" stands for the application folder
+    QTest::addRow("None") << QStringLiteral("None");
+    QTest::addRow("empty") << QString();
+    QTest::addRow("deleted folder") << QStringLiteral("@gone");
+    QTest::addRow("a file") << QStringLiteral("@cfg.ini");
+}
+
+void TestOptions::folderThatDoesNotExistIsRefused()
+{
+    QFETCH(QString, folder);
+    FakeSeams seams;
+    AppFolderFixture app(false);
+    folder.replace(QLatin1Char('@'), app.folder());
+    tockel::TTimer timer2;
+    TFormOptions form(&timer2);
+    form.show();
+    form.bsSkinCalcEdit1->setText(QStringLiteral("3"));
+    form.bsSkinEditDskPicLocation->setText(folder);
+    form.bsSkinButton1->setFocus();
+    form.bsSkinButton1->click();
+    QCOMPARE(seams.messages.texts(),
+             QStringList{QStringLiteral("The Desktop Pictures Path ") + folder
+                         + QStringLiteral(" do not exist")});
+    QCOMPARE(seams.messages.shown.first().icon, tockel::MessageIcon::None);
+    QVERIFY(form.isVisible());
+    QCOMPARE(form.result(), 0);
+    QCOMPARE(form.focusWidget(), form.bsSkinEditDskPicLocation);
+    // What came before the folder stays written.
+    QCOMPARE(setting(app, QStringLiteral("Skin"), QStringLiteral("Skin")),
+             QStringLiteral("Animate"));
+    QCOMPARE(setting(app, QStringLiteral("WallPaper"), QStringLiteral("Wheel Interval")),
+             QStringLiteral("180"));
+    QCOMPARE(timer2.interval(), qint64(180000));
+    QCOMPARE(setting(app, QStringLiteral("WallPaper"), QStringLiteral("DIR")), AbsentValue);
+}
+
+void TestOptions::intervalThatIsNoNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addRow("empty") << QString();
+    QTest::addRow("letters") << QStringLiteral("ten");
+    QTest::addRow("decimal") << QStringLiteral("1.5");
+    QTest::addRow("trailing blank") << QStringLiteral("5 ");
+    QTest::addRow("beyond 32 bits") << QStringLiteral("4294967296");
+}
+
+void TestOptions::intervalThatIsNoNumber()
+{
+    QFETCH(QString, text);
+    FakeSeams seams;
+    AppFolderFixture app(false);
+    QDir().mkpath(app.path(QStringLiteral("WallPaper")));
+    tockel::TTimer timer2;
+    timer2.setInterval(600000);
+    TFormOptions form(&timer2);
+    form.CheckBoxAutoRun->setChecked(true);
+    form.bsSkinComboBox1->setCurrentText(QStringLiteral("Lime"));
+    form.bsSkinCalcEdit1->setText(text);
+    form.bsSkinButton1->click();
+
+    QCOMPARE(seams.messages.texts(),
+             QStringList{QStringLiteral("'") + text + QStringLiteral("' is not a valid integer value")});
+    QCOMPARE(seams.messages.shown.first().icon, tockel::MessageIcon::Critical);
+    QCOMPARE(form.result(), 0);
+    // Steps 1 and 2 are done, nothing after them.
+    QVERIFY(seams.autoStart.values.contains(QStringLiteral("Tockel")));
+    QCOMPARE(setting(app, QStringLiteral("Run"), QStringLiteral("Autorun")), QStringLiteral("true"));
+    QCOMPARE(setting(app, QStringLiteral("Skin"), QStringLiteral("Skin")), QStringLiteral("Lime"));
+    QCOMPARE(setting(app, QStringLiteral("WallPaper"), QStringLiteral("Wheel Interval")),
+             AbsentValue);
+    QCOMPARE(setting(app, QStringLiteral("WallPaper"), QStringLiteral("DIR")), AbsentValue);
+    QCOMPARE(timer2.interval(), qint64(600000));
+}
+
+void TestOptions::intervalOutsideTheTimersRange_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addRow("negative") << QStringLiteral("-1");
+    QTest::addRow("one minute too long") << QStringLiteral("71583");
+    QTest::addRow("largest integer") << QStringLiteral("2147483647");
+}
+
+void TestOptions::intervalOutsideTheTimersRange()
+{
+    QFETCH(QString, text);
+    FakeSeams seams;
+    AppFolderFixture app(false);
+    QDir().mkpath(app.path(QStringLiteral("WallPaper")));
+    writeSettings(app, "[WallPaper]\nWheel Interval=600\n");
+    tockel::TTimer timer2;
+    timer2.setInterval(600000);
+    TFormOptions form(&timer2);
+    form.show();
+    form.bsSkinCalcEdit1->setText(text);
+    form.bsSkinButton1->click();
+    QCOMPARE(seams.messages.texts(),
+             QStringList{QStringLiteral(
+                 "The interval must be a whole number of minutes from 0 to 71582")});
+    QCOMPARE(form.result(), 0);
+    QCOMPARE(form.focusWidget(), form.bsSkinCalcEdit1);
+    QCOMPARE(setting(app, QStringLiteral("WallPaper"), QStringLiteral("Wheel Interval")),
+             QStringLiteral("600"));
+    QCOMPARE(setting(app, QStringLiteral("WallPaper"), QStringLiteral("DIR")), AbsentValue);
+    QCOMPARE(timer2.interval(), qint64(600000));
+    QVERIFY(timer2.isCounting());
+}
+
+void TestOptions::skinSelection_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("skinFolder");
+    QTest::addColumn<bool>("skinned");
+    QTest::addRow("Lime") << QByteArray("Lime") << QStringLiteral("Lime") << QStringLiteral("Lime")
+                          << true;
+    QTest::addRow("lime in other case") << QByteArray("lime") << QStringLiteral("Animate")
+                                        << QStringLiteral("lime") << false;
+    QTest::addRow("outside the list") << QByteArray("Neon") << QStringLiteral("Animate")
+                                      << QStringLiteral("Neon") << false;
+    QTest::addRow("no skin key") << QByteArray() << QStringLiteral("Autumn")
+                                 << QStringLiteral("Autumn") << true;
+}
+
+void TestOptions::skinSelection()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, selected);
+    QFETCH(QString, skinFolder);
+    QFETCH(bool, skinned);
+    FakeSeams seams;
+    AppFolderFixture app(false);
+    copySkin(app, QStringLiteral("Lime"));
+    copySkin(app, QStringLiteral("Autumn"));
+    writeSettings(app, stored.isEmpty() ? QByteArray("[Run]\nAutorun=false\n")
+                                        : "[Skin]\nSkin=" + stored + "\n");
+    TFormOptions form(nullptr);
+    QCOMPARE(form.bsSkinComboBox1->currentText(), selected);
+    QCOMPARE(form.bsSkinData1->FileName(),
+             app.path(QStringLiteral("skins/") + skinFolder + QStringLiteral("/skin.ini")));
+    QCOMPARE(!form.bsSkinData1->Empty(), skinned);
+    QCOMPARE(form.styleSheet().isEmpty(), !skinned);
+    QVERIFY(seams.messages.shown.isEmpty());
+}
+
+void TestOptions::cancelWritesNothing()
+{
+    FakeSeams seams;
+    AppFolderFixture app(false);
+    QDir().mkpath(app.path(QStringLiteral("WallPaper")));
+    seams.autoStart.values[QStringLiteral("Tockel")] = QStringLiteral("/x/Tockel");
+    tockel::TTimer timer2;
+    timer2.setInterval(600000);
+    TFormOptions form(&timer2);
+    form.CheckBoxAutoRun->setChecked(false);
+    form.bsSkinCalcEdit1->setText(QStringLiteral("7"));
+    form.bsSkinComboBox1->setCurrentIndex(5);
+    form.bsSkinButton2->click();
+    QCOMPARE(form.result(), int(QDialog::Rejected));
+    QVERIFY(!QFile::exists(app.path(QStringLiteral("cfg.ini"))));
+    QVERIFY(seams.autoStart.values.contains(QStringLiteral("Tockel")));
+    QCOMPARE(timer2.interval(), qint64(600000));
+    QVERIFY(seams.messages.shown.isEmpty());
+}
+
+void TestOptions::folderButton_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("field");
+    QTest::addRow("chosen") << QStringLiteral("/home/me/Pictures")
+                            << QStringLiteral("/home/me/Pictures");
+    QTest::addRow("cancelled") << QString() << QStringLiteral("None");
+}
+
+void TestOptions::folderButton()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, field);
+    FakeSeams seams;
+    AppFolderFixture app(false);
+    TFormOptions form(nullptr);
+    QString title;
+    QWidget *owner = nullptr;
+    form.chooseFolder = [&](QWidget *parent, const QString &caption) {
+        owner = parent;
+        title = caption;
+        return answer;
+    };
+    form.bsSkinSpeedButton1->click();
+    QCOMPARE(title, QStringLiteral("Please specify a directory where the pictures in"));
+    QCOMPARE(owner, &form);
+    QCOMPARE(form.bsSkinEditDskPicLocation->text(), field);
+    QVERIFY(!QFile::exists(app.path(QStringLiteral("cfg.ini"))));
+}
+
+void TestOptions::unwritableSettingsFile()
+{
+    FakeSeams seams;
+    AppFolderFixture app(false);
+    QDir().mkpath(app.path(QStringLiteral("WallPaper")));
+    // A folder in the settings file's place: nothing can write the file.
+    QDir().mkpath(app.path(QStringLiteral("cfg.ini")));
+    TFormOptions form(nullptr);
+    form.CheckBoxAutoRun->setChecked(true);
+    form.bsSkinButton1->click();
+    QCOMPARE(seams.messages.texts(),
+             QStringList{QStringLiteral("Unable to write to ") + app.path(QStringLiteral("cfg.ini"))});
+    QCOMPARE(seams.messages.shown.first().icon, tockel::MessageIcon::Critical);
+    QCOMPARE(form.result(), 0);
+    QVERIFY(seams.autoStart.values.contains(QStringLiteral("Tockel")));
+}
+
+void TestOptions::failingCreationStillOpens()
+{
+    FakeSeams seams;
+    AppFolderFixture app(false);
+    FailingAutoStart failing;
+    tockel::seams().autoStart = &failing;
+    TFormOptions form(nullptr);
+    QCOMPARE(seams.messages.texts(),
+             QStringList{QStringLiteral("The autostart folder cannot be read")});
+    QCOMPARE(seams.messages.shown.first().icon, tockel::MessageIcon::Critical);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.bsSkinButton1->isVisible());
+    QCOMPARE(form.bsSkinCalcEdit1->text(), QStringLiteral("0"));
+}
+
+QTEST_MAIN(TestOptions)
+#include "test_options.moc"

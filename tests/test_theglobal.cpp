@@ -1,0 +1,276 @@
+// The common routines: dates as text, version text, autostart entries, sound playing.
+#include "Error.h"
+#include "Fakes.h"
+#include "GstMediaPlayer.h"
+#include "Seams.h"
+#include "TheGlobal.h"
+#include "VersionNote.h"
+#include "XdgAutoStart.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tockel;
+using namespace tockel::test;
+
+class TestTheGlobal : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void todayTexts_data();
+    void todayTexts();
+    void versionOfThisExecutable();
+    void versionOfFileWithoutNote_data();
+    void versionOfFileWithoutNote();
+    void trimDropsBlanksAndControls();
+    void autoRunKeepsExistingValue();
+    void autoRunWithoutKeyDoesNothing();
+    void removeAutoRunOfMissingName();
+    void execLineQuoting_data();
+    void execLineQuoting();
+    void entryFileValidates_data();
+    void entryFileValidates();
+    void autoStartFolderThatCannotBeMade();
+    void playSoundSkipsBlankAndMissing_data();
+    void playSoundSkipsBlankAndMissing();
+    void playSoundReportsOpenFailure();
+    void gstreamerPlaysAndRefusesJunk();
+};
+
+void TestTheGlobal::todayTexts_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("digits");
+    QTest::addRow("9 September") << QDateTime(QDate(2024, 9, 9), QTime(0, 0)) << "2024-9-9" << "20240909";
+    QTest::addRow("10 October") << QDateTime(QDate(2024, 10, 10), QTime(23, 59, 59)) << "2024-10-10" << "20241010";
+    QTest::addRow("5 March") << QDateTime(QDate(2024, 3, 5), QTime(12, 0)) << "2024-3-5" << "20240305";
+    QTest::addRow("28 December") << QDateTime(QDate(2024, 12, 28), QTime(1, 0)) << "2024-12-28" << "20241228";
+}
+
+void TestTheGlobal::todayTexts()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(QString, text);
+    QFETCH(QString, digits);
+    FakeSeams seams;
+    seams.clock.current = now;
+    QCOMPARE(TodayText(), text);
+    QCOMPARE(TodayDigits(), digits);
+}
+
+void TestTheGlobal::versionOfThisExecutable()
+{
+    // Test programs carry the same note as the program itself.
+    const QString expected = QStringLiteral(TOCKEL_TEST_VERSION);
+    QCOMPARE(GetVersionText(), expected);
+    QCOMPARE(versionTextOf(QCoreApplication::applicationFilePath()), expected);
+}
+
+void TestTheGlobal::versionOfFileWithoutNote_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addRow("empty") << QByteArray();
+    QTest::addRow("text") << QByteArray("hello");
+    QByteArray bogus(64, '\0');
+    bogus.replace(0, 5, "\x7f" "ELF\x02");
+    bogus[0x3a] = char(0x40); // section header size that fits
+    bogus[0x3c] = char(0xff); // many sections, far past the end
+    bogus[0x3d] = char(0xff);
+    QTest::addRow("elf header pointing past the end") << bogus;
+}
+
+void TestTheGlobal::versionOfFileWithoutNote()
+{
+    QFETCH(QByteArray, content);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    f.close();
+    QCOMPARE(versionTextOf(path), QStringLiteral("0.0.0.0"));
+    QCOMPARE(versionTextOf(dir.filePath(QStringLiteral("missing"))), QStringLiteral("0.0.0.0"));
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("true"));
+    QVERIFY(!tool.isEmpty());
+    QCOMPARE(versionTextOf(tool), QStringLiteral("0.0.0.0"));
+}
+
+void TestTheGlobal::trimDropsBlanksAndControls()
+{
+    QCOMPARE(Trim(QStringLiteral(" \t\r\n a b \x01")), QStringLiteral("a b"));
+    QCOMPARE(Trim(QStringLiteral("   ")), QString());
+}
+
+void TestTheGlobal::autoRunKeepsExistingValue()
+{
+    QTemporaryDir dir;
+    FakeSeams seams;
+    XdgAutoStart store(dir.filePath(QStringLiteral("autostart")));
+    tockel::seams().autoStart = &store;
+    AddAutoRun(QStringLiteral("Tockel"), QStringLiteral("/first/Tockel"));
+    AddAutoRun(QStringLiteral("Tockel"), QStringLiteral("/second/Tockel"));
+    QFile entry(store.entryPath(QStringLiteral("Tockel")));
+    QVERIFY(entry.open(QIODevice::ReadOnly));
+    const QByteArray text = entry.readAll();
+    QVERIFY(text.contains("Exec=/first/Tockel\n"));
+    QVERIFY(!text.contains("second"));
+    RemoveAutoRun(QStringLiteral("Tockel"));
+    QVERIFY(!QFile::exists(store.entryPath(QStringLiteral("Tockel"))));
+}
+
+void TestTheGlobal::autoRunWithoutKeyDoesNothing()
+{
+    FakeSeams seams;
+    seams.autoStart.keyOpens = false;
+    AddAutoRun(QStringLiteral("Tockel"), QStringLiteral("/p"));
+    QVERIFY(seams.autoStart.values.isEmpty());
+    seams.autoStart.values[QStringLiteral("Tockel")] = QStringLiteral("/p");
+    RemoveAutoRun(QStringLiteral("Tockel"));
+    QCOMPARE(seams.autoStart.values.size(), 1);
+    QVERIFY(seams.messages.shown.isEmpty());
+}
+
+void TestTheGlobal::removeAutoRunOfMissingName()
+{
+    QTemporaryDir dir;
+    FakeSeams seams;
+    XdgAutoStart store(dir.filePath(QStringLiteral("a")));
+    tockel::seams().autoStart = &store;
+    RemoveAutoRun(QStringLiteral("Nothing"));
+    QVERIFY(seams.messages.shown.isEmpty());
+}
+
+void TestTheGlobal::execLineQuoting_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("exec");
+    QTest::addRow("plain") << "/opt/Tockel/Tockel" << "/opt/Tockel/Tockel";
+    QTest::addRow("space") << "/opt/My Apps/Tockel" << "\"/opt/My Apps/Tockel\"";
+    QTest::addRow("dollar and backtick") << "/a$HOME/`id`/T" << "\"/a\\\\$HOME/\\\\`id\\\\`/T\"";
+    QTest::addRow("double quote") << "/a\"b/T" << "\"/a\\\\\"b/T\"";
+    QTest::addRow("backslash") << "/a\\b/T" << "\"/a\\\\\\\\b/T\"";
+    QTest::addRow("percent") << "/a%u/T" << "env /a%%u/T";
+    QTest::addRow("newline") << "/a\nExec=/bin/evil/T" << "\"/a\\nExec=/bin/evil/T\"";
+    QTest::addRow("semicolon") << "/a;rm -rf x/T" << "\"/a;rm -rf x/T\"";
+}
+
+void TestTheGlobal::execLineQuoting()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, exec);
+    QCOMPARE(XdgAutoStart::execLine(path), exec);
+}
+
+void TestTheGlobal::entryFileValidates_data()
+{
+    execLineQuoting_data();
+}
+
+// The written entry passes desktop-file-validate and has exactly one Exec key.
+void TestTheGlobal::entryFileValidates()
+{
+    QFETCH(QString, path);
+    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (validator.isEmpty())
+        QSKIP("desktop-file-validate is not installed");
+    QTemporaryDir dir;
+    XdgAutoStart store(dir.filePath(QStringLiteral("autostart")));
+    QVERIFY(store.openKey());
+    store.writeValue(QStringLiteral("Tockel"), path);
+    QProcess p;
+    p.start(validator, {store.entryPath(QStringLiteral("Tockel"))});
+    QVERIFY(p.waitForFinished());
+    QVERIFY2(p.exitCode() == 0, p.readAllStandardOutput().constData());
+    QFile f(store.entryPath(QStringLiteral("Tockel")));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll().count("\nExec="), 1);
+}
+
+void TestTheGlobal::autoStartFolderThatCannotBeMade()
+{
+    QTemporaryDir dir;
+    const QString blocker = dir.filePath(QStringLiteral("file"));
+    QFile f(blocker);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    FakeSeams seams;
+    XdgAutoStart store(blocker + QStringLiteral("/autostart"));
+    tockel::seams().autoStart = &store;
+    QVERIFY(!store.openKey());
+    AddAutoRun(QStringLiteral("Tockel"), QStringLiteral("/p"));
+    QVERIFY(!store.valueExists(QStringLiteral("Tockel")));
+}
+
+void TestTheGlobal::playSoundSkipsBlankAndMissing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addRow("empty") << "";
+    QTest::addRow("blanks") << "   ";
+    QTest::addRow("missing") << "/no/such/file.wav";
+    QTest::addRow("folder") << "/";
+}
+
+void TestTheGlobal::playSoundSkipsBlankAndMissing()
+{
+    QFETCH(QString, name);
+    FakeSeams seams;
+    FakePlayer player;
+    PlaySoundFile(name, player);
+    QVERIFY(player.calls.isEmpty());
+    QVERIFY(seams.messages.shown.isEmpty());
+}
+
+void TestTheGlobal::playSoundReportsOpenFailure()
+{
+    FakeSeams seams;
+    AppFolderFixture app(false);
+    const QString file = app.writeFile(QStringLiteral("s.wav"), "x");
+    FakePlayer player;
+    player.failOpenWith = QStringLiteral("Could not determine type of stream.");
+    PlaySoundFile(file, player);
+    QCOMPARE(seams.messages.texts(), QStringList{player.failOpenWith});
+    player.failOpenWith.clear();
+    PlaySoundFile(file, player);
+    QCOMPARE(player.calls.mid(1), (QStringList{QStringLiteral("open(%1)").arg(file), QStringLiteral("play")}));
+}
+
+// The real player on GStreamer with a silent sink: a WAV plays, junk gives the system's own text.
+void TestTheGlobal::gstreamerPlaysAndRefusesJunk()
+{
+    FakeSeams seams;
+    AppFolderFixture app(false);
+    QByteArray wav("RIFF");
+    const QByteArray pcm(8000, '\0');
+    auto u32 = [&wav](quint32 v) { wav.append(reinterpret_cast<const char *>(&v), 4); };
+    auto u16 = [&wav](quint16 v) { wav.append(reinterpret_cast<const char *>(&v), 2); };
+    u32(36 + pcm.size());
+    wav.append("WAVEfmt ");
+    u32(16); u16(1); u16(1); u32(8000); u32(16000); u16(2); u16(16);
+    wav.append("data");
+    u32(pcm.size());
+    wav.append(pcm);
+    const QString good = app.writeFile(QStringLiteral("good.wav"), wav);
+    const QString junk = app.writeFile(QStringLiteral("junk.wav"), QByteArray(5000, '\x13'));
+
+    GstMediaPlayer player(QStringLiteral("fakesink"));
+    PlaySoundFile(good, player);
+    QVERIFY(seams.messages.shown.isEmpty());
+    QVERIFY(player.isOpen());
+    PlaySoundFile(junk, player);
+    QCOMPARE(seams.messages.shown.size(), 1);
+    QVERIFY2(!seams.messages.shown.at(0).text.isEmpty(), "the failure carries a text");
+    QVERIFY(!player.isOpen());
+    // A new open after the failure plays again.
+    PlaySoundFile(good, player);
+    QCOMPARE(seams.messages.shown.size(), 1);
+    QVERIFY(player.isOpen());
+}
+
+QTEST_GUILESS_MAIN(TestTheGlobal)
+#include "test_theglobal.moc"
