@@ -18,7 +18,7 @@
 #include <QDateEdit>
 #include <QFileDialog>
 #include <QGroupBox>
-#include <QGuiApplication>
+#include <QFrame>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
@@ -29,7 +29,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QToolButton>
 #include <limits>
 
@@ -82,7 +81,8 @@ int timePair(const QString &text, qsizetype at)
 // The 16 x 15 glyphs of the two picker buttons: a note for the sound, a landscape for the picture.
 QIcon pickerGlyph(bool sound)
 {
-    QPixmap pixmap(16, 15);
+    QPixmap pixmap(QSize(16, 15) * 2);
+    pixmap.setDevicePixelRatio(2);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -185,12 +185,16 @@ TFormAddNew::TFormAddNew(QWidget *parent)
     setObjectName(QStringLiteral("FormAddNew"));
     setWindowTitle(QStringLiteral("Add A New Reminder"));
     setModal(true);
+    // The close action frees the dialog, however its modal run ends.
     setAttribute(Qt::WA_DeleteOnClose);
+    // The controls stand at fixed pixel places: the text gets a pixel size that fits them.
+    QFont font(QStringLiteral("Times New Roman"));
+    font.setPixelSize(12);
+    setFont(font);
+    setCenteredOnScreen(true);
     setClientSize(862, 593);
     buildControls();
     arrangeTabOrder();
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
     guarded([this] { FormCreate(); });
 }
 
@@ -204,10 +208,10 @@ void TFormAddNew::buildControls()
 {
     QWidget *client = clientArea();
 
-    bsSkinPanel1 = new QWidget(client);
+    bsSkinPanel1 = new QFrame(client);
     bsSkinPanel1->setObjectName(QStringLiteral("bsSkinPanel1"));
     bsSkinPanel1->setGeometry(0, 593 - 44, 862, 44);
-    bsSkinPanel2 = new QWidget(client);
+    bsSkinPanel2 = new QFrame(client);
     bsSkinPanel2->setObjectName(QStringLiteral("bsSkinPanel2"));
     bsSkinPanel2->setGeometry(0, 0, 862, 593 - 44);
 
@@ -244,7 +248,15 @@ void TFormAddNew::buildControls()
     for (int i = 0; i < 5; ++i) {
         auto *radio = new QRadioButton(QString::fromLatin1(items[i].text), RadioGroup1);
         radio->setObjectName(QStringLiteral("RadioGroup1Item%1").arg(i));
-        radio->setGeometry(8, items[i].row - 200, items[i].editorsAt - 96 - 10, 20);
+        const int width = items[i].editorsAt - 96 - 5;
+        radio->setGeometry(4, items[i].row - 200, width, 20);
+        // The editors cover what lies right of the item: a text that would run under them is
+        // drawn a little smaller.
+        QFont itemFont = font();
+        while (radio->sizeHint().width() > width && itemFont.pixelSize() > 9) {
+            itemFont.setPixelSize(itemFont.pixelSize() - 1);
+            radio->setFont(itemFont);
+        }
         RadioGroup1Items->addButton(radio, i);
     }
 

@@ -9,6 +9,7 @@ class QButtonGroup;
 class QComboBox;
 class QDateEdit;
 class QDateTimeEdit;
+class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -41,8 +42,8 @@ public:
     // The index of the chosen frequency, -1 when none is chosen.
     int frequencyIndex() const;
 
-    QWidget *bsSkinPanel1 = nullptr;
-    QWidget *bsSkinPanel2 = nullptr;
+    QFrame *bsSkinPanel1 = nullptr;
+    QFrame *bsSkinPanel2 = nullptr;
     QLabel *bsSkinStdLabel1 = nullptr;
     QLineEdit *bsSkinEdit1 = nullptr;
     QLabel *bsSkinStdLabel2 = nullptr;

@@ -204,7 +204,7 @@ void TestAddNew::startValues()
     QVERIFY(once->calendarPopup());
 
     for (const QString &name : TimeEditors) {
-        QCOMPARE(dialog.line(name)->inputMask(), QStringLiteral("09:99:99; "));
+        QCOMPARE(dialog.line(name)->inputMask(), QStringLiteral("09:99:99"));
         QCOMPARE(dialog.line(name)->maxLength(), 8);
     }
     const QStringList weekdays{QStringLiteral("Monday"), QStringLiteral("Tuesday"),
