@@ -15,7 +15,7 @@ namespace {
 
 enum class Kind { Once, Daily, Weekly, Monthly, Yearly };
 
-constexpr Kind Kinds[] = {Kind::Once, Kind::Daily, Kind::Weekly, Kind::Monthly, Kind::Yearly};
+constexpr Kind Kinds[] = { Kind::Once, Kind::Daily, Kind::Weekly, Kind::Monthly, Kind::Yearly };
 
 // Monday 1 ... Sunday 7, the numbering that AlarmWeek holds.
 int weekdayNumber(const QDate &date)
@@ -73,7 +73,8 @@ int twoDigits(const QString &text, qsizetype at)
 {
     const QChar a = text.at(at);
     const QChar b = text.at(at + 1);
-    if (a < QLatin1Char('0') || a > QLatin1Char('9') || b < QLatin1Char('0') || b > QLatin1Char('9'))
+    if (a < QLatin1Char('0') || a > QLatin1Char('9') || b < QLatin1Char('0')
+        || b > QLatin1Char('9'))
         return -1;
     return (a.unicode() - '0') * 10 + (b.unicode() - '0');
 }
@@ -124,8 +125,8 @@ QList<Reminder> readDueRows(AdoQuery &query, int hour, int minute)
         int m = 0;
         if (!timeOfRow(query, h, m) || h != hour || m != minute)
             continue;
-        due.append({query.fieldAsString(0), query.fieldAsString(1), query.fieldAsString(3),
-                    query.fieldAsString(4)});
+        due.append({ query.fieldAsString(0), query.fieldAsString(1), query.fieldAsString(3),
+            query.fieldAsString(4) });
     }
     return due;
 }
@@ -152,16 +153,15 @@ bool TCalendar::HasRemindersToday()
     const QDate today = tockel::seams().clock->now().date();
     int total = 0;
     total += countOf(QStringLiteral("select count(id) from TaskAlarm where year(AlarmTime)=")
-                     + digits.mid(0, 4) + QStringLiteral(" and month(AlarmTime)=")
-                     + digits.mid(4, 2) + QStringLiteral(" and day(AlarmTime)=")
-                     + digits.mid(6, 2));
+        + digits.mid(0, 4) + QStringLiteral(" and month(AlarmTime)=") + digits.mid(4, 2)
+        + QStringLiteral(" and day(AlarmTime)=") + digits.mid(6, 2));
     total += countOf(QStringLiteral("select count(id) from AlarmTaskWeek where AlarmWeek=")
-                     + QString::number(weekdayNumber(today)));
+        + QString::number(weekdayNumber(today)));
     total += countOf(QStringLiteral("select count(id) from AlarmTaskMonth where AlarmDay=")
-                     + QString::number(today.day()));
+        + QString::number(today.day()));
     total += countOf(QStringLiteral("select count(id) from AlarmTaskYear where day(AlarmDate)=")
-                     + QString::number(today.day()) + QStringLiteral(" and month(AlarmDate)=")
-                     + QString::number(today.month()));
+        + QString::number(today.day()) + QStringLiteral(" and month(AlarmDate)=")
+        + QString::number(today.month()));
     DataModule1->ADOQueryComm.close();
     return total > 0;
 }
@@ -175,8 +175,8 @@ void TCalendar::FireDueReminders(tockel::MediaPlayer &Player)
             const QDateTime now = tockel::seams().clock->now();
             QString result;
             OpenSql(dueSelection(kind, now.date()), result, DataModule1->ADOQuery1);
-            const QList<Reminder> due =
-                readDueRows(DataModule1->ADOQuery1, now.time().hour(), now.time().minute());
+            const QList<Reminder> due
+                = readDueRows(DataModule1->ADOQuery1, now.time().hour(), now.time().minute());
             for (const Reminder &reminder : due)
                 raiseReminder(reminder, Player);
         }

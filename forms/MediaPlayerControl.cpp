@@ -22,7 +22,7 @@ QIcon glyph(bool play)
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(40, 40, 40));
     if (play)
-        painter.drawPolygon(QPolygon({QPoint(2, 1), QPoint(11, 6), QPoint(2, 11)}));
+        painter.drawPolygon(QPolygon({ QPoint(2, 1), QPoint(11, 6), QPoint(2, 11) }));
     else
         painter.drawRect(2, 2, 8, 8);
     return QIcon(pixmap);
@@ -53,8 +53,10 @@ TMediaPlayerControl::TMediaPlayerControl(QWidget *parent)
     layout->addWidget(btPlay);
     layout->addWidget(btStop);
     setFocusProxy(btPlay);
-    connect(btPlay, &QToolButton::clicked, this, [this] { tockel::guarded([this] { m_player->play(); }); });
-    connect(btStop, &QToolButton::clicked, this, [this] { tockel::guarded([this] { m_player->stop(); }); });
+    connect(btPlay, &QToolButton::clicked, this,
+        [this] { tockel::guarded([this] { m_player->play(); }); });
+    connect(btStop, &QToolButton::clicked, this,
+        [this] { tockel::guarded([this] { m_player->stop(); }); });
 }
 
 TMediaPlayerControl::~TMediaPlayerControl()

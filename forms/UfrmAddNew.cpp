@@ -17,8 +17,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileDialog>
-#include <QGroupBox>
 #include <QFrame>
+#include <QGroupBox>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
@@ -99,8 +99,8 @@ QIcon pickerGlyph(bool sound)
         painter.drawRect(1, 2, 13, 11);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(60, 140, 60));
-        painter.drawPolygon(QPolygon({QPoint(2, 12), QPoint(6, 6), QPoint(9, 10), QPoint(11, 8),
-                                      QPoint(14, 12)}));
+        painter.drawPolygon(QPolygon(
+            { QPoint(2, 12), QPoint(6, 6), QPoint(9, 10), QPoint(11, 8), QPoint(14, 12) }));
     }
     return QIcon(pixmap);
 }
@@ -124,7 +124,8 @@ QLineEdit *edit(QWidget *parent, const QString &name, const QRect &place)
 
 // A time editor: an optional and a required hour digit, minutes and seconds, the colons kept and
 // a blank as placeholder, eight characters at most.
-QLineEdit *timeEditor(QWidget *parent, const QString &name, const QRect &place, const QString &start)
+QLineEdit *timeEditor(
+    QWidget *parent, const QString &name, const QRect &place, const QString &start)
 {
     QLineEdit *widget = edit(parent, name, place);
     widget->setInputMask(QStringLiteral("09:99:99; "));
@@ -145,7 +146,8 @@ QDateEdit *dateEditor(QWidget *parent, const QString &name, const QRect &place)
     return widget;
 }
 
-QComboBox *pickList(QWidget *parent, const QString &name, const QRect &place, const QStringList &items)
+QComboBox *pickList(
+    QWidget *parent, const QString &name, const QRect &place, const QStringList &items)
 {
     auto *widget = new QComboBox(parent);
     widget->setObjectName(name);
@@ -216,10 +218,12 @@ void TFormAddNew::buildControls()
     bsSkinPanel2->setGeometry(0, 0, 862, 593 - 44);
 
     QWidget *panel = bsSkinPanel2;
-    bsSkinStdLabel1 = label(panel, QStringLiteral("bsSkinStdLabel1"), QStringLiteral("Title(50 words)"), 10, 16);
-    bsSkinEdit1 = edit(panel, QStringLiteral("bsSkinEdit1"), {94, 16, 659, 20});
+    bsSkinStdLabel1 = label(
+        panel, QStringLiteral("bsSkinStdLabel1"), QStringLiteral("Title(50 words)"), 10, 16);
+    bsSkinEdit1 = edit(panel, QStringLiteral("bsSkinEdit1"), { 94, 16, 659, 20 });
     bsSkinEdit1->setMaxLength(std::numeric_limits<int>::max());
-    bsSkinStdLabel2 = label(panel, QStringLiteral("bsSkinStdLabel2"), QStringLiteral("Retails"), 16, 48);
+    bsSkinStdLabel2
+        = label(panel, QStringLiteral("bsSkinStdLabel2"), QStringLiteral("Retails"), 16, 48);
     bsSkinMemo21 = new QPlainTextEdit(panel);
     bsSkinMemo21->setObjectName(QStringLiteral("bsSkinMemo21"));
     bsSkinMemo21->setGeometry(96, 48, 657, 137);
@@ -240,11 +244,9 @@ void TFormAddNew::buildControls()
         int row;
         int editorsAt;
     };
-    const Item items[] = {{"Once At", 225, 173},
-                          {"Every Day At", 250, 190},
-                          {"Every Week At ", 275, 196},
-                          {"Every Month At Day", 301, 220},
-                          {"Every Year At The Same Day and Time of", 324, 327}};
+    const Item items[] = { { "Once At", 225, 173 }, { "Every Day At", 250, 190 },
+        { "Every Week At ", 275, 196 }, { "Every Month At Day", 301, 220 },
+        { "Every Year At The Same Day and Time of", 324, 327 } };
     for (int i = 0; i < 5; ++i) {
         auto *radio = new QRadioButton(QString::fromLatin1(items[i].text), RadioGroup1);
         radio->setObjectName(QStringLiteral("RadioGroup1Item%1").arg(i));
@@ -260,32 +262,40 @@ void TFormAddNew::buildControls()
         RadioGroup1Items->addButton(radio, i);
     }
 
-    DateTimePicker1 = dateEditor(panel, QStringLiteral("DateTimePicker1"), {173, 225, 121, 20});
-    DateTimePicker2 = timeEditor(panel, QStringLiteral("DateTimePicker2"), {301, 225, 119, 20}, TimeZero);
-    DateTimePicker7 = timeEditor(panel, QStringLiteral("DateTimePicker7"), {190, 250, 120, 20},
-                                 QStringLiteral("09:00:00"));
-    ComboBox1 = pickList(panel, QStringLiteral("ComboBox1"), {196, 275, 120, 20},
-                         {QStringLiteral("Monday"), QStringLiteral("Tuesday"), QStringLiteral("Wednesday"),
-                          QStringLiteral("Thursday"), QStringLiteral("Friday"), QStringLiteral("Saturday"),
-                          QStringLiteral("Sunday")});
-    DateTimePicker3 = timeEditor(panel, QStringLiteral("DateTimePicker3"), {324, 275, 119, 20}, TimeZero);
+    DateTimePicker1 = dateEditor(panel, QStringLiteral("DateTimePicker1"), { 173, 225, 121, 20 });
+    DateTimePicker2
+        = timeEditor(panel, QStringLiteral("DateTimePicker2"), { 301, 225, 119, 20 }, TimeZero);
+    DateTimePicker7 = timeEditor(panel, QStringLiteral("DateTimePicker7"), { 190, 250, 120, 20 },
+        QStringLiteral("09:00:00"));
+    ComboBox1 = pickList(panel, QStringLiteral("ComboBox1"), { 196, 275, 120, 20 },
+        { QStringLiteral("Monday"), QStringLiteral("Tuesday"), QStringLiteral("Wednesday"),
+            QStringLiteral("Thursday"), QStringLiteral("Friday"), QStringLiteral("Saturday"),
+            QStringLiteral("Sunday") });
+    DateTimePicker3
+        = timeEditor(panel, QStringLiteral("DateTimePicker3"), { 324, 275, 119, 20 }, TimeZero);
     QStringList days;
     for (int day = 1; day <= 31; ++day)
         days << QString::number(day);
-    ComboBox2 = pickList(panel, QStringLiteral("ComboBox2"), {220, 301, 41, 20}, days);
-    DateTimePicker4 = timeEditor(panel, QStringLiteral("DateTimePicker4"), {270, 301, 119, 20}, TimeZero);
-    DateTimePicker5 = dateEditor(panel, QStringLiteral("DateTimePicker5"), {327, 324, 121, 20});
-    DateTimePicker6 = timeEditor(panel, QStringLiteral("DateTimePicker6"), {454, 324, 121, 20}, TimeZero);
+    ComboBox2 = pickList(panel, QStringLiteral("ComboBox2"), { 220, 301, 41, 20 }, days);
+    DateTimePicker4
+        = timeEditor(panel, QStringLiteral("DateTimePicker4"), { 270, 301, 119, 20 }, TimeZero);
+    DateTimePicker5 = dateEditor(panel, QStringLiteral("DateTimePicker5"), { 327, 324, 121, 20 });
+    DateTimePicker6
+        = timeEditor(panel, QStringLiteral("DateTimePicker6"), { 454, 324, 121, 20 }, TimeZero);
 
-    bsSkinStdLabel3 = label(panel, QStringLiteral("bsSkinStdLabel3"), QStringLiteral("Reminder's   Voice"), 104, 368);
-    LabeledEditRmdVoice = edit(panel, QStringLiteral("LabeledEditRmdVoice"), {209, 367, 425, 20});
-    bsSkinSpeedButton1 = pickerButton(panel, QStringLiteral("bsSkinSpeedButton1"), {640, 365, 25, 25}, true);
+    bsSkinStdLabel3 = label(
+        panel, QStringLiteral("bsSkinStdLabel3"), QStringLiteral("Reminder's   Voice"), 104, 368);
+    LabeledEditRmdVoice = edit(panel, QStringLiteral("LabeledEditRmdVoice"), { 209, 367, 425, 20 });
+    bsSkinSpeedButton1
+        = pickerButton(panel, QStringLiteral("bsSkinSpeedButton1"), { 640, 365, 25, 25 }, true);
     MediaPlayer1 = new TMediaPlayerControl(panel);
     MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
     MediaPlayer1->setGeometry(671, 366, 57, 24);
-    bsSkinStdLabel4 = label(panel, QStringLiteral("bsSkinStdLabel4"), QStringLiteral("Reminder's Picture"), 104, 400);
-    LabeledEditRmdPic = edit(panel, QStringLiteral("LabeledEditRmdPic"), {208, 400, 425, 20});
-    bsSkinSpeedButton2 = pickerButton(panel, QStringLiteral("bsSkinSpeedButton2"), {640, 399, 25, 25}, false);
+    bsSkinStdLabel4 = label(
+        panel, QStringLiteral("bsSkinStdLabel4"), QStringLiteral("Reminder's Picture"), 104, 400);
+    LabeledEditRmdPic = edit(panel, QStringLiteral("LabeledEditRmdPic"), { 208, 400, 425, 20 });
+    bsSkinSpeedButton2
+        = pickerButton(panel, QStringLiteral("bsSkinSpeedButton2"), { 640, 399, 25, 25 }, false);
     Image1 = new QLabel(panel);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(666, 397, 183, 137);
@@ -297,27 +307,31 @@ void TFormAddNew::buildControls()
     DateTimePicker8->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     DateTimePicker8->setVisible(false);
 
-    bsSkinButton1 = button(bsSkinPanel1, QStringLiteral("bsSkinButton1"), QStringLiteral("&Add"), {240, 8, 75, 25});
-    bsSkinButton2 = button(bsSkinPanel1, QStringLiteral("bsSkinButton2"), QStringLiteral("&Close"), {504, 8, 75, 25});
+    bsSkinButton1 = button(
+        bsSkinPanel1, QStringLiteral("bsSkinButton1"), QStringLiteral("&Add"), { 240, 8, 75, 25 });
+    bsSkinButton2 = button(bsSkinPanel1, QStringLiteral("bsSkinButton2"), QStringLiteral("&Close"),
+        { 504, 8, 75, 25 });
 
-    connect(bsSkinButton1, &QPushButton::clicked, this, [this] { guarded([this] { bsSkinButton1Click(); }); });
-    connect(bsSkinButton2, &QPushButton::clicked, this, [this] { guarded([this] { bsSkinButton2Click(); }); });
+    connect(bsSkinButton1, &QPushButton::clicked, this,
+        [this] { guarded([this] { bsSkinButton1Click(); }); });
+    connect(bsSkinButton2, &QPushButton::clicked, this,
+        [this] { guarded([this] { bsSkinButton2Click(); }); });
     connect(bsSkinSpeedButton1, &QToolButton::clicked, this,
-            [this] { guarded([this] { bsSkinSpeedButton1Click(); }); });
+        [this] { guarded([this] { bsSkinSpeedButton1Click(); }); });
     connect(bsSkinSpeedButton2, &QToolButton::clicked, this,
-            [this] { guarded([this] { bsSkinSpeedButton2Click(); }); });
+        [this] { guarded([this] { bsSkinSpeedButton2Click(); }); });
 }
 
 // The bottom panel's buttons come first, then the controls of the main panel in their order.
 void TFormAddNew::arrangeTabOrder()
 {
-    QList<QWidget *> chain{bsSkinButton1, bsSkinButton2, bsSkinEdit1};
+    QList<QWidget *> chain { bsSkinButton1, bsSkinButton2, bsSkinEdit1 };
     for (QAbstractButton *radio : RadioGroup1Items->buttons())
         chain << radio;
-    chain << MediaPlayer1->btPlay << MediaPlayer1->btStop << LabeledEditRmdVoice << LabeledEditRmdPic
-          << DateTimePicker8 << DateTimePicker7 << DateTimePicker6 << DateTimePicker5
-          << DateTimePicker4 << DateTimePicker3 << DateTimePicker2 << DateTimePicker1 << ComboBox2
-          << ComboBox1 << bsSkinMemo21;
+    chain << MediaPlayer1->btPlay << MediaPlayer1->btStop << LabeledEditRmdVoice
+          << LabeledEditRmdPic << DateTimePicker8 << DateTimePicker7 << DateTimePicker6
+          << DateTimePicker5 << DateTimePicker4 << DateTimePicker3 << DateTimePicker2
+          << DateTimePicker1 << ComboBox2 << ComboBox1 << bsSkinMemo21;
     for (qsizetype i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
 }
@@ -382,10 +396,9 @@ void TFormAddNew::MergeDateTime(QDateEdit *dateEditor, QLineEdit *timeEditor)
 
 void TFormAddNew::showSkinnedMessage(const QString &text, bool warning)
 {
-    tockel::seams().messages->show({text,
-                                    warning ? tockel::MessageIcon::Warning
-                                            : tockel::MessageIcon::Information,
-                                    false, bsSkinData1->FileName()});
+    tockel::seams().messages->show(
+        { text, warning ? tockel::MessageIcon::Warning : tockel::MessageIcon::Information, false,
+            bsSkinData1->FileName() });
 }
 
 void TFormAddNew::bsSkinButton1Click()
@@ -411,39 +424,41 @@ void TFormAddNew::bsSkinButton1Click()
     case 0: {
         MergeDateTime(DateTimePicker1, DateTimePicker2);
         TCalendar calendar;
-        stored = calendar.AddOnceReminder(title, details, voice, picture, DateTimePicker8->dateTime());
+        stored
+            = calendar.AddOnceReminder(title, details, voice, picture, DateTimePicker8->dateTime());
         break;
     }
     case 1: {
         MergeDateTime(DateTimePicker1, DateTimePicker7);
         TCalendar calendar;
-        stored = calendar.AddDailyReminder(title, details, voice, picture, DateTimePicker8->dateTime());
+        stored = calendar.AddDailyReminder(
+            title, details, voice, picture, DateTimePicker8->dateTime());
         break;
     }
     case 2: {
-        static const QStringList weekdays{
-            QStringLiteral("Monday"), QStringLiteral("Tuesday"), QStringLiteral("Wednesday"),
-            QStringLiteral("Thursday"), QStringLiteral("Friday"), QStringLiteral("Saturday"),
-            QStringLiteral("Sunday")};
+        static const QStringList weekdays { QStringLiteral("Monday"), QStringLiteral("Tuesday"),
+            QStringLiteral("Wednesday"), QStringLiteral("Thursday"), QStringLiteral("Friday"),
+            QStringLiteral("Saturday"), QStringLiteral("Sunday") };
         // indexOf is exact and case-sensitive; anything else, the empty text too, gives 0.
         const int week = int(weekdays.indexOf(ComboBox1->currentText())) + 1;
         MergeDateTime(DateTimePicker1, DateTimePicker3);
         TCalendar calendar;
-        stored = calendar.AddWeeklyReminder(title, details, voice, picture, week,
-                                            DateTimePicker8->dateTime());
+        stored = calendar.AddWeeklyReminder(
+            title, details, voice, picture, week, DateTimePicker8->dateTime());
         break;
     }
     case 3: {
         MergeDateTime(DateTimePicker1, DateTimePicker4);
         TCalendar calendar;
-        stored = calendar.AddMonthlyReminder(title, details, ComboBox2->currentText(), voice, picture,
-                                             DateTimePicker8->dateTime());
+        stored = calendar.AddMonthlyReminder(
+            title, details, ComboBox2->currentText(), voice, picture, DateTimePicker8->dateTime());
         break;
     }
     case 4: {
         MergeDateTime(DateTimePicker5, DateTimePicker6);
         TCalendar calendar;
-        stored = calendar.AddYearlyReminder(title, details, voice, picture, DateTimePicker8->dateTime());
+        stored = calendar.AddYearlyReminder(
+            title, details, voice, picture, DateTimePicker8->dateTime());
         break;
     }
     default:
@@ -459,8 +474,8 @@ void TFormAddNew::bsSkinButton1Click()
     bsSkinMemo21->clear();
     LabeledEditRmdVoice->clear();
     LabeledEditRmdPic->clear();
-    for (QLineEdit *time : {DateTimePicker2, DateTimePicker7, DateTimePicker3, DateTimePicker4,
-                            DateTimePicker6})
+    for (QLineEdit *time :
+        { DateTimePicker2, DateTimePicker7, DateTimePicker3, DateTimePicker4, DateTimePicker6 })
         time->setText(TimeZero);
     bsSkinEdit1->setFocus();
 }

@@ -1,6 +1,6 @@
-// TFormAddNew: the modal dialog in which the user composes one reminder of one of the five kinds and
-// stores it. It stays open after each addition, with its text fields emptied, and frees itself when
-// closed.
+// TFormAddNew: the modal dialog in which the user composes one reminder of one of the five kinds
+// and stores it. It stays open after each addition, with its text fields emptied, and frees itself
+// when closed.
 #pragma once
 
 #include "SkinnedForm.h"

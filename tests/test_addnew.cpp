@@ -47,8 +47,7 @@ struct Dialog
     ~Dialog() { delete form; }
     AddNewUnderTest *operator->() const { return form; }
 
-    template <class T = QWidget>
-    T *get(const QString &name) const
+    template <class T = QWidget> T *get(const QString &name) const
     {
         T *widget = form->findChild<T *>(name);
         if (!widget)
@@ -56,17 +55,20 @@ struct Dialog
         return widget;
     }
     QLineEdit *line(const QString &name) const { return get<QLineEdit>(name); }
-    void choose(int item) const { get<QRadioButton>(QStringLiteral("RadioGroup1Item%1").arg(item))->click(); }
+    void choose(int item) const
+    {
+        get<QRadioButton>(QStringLiteral("RadioGroup1Item%1").arg(item))->click();
+    }
     void click(const QString &name) const { get<QAbstractButton>(name)->click(); }
 };
 
 const QDate Today(2024, 3, 5);
-const QStringList TimeEditors{QStringLiteral("DateTimePicker2"), QStringLiteral("DateTimePicker7"),
-                              QStringLiteral("DateTimePicker3"), QStringLiteral("DateTimePicker4"),
-                              QStringLiteral("DateTimePicker6")};
-const QStringList Tables{QStringLiteral("TaskAlarm"), QStringLiteral("Everyday"),
-                         QStringLiteral("AlarmTaskWeek"), QStringLiteral("AlarmTaskMonth"),
-                         QStringLiteral("AlarmTaskYear")};
+const QStringList TimeEditors { QStringLiteral("DateTimePicker2"),
+    QStringLiteral("DateTimePicker7"), QStringLiteral("DateTimePicker3"),
+    QStringLiteral("DateTimePicker4"), QStringLiteral("DateTimePicker6") };
+const QStringList Tables { QStringLiteral("TaskAlarm"), QStringLiteral("Everyday"),
+    QStringLiteral("AlarmTaskWeek"), QStringLiteral("AlarmTaskMonth"),
+    QStringLiteral("AlarmTaskYear") };
 
 int storedRows(AppFolderFixture &app)
 {
@@ -130,36 +132,36 @@ void TestAddNew::controlsAsDesigned_data()
     const auto row = [](const char *name, const QString &parent, QRect place, const QString &text) {
         QTest::addRow("%s", name) << QString::fromLatin1(name) << parent << place << text;
     };
-    row("bsSkinStdLabel1", p2, {10, 16, 0, 0}, QStringLiteral("Title(50 words)"));
-    row("bsSkinEdit1", p2, {94, 16, 659, 20}, QStringLiteral(""));
-    row("bsSkinStdLabel2", p2, {16, 48, 0, 0}, QStringLiteral("Retails"));
-    row("bsSkinMemo21", p2, {96, 48, 657, 137}, QStringLiteral(""));
-    row("RadioGroup1", p2, {96, 200, 657, 150}, QStringLiteral("Remind frequtely"));
+    row("bsSkinStdLabel1", p2, { 10, 16, 0, 0 }, QStringLiteral("Title(50 words)"));
+    row("bsSkinEdit1", p2, { 94, 16, 659, 20 }, QStringLiteral(""));
+    row("bsSkinStdLabel2", p2, { 16, 48, 0, 0 }, QStringLiteral("Retails"));
+    row("bsSkinMemo21", p2, { 96, 48, 657, 137 }, QStringLiteral(""));
+    row("RadioGroup1", p2, { 96, 200, 657, 150 }, QStringLiteral("Remind frequtely"));
     row("RadioGroup1Item0", group, {}, QStringLiteral("Once At"));
     row("RadioGroup1Item1", group, {}, QStringLiteral("Every Day At"));
     row("RadioGroup1Item2", group, {}, QStringLiteral("Every Week At "));
     row("RadioGroup1Item3", group, {}, QStringLiteral("Every Month At Day"));
     row("RadioGroup1Item4", group, {}, QStringLiteral("Every Year At The Same Day and Time of"));
-    row("DateTimePicker1", p2, {173, 225, 121, 20}, QString());
-    row("DateTimePicker2", p2, {301, 225, 119, 20}, QStringLiteral("00:00:00"));
-    row("DateTimePicker7", p2, {190, 250, 120, 20}, QStringLiteral("09:00:00"));
-    row("ComboBox1", p2, {196, 275, 120, 20}, QStringLiteral(""));
-    row("DateTimePicker3", p2, {324, 275, 119, 20}, QStringLiteral("00:00:00"));
-    row("ComboBox2", p2, {220, 301, 41, 20}, QStringLiteral(""));
-    row("DateTimePicker4", p2, {270, 301, 119, 20}, QStringLiteral("00:00:00"));
-    row("DateTimePicker5", p2, {327, 324, 121, 20}, QString());
-    row("DateTimePicker6", p2, {454, 324, 121, 20}, QStringLiteral("00:00:00"));
-    row("bsSkinStdLabel3", p2, {104, 368, 0, 0}, QStringLiteral("Reminder's   Voice"));
-    row("LabeledEditRmdVoice", p2, {209, 367, 425, 20}, QStringLiteral(""));
-    row("bsSkinSpeedButton1", p2, {640, 365, 25, 25}, QStringLiteral(""));
-    row("MediaPlayer1", p2, {671, 366, 57, 24}, QString());
-    row("bsSkinStdLabel4", p2, {104, 400, 0, 0}, QStringLiteral("Reminder's Picture"));
-    row("LabeledEditRmdPic", p2, {208, 400, 425, 20}, QStringLiteral(""));
-    row("bsSkinSpeedButton2", p2, {640, 399, 25, 25}, QStringLiteral(""));
-    row("Image1", p2, {666, 397, 183, 137}, QStringLiteral(""));
-    row("DateTimePicker8", p2, {8, 296, 81, 23}, QString());
-    row("bsSkinButton1", p1, {240, 8, 75, 25}, QStringLiteral("&Add"));
-    row("bsSkinButton2", p1, {504, 8, 75, 25}, QStringLiteral("&Close"));
+    row("DateTimePicker1", p2, { 173, 225, 121, 20 }, QString());
+    row("DateTimePicker2", p2, { 301, 225, 119, 20 }, QStringLiteral("00:00:00"));
+    row("DateTimePicker7", p2, { 190, 250, 120, 20 }, QStringLiteral("09:00:00"));
+    row("ComboBox1", p2, { 196, 275, 120, 20 }, QStringLiteral(""));
+    row("DateTimePicker3", p2, { 324, 275, 119, 20 }, QStringLiteral("00:00:00"));
+    row("ComboBox2", p2, { 220, 301, 41, 20 }, QStringLiteral(""));
+    row("DateTimePicker4", p2, { 270, 301, 119, 20 }, QStringLiteral("00:00:00"));
+    row("DateTimePicker5", p2, { 327, 324, 121, 20 }, QString());
+    row("DateTimePicker6", p2, { 454, 324, 121, 20 }, QStringLiteral("00:00:00"));
+    row("bsSkinStdLabel3", p2, { 104, 368, 0, 0 }, QStringLiteral("Reminder's   Voice"));
+    row("LabeledEditRmdVoice", p2, { 209, 367, 425, 20 }, QStringLiteral(""));
+    row("bsSkinSpeedButton1", p2, { 640, 365, 25, 25 }, QStringLiteral(""));
+    row("MediaPlayer1", p2, { 671, 366, 57, 24 }, QString());
+    row("bsSkinStdLabel4", p2, { 104, 400, 0, 0 }, QStringLiteral("Reminder's Picture"));
+    row("LabeledEditRmdPic", p2, { 208, 400, 425, 20 }, QStringLiteral(""));
+    row("bsSkinSpeedButton2", p2, { 640, 399, 25, 25 }, QStringLiteral(""));
+    row("Image1", p2, { 666, 397, 183, 137 }, QStringLiteral(""));
+    row("DateTimePicker8", p2, { 8, 296, 81, 23 }, QString());
+    row("bsSkinButton1", p1, { 240, 8, 75, 25 }, QStringLiteral("&Add"));
+    row("bsSkinButton2", p1, { 504, 8, 75, 25 }, QStringLiteral("&Close"));
 }
 
 void TestAddNew::controlsAsDesigned()
@@ -207,10 +209,9 @@ void TestAddNew::startValues()
         QCOMPARE(dialog.line(name)->inputMask(), QStringLiteral("09:99:99"));
         QCOMPARE(dialog.line(name)->maxLength(), 8);
     }
-    const QStringList weekdays{QStringLiteral("Monday"), QStringLiteral("Tuesday"),
-                               QStringLiteral("Wednesday"), QStringLiteral("Thursday"),
-                               QStringLiteral("Friday"), QStringLiteral("Saturday"),
-                               QStringLiteral("Sunday")};
+    const QStringList weekdays { QStringLiteral("Monday"), QStringLiteral("Tuesday"),
+        QStringLiteral("Wednesday"), QStringLiteral("Thursday"), QStringLiteral("Friday"),
+        QStringLiteral("Saturday"), QStringLiteral("Sunday") };
     auto *weekday = dialog.get<QComboBox>(QStringLiteral("ComboBox1"));
     auto *day = dialog.get<QComboBox>(QStringLiteral("ComboBox2"));
     QCOMPARE(weekday->count(), 7);
@@ -219,7 +220,7 @@ void TestAddNew::startValues()
     QCOMPARE(day->count(), 31);
     QCOMPARE(day->itemText(0), QStringLiteral("1"));
     QCOMPARE(day->itemText(30), QStringLiteral("31"));
-    for (QComboBox *list : {weekday, day}) {
+    for (QComboBox *list : { weekday, day }) {
         QVERIFY(!list->isEditable());
         QCOMPARE(list->currentIndex(), -1);
         QCOMPARE(list->maxVisibleItems(), 8);
@@ -238,7 +239,7 @@ void TestAddNew::startValues()
     auto *memo = dialog.get<QPlainTextEdit>(QStringLiteral("bsSkinMemo21"));
     QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    for (const char *name : {"btPlay", "btStop"}) {
+    for (const char *name : { "btPlay", "btStop" }) {
         QWidget *playerButton = dialog.get(QLatin1String(name));
         QCOMPARE(playerButton->parentWidget()->objectName(), QStringLiteral("MediaPlayer1"));
         QVERIFY(playerButton->isEnabled());
@@ -256,28 +257,27 @@ void TestAddNew::tabOrder()
     FakeSeams seams;
     AppFolderFixture app;
     Dialog dialog;
-    const QStringList expected{
-        QStringLiteral("bsSkinButton1"),    QStringLiteral("bsSkinButton2"),
-        QStringLiteral("bsSkinEdit1"),      QStringLiteral("RadioGroup1Item0"),
+    const QStringList expected { QStringLiteral("bsSkinButton1"), QStringLiteral("bsSkinButton2"),
+        QStringLiteral("bsSkinEdit1"), QStringLiteral("RadioGroup1Item0"),
         QStringLiteral("RadioGroup1Item1"), QStringLiteral("RadioGroup1Item2"),
         QStringLiteral("RadioGroup1Item3"), QStringLiteral("RadioGroup1Item4"),
-        QStringLiteral("btPlay"),           QStringLiteral("btStop"),
-        QStringLiteral("LabeledEditRmdVoice"), QStringLiteral("LabeledEditRmdPic"),
-        QStringLiteral("DateTimePicker8"),  QStringLiteral("DateTimePicker7"),
-        QStringLiteral("DateTimePicker6"),  QStringLiteral("DateTimePicker5"),
-        QStringLiteral("DateTimePicker4"),  QStringLiteral("DateTimePicker3"),
-        QStringLiteral("DateTimePicker2"),  QStringLiteral("DateTimePicker1"),
-        QStringLiteral("ComboBox2"),        QStringLiteral("ComboBox1"),
-        QStringLiteral("bsSkinMemo21")};
+        QStringLiteral("btPlay"), QStringLiteral("btStop"), QStringLiteral("LabeledEditRmdVoice"),
+        QStringLiteral("LabeledEditRmdPic"), QStringLiteral("DateTimePicker8"),
+        QStringLiteral("DateTimePicker7"), QStringLiteral("DateTimePicker6"),
+        QStringLiteral("DateTimePicker5"), QStringLiteral("DateTimePicker4"),
+        QStringLiteral("DateTimePicker3"), QStringLiteral("DateTimePicker2"),
+        QStringLiteral("DateTimePicker1"), QStringLiteral("ComboBox2"), QStringLiteral("ComboBox1"),
+        QStringLiteral("bsSkinMemo21") };
     QWidget *start = dialog.get(expected.first());
-    QStringList order{expected.first()};
+    QStringList order { expected.first() };
     for (QWidget *w = start->nextInFocusChain(); w != start; w = w->nextInFocusChain()) {
         if (expected.contains(w->objectName()) && !order.contains(w->objectName()))
             order << w->objectName();
     }
     QCOMPARE(order, expected);
     // The picker buttons and the labels take no focus.
-    for (const char *name : {"bsSkinSpeedButton1", "bsSkinSpeedButton2", "bsSkinStdLabel1", "Image1"})
+    for (const char *name :
+        { "bsSkinSpeedButton1", "bsSkinSpeedButton2", "bsSkinStdLabel1", "Image1" })
         QCOMPARE(dialog.get(QLatin1String(name))->focusPolicy(), Qt::NoFocus);
 }
 
@@ -292,27 +292,40 @@ void TestAddNew::storesEachKind_data()
 
     const QString columns = QStringLiteral("select Title,Task,");
     const QString tail = QStringLiteral(",voice,picture from ");
-    QTest::addRow("once") << 0 << "" << "" << "14:30:00"
-                          << columns + "AlarmTime" + tail + "TaskAlarm"
-                          << QStringList{"2024-03-06 14:30:00"};
-    QTest::addRow("every day, the once row's date") << 1 << "" << "" << "08:15:00"
-                                                    << columns + "AlarmTime" + tail + "Everyday"
-                                                    << QStringList{"2024-03-06 08:15:00"};
-    QTest::addRow("every week, Sunday") << 2 << "Sunday" << "" << "07:05:09"
-                                        << columns + "AlarmWeek,AlarmTime" + tail + "AlarmTaskWeek"
-                                        << QStringList{"7", "2024-03-06 07:05:09"};
-    QTest::addRow("every week, Monday") << 2 << "Monday" << "" << "07:05:09"
-                                        << columns + "AlarmWeek,AlarmTime" + tail + "AlarmTaskWeek"
-                                        << QStringList{"1", "2024-03-06 07:05:09"};
-    QTest::addRow("every week, no weekday") << 2 << "" << "" << "07:05:09"
-                                            << columns + "AlarmWeek,AlarmTime" + tail + "AlarmTaskWeek"
-                                            << QStringList{"0", "2024-03-06 07:05:09"};
-    QTest::addRow("every month, 31") << 3 << "" << "31" << "23:59:59"
-                                     << columns + "AlarmDay,AlarmTime" + tail + "AlarmTaskMonth"
-                                     << QStringList{"31", "2024-03-06 23:59:59"};
-    QTest::addRow("every year, from today") << 4 << "" << "" << "06:00:00"
-                                            << columns + "AlarmDate" + tail + "AlarmTaskYear"
-                                            << QStringList{"2024-03-05 06:00:00"};
+    QTest::addRow("once") << 0 << ""
+                          << ""
+                          << "14:30:00" << columns + "AlarmTime" + tail + "TaskAlarm"
+                          << QStringList { "2024-03-06 14:30:00" };
+    QTest::addRow("every day, the once row's date")
+        << 1 << ""
+        << ""
+        << "08:15:00" << columns + "AlarmTime" + tail + "Everyday"
+        << QStringList { "2024-03-06 08:15:00" };
+    QTest::addRow("every week, Sunday")
+        << 2 << "Sunday"
+        << ""
+        << "07:05:09" << columns + "AlarmWeek,AlarmTime" + tail + "AlarmTaskWeek"
+        << QStringList { "7", "2024-03-06 07:05:09" };
+    QTest::addRow("every week, Monday")
+        << 2 << "Monday"
+        << ""
+        << "07:05:09" << columns + "AlarmWeek,AlarmTime" + tail + "AlarmTaskWeek"
+        << QStringList { "1", "2024-03-06 07:05:09" };
+    QTest::addRow("every week, no weekday")
+        << 2 << ""
+        << ""
+        << "07:05:09" << columns + "AlarmWeek,AlarmTime" + tail + "AlarmTaskWeek"
+        << QStringList { "0", "2024-03-06 07:05:09" };
+    QTest::addRow("every month, 31")
+        << 3 << ""
+        << "31"
+        << "23:59:59" << columns + "AlarmDay,AlarmTime" + tail + "AlarmTaskMonth"
+        << QStringList { "31", "2024-03-06 23:59:59" };
+    QTest::addRow("every year, from today")
+        << 4 << ""
+        << ""
+        << "06:00:00" << columns + "AlarmDate" + tail + "AlarmTaskYear"
+        << QStringList { "2024-03-05 06:00:00" };
 }
 
 void TestAddNew::storesEachKind()
@@ -333,7 +346,8 @@ void TestAddNew::storesEachKind()
     const QString voice = QStringLiteral("/typed/by hand/chime.wav");
     const QString picture = QStringLiteral("/typed/by hand/O'Brien.jpg");
     dialog.line(QStringLiteral("bsSkinEdit1"))->setText(title);
-    dialog.get<QPlainTextEdit>(QStringLiteral("bsSkinMemo21"))->setPlainText(QStringLiteral("first 'line'\nsecond"));
+    dialog.get<QPlainTextEdit>(QStringLiteral("bsSkinMemo21"))
+        ->setPlainText(QStringLiteral("first 'line'\nsecond"));
     dialog.line(QStringLiteral("LabeledEditRmdVoice"))->setText(voice);
     dialog.line(QStringLiteral("LabeledEditRmdPic"))->setText(picture);
     auto *weekdays = dialog.get<QComboBox>(QStringLiteral("ComboBox1"));
@@ -344,15 +358,17 @@ void TestAddNew::storesEachKind()
     dialog.choose(item);
     dialog.click(QStringLiteral("bsSkinButton1"));
 
-    QCOMPARE(seams.messages.texts(), QStringList{QStringLiteral("Success!")});
+    QCOMPARE(seams.messages.texts(), QStringList { QStringLiteral("Success!") });
     QCOMPARE(seams.messages.shown.at(0).icon, tockel::MessageIcon::Information);
-    QCOMPARE(seams.messages.shown.at(0).skinFile, app.path(QStringLiteral("skins/Autumn/skin.ini")));
-    QCOMPARE(app.rows(select), (QList<QStringList>{QStringList{title, QStringLiteral("first 'line'\r\nsecond")}
-                                                   + stored + QStringList{voice, picture}}));
+    QCOMPARE(
+        seams.messages.shown.at(0).skinFile, app.path(QStringLiteral("skins/Autumn/skin.ini")));
+    QCOMPARE(app.rows(select),
+        (QList<QStringList> { QStringList { title, QStringLiteral("first 'line'\r\nsecond") }
+            + stored + QStringList { voice, picture } }));
     QCOMPARE(storedRows(app), 1);
 
     // The text fields are emptied and every time editor is at midnight; the rest stays.
-    for (const char *name : {"bsSkinEdit1", "LabeledEditRmdVoice", "LabeledEditRmdPic"})
+    for (const char *name : { "bsSkinEdit1", "LabeledEditRmdVoice", "LabeledEditRmdPic" })
         QCOMPARE(dialog.line(QLatin1String(name))->text(), QString());
     QCOMPARE(dialog.get<QPlainTextEdit>(QStringLiteral("bsSkinMemo21"))->toPlainText(), QString());
     for (const QString &name : TimeEditors)
@@ -388,12 +404,13 @@ void TestAddNew::refusedInputChangesNothing()
     if (item >= 0)
         dialog.choose(item);
     dialog.click(QStringLiteral("bsSkinButton1"));
-    QCOMPARE(seams.messages.texts(), QStringList{message});
+    QCOMPARE(seams.messages.texts(), QStringList { message });
     QCOMPARE(seams.messages.shown.at(0).icon, tockel::MessageIcon::Warning);
     QCOMPARE(storedRows(app), 0);
     QCOMPARE(dialog.line(QStringLiteral("bsSkinEdit1"))->text(), title);
     QCOMPARE(dialog.line(QStringLiteral("LabeledEditRmdVoice"))->text(), QStringLiteral("v.wav"));
-    QCOMPARE(dialog.line(QStringLiteral("DateTimePicker7"))->displayText(), QStringLiteral("09:00:00"));
+    QCOMPARE(
+        dialog.line(QStringLiteral("DateTimePicker7"))->displayText(), QStringLiteral("09:00:00"));
 }
 
 void TestAddNew::failedStoreStillClears_data()
@@ -414,25 +431,34 @@ void TestAddNew::failedStoreStillClears()
     dialog.line(QStringLiteral("bsSkinEdit1"))->setText(title);
     dialog.choose(item);
     dialog.click(QStringLiteral("bsSkinButton1"));
-    QCOMPARE(seams.messages.texts(), QStringList{QStringLiteral("error occurs!")});
+    QCOMPARE(seams.messages.texts(), QStringList { QStringLiteral("error occurs!") });
     QCOMPARE(seams.messages.shown.at(0).icon, tockel::MessageIcon::Warning);
     QCOMPARE(storedRows(app), 0);
     QCOMPARE(dialog.line(QStringLiteral("bsSkinEdit1"))->text(), QString());
-    QCOMPARE(dialog.line(QStringLiteral("DateTimePicker7"))->displayText(), QStringLiteral("00:00:00"));
+    QCOMPARE(
+        dialog.line(QStringLiteral("DateTimePicker7"))->displayText(), QStringLiteral("00:00:00"));
 }
 
 void TestAddNew::timeTexts_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("stored"); // empty: the conversion error
-    QTest::addRow("leading zero") << "09:30:00" << "2024-03-06 09:30:00";
-    QTest::addRow("first hour digit blank") << " 9:30:00" << "2024-03-06 09:30:00";
-    QTest::addRow("last second of the day") << "23:59:59" << "2024-03-06 23:59:59";
-    QTest::addRow("hour 25") << "25:00:00" << "";
-    QTest::addRow("minute 60") << "12:60:00" << "";
-    QTest::addRow("second 99") << "12:00:99" << "";
-    QTest::addRow("hour left blank") << "  :30:00" << "";
-    QTest::addRow("minute left blank") << "12:  :00" << "";
+    QTest::addRow("leading zero") << "09:30:00"
+                                  << "2024-03-06 09:30:00";
+    QTest::addRow("first hour digit blank") << " 9:30:00"
+                                            << "2024-03-06 09:30:00";
+    QTest::addRow("last second of the day") << "23:59:59"
+                                            << "2024-03-06 23:59:59";
+    QTest::addRow("hour 25") << "25:00:00"
+                             << "";
+    QTest::addRow("minute 60") << "12:60:00"
+                               << "";
+    QTest::addRow("second 99") << "12:00:99"
+                               << "";
+    QTest::addRow("hour left blank") << "  :30:00"
+                                     << "";
+    QTest::addRow("minute left blank") << "12:  :00"
+                                       << "";
 }
 
 void TestAddNew::timeTexts()
@@ -451,15 +477,15 @@ void TestAddNew::timeTexts()
     if (stored.isEmpty()) {
         // The standard error box alone; nothing stored, nothing cleared.
         QCOMPARE(seams.messages.texts(),
-                 QStringList{QStringLiteral("'%1' is not a valid time").arg(text)});
+            QStringList { QStringLiteral("'%1' is not a valid time").arg(text) });
         QCOMPARE(seams.messages.shown.at(0).icon, tockel::MessageIcon::Critical);
         QCOMPARE(storedRows(app), 0);
         QCOMPARE(dialog.line(QStringLiteral("bsSkinEdit1"))->text(), QStringLiteral("t"));
         QCOMPARE(time->displayText(), text);
     } else {
-        QCOMPARE(seams.messages.texts(), QStringList{QStringLiteral("Success!")});
+        QCOMPARE(seams.messages.texts(), QStringList { QStringLiteral("Success!") });
         QCOMPARE(app.rows(QStringLiteral("select AlarmTime from TaskAlarm")),
-                 QList<QStringList>{{stored}});
+            QList<QStringList> { { stored } });
     }
 }
 
@@ -481,8 +507,9 @@ void TestAddNew::soundPicker()
     QCOMPARE(player->fileName(), sound);
     dialog.click(QStringLiteral("btPlay"));
     dialog.click(QStringLiteral("btStop"));
-    QCOMPARE(player->calls, (QStringList{QStringLiteral("open(%1)").arg(sound), QStringLiteral("play"),
-                                         QStringLiteral("stop")}));
+    QCOMPARE(player->calls,
+        (QStringList { QStringLiteral("open(%1)").arg(sound), QStringLiteral("play"),
+            QStringLiteral("stop") }));
     QVERIFY(seams.messages.shown.isEmpty());
 }
 
@@ -495,7 +522,8 @@ void TestAddNew::soundThatCannotBeOpened()
     seams.players.last()->failOpenWith = QStringLiteral("Could not determine type of stream.");
     dialog->soundAnswers << sound;
     dialog.click(QStringLiteral("bsSkinSpeedButton1"));
-    QCOMPARE(seams.messages.texts(), QStringList{QStringLiteral("Could not determine type of stream.")});
+    QCOMPARE(seams.messages.texts(),
+        QStringList { QStringLiteral("Could not determine type of stream.") });
     QCOMPARE(seams.messages.shown.at(0).icon, tockel::MessageIcon::Critical);
     QCOMPARE(dialog.line(QStringLiteral("LabeledEditRmdVoice"))->text(), sound);
 }

@@ -17,7 +17,8 @@ bool writeFromOutside(const QString &file)
 {
     bool ok = false;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("outside"));
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("outside"));
         db.setDatabaseName(file);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
         if (db.open()) {
@@ -52,9 +53,10 @@ void TestDataCursor::fieldValues_data()
     QTest::addColumn<QString>("select");
     QTest::addColumn<QVariant>("value");
     QTest::addRow("integer") << "select count(*) from TaskAlarm" << QVariant(qlonglong(1));
-    QTest::addRow("text") << "select Title from TaskAlarm" << QVariant(QStringLiteral("O'Brien 日本"));
-    QTest::addRow("date-time text") << "select AlarmTime from TaskAlarm"
-                                    << QVariant(QStringLiteral("2024-03-05 14:30:00"));
+    QTest::addRow("text") << "select Title from TaskAlarm"
+                          << QVariant(QStringLiteral("O'Brien 日本"));
+    QTest::addRow("date-time text")
+        << "select AlarmTime from TaskAlarm" << QVariant(QStringLiteral("2024-03-05 14:30:00"));
     QTest::addRow("empty text") << "select voice from TaskAlarm" << QVariant(QString());
     QTest::addRow("real") << "select 2.5" << QVariant(2.5);
     QTest::addRow("null") << "select picture from TaskAlarm" << QVariant();
@@ -96,12 +98,16 @@ void TestDataCursor::refusedStatements_data()
 {
     QTest::addColumn<QString>("statement");
     QTest::addColumn<QString>("error");
-    QTest::addRow("syntax") << "select from where" << "syntax error";
-    QTest::addRow("no such table") << "select * from NoSuchTable" << "no such table: NoSuchTable";
+    QTest::addRow("syntax") << "select from where"
+                            << "syntax error";
+    QTest::addRow("no such table") << "select * from NoSuchTable"
+                                   << "no such table: NoSuchTable";
     QTest::addRow("two statements") << "select * from HveApp; delete from HveApp"
                                     << "Unable to execute multiple statements at a time";
-    QTest::addRow("not a selection") << "delete from today" << "The statement returned no rows to open";
-    QTest::addRow("empty") << "  " << "The statement returned no rows to open";
+    QTest::addRow("not a selection") << "delete from today"
+                                     << "The statement returned no rows to open";
+    QTest::addRow("empty") << "  "
+                           << "The statement returned no rows to open";
 }
 
 void TestDataCursor::refusedStatements()
@@ -121,7 +127,7 @@ void TestDataCursor::refusedStatements()
     }
     QVERIFY(!query.active());
     QCOMPARE(app.rows(QStringLiteral("select filename from HveApp")),
-             QList<QStringList>{{QStringLiteral("kept")}});
+        QList<QStringList> { { QStringLiteral("kept") } });
 }
 
 void TestDataCursor::rowsInOrderThenEnd()
@@ -135,7 +141,7 @@ void TestDataCursor::rowsInOrderThenEnd()
     QStringList read;
     for (; !query.eof(); query.next())
         read << query.fieldAsString(0);
-    QCOMPARE(read, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+    QCOMPARE(read, (QStringList { QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3") }));
     QVERIFY(query.active());
     QVERIFY_THROWS_EXCEPTION(tockel::Error, query.field(0));
     QVERIFY_THROWS_EXCEPTION(tockel::Error, query.next());
@@ -184,8 +190,7 @@ void TestDataCursor::dataModuleEndsWithSelectionOpen()
     app.exec(QStringLiteral("insert into HveApp(filename) values('1'),('2')"));
     {
         TDataModule1 module;
-        module.ADOConnection1.setConnectionString(
-            DataModule1->ADOConnection1.connectionString());
+        module.ADOConnection1.setConnectionString(DataModule1->ADOConnection1.connectionString());
         module.ADOQuery1.setSql(QStringLiteral("select filename from HveApp"));
         module.ADOQuery1.open();
         QVERIFY(module.ADOQuery1.active());

@@ -21,7 +21,7 @@ const QDateTime At1430 = QDateTime(QDate(2024, 3, 5), QTime(14, 30)); // a Tuesd
 
 // Stores one reminder through the recording operations; key is the weekday or the day of month.
 void addReminder(int kind, const QString &title, const QDateTime &time, int key = 0,
-                 const QString &task = {}, const QString &voice = {}, const QString &picture = {})
+    const QString &task = {}, const QString &voice = {}, const QString &picture = {})
 {
     TCalendar calendar;
     bool stored = false;
@@ -36,7 +36,8 @@ void addReminder(int kind, const QString &title, const QDateTime &time, int key 
         stored = calendar.AddWeeklyReminder(title, task, voice, picture, key, time);
         break;
     case Monthly:
-        stored = calendar.AddMonthlyReminder(title, task, QString::number(key), voice, picture, time);
+        stored
+            = calendar.AddMonthlyReminder(title, task, QString::number(key), voice, picture, time);
         break;
     case Yearly:
         stored = calendar.AddYearlyReminder(title, task, voice, picture, time);
@@ -46,8 +47,8 @@ void addReminder(int kind, const QString &title, const QDateTime &time, int key 
 }
 
 // A real bitmap picture of one colour.
-QString writePicture(AppFolderFixture &app, const QString &name, const QSize &size,
-                     const QColor &colour)
+QString writePicture(
+    AppFolderFixture &app, const QString &name, const QSize &size, const QColor &colour)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(colour);
@@ -59,8 +60,9 @@ QString writePicture(AppFolderFixture &app, const QString &name, const QSize &si
 
 QStringList registryCalls(const QString &rendered)
 {
-    return {QStringLiteral("write(TileWallPaper=0)"), QStringLiteral("write(WallPaper=%1)").arg(rendered),
-            QStringLiteral("write(WallPaperStyle=0)"), QStringLiteral("change()")};
+    return { QStringLiteral("write(TileWallPaper=0)"),
+        QStringLiteral("write(WallPaper=%1)").arg(rendered),
+        QStringLiteral("write(WallPaperStyle=0)"), QStringLiteral("change()") };
 }
 
 const QString OnceSelectionAt1430 = QStringLiteral(
@@ -107,6 +109,7 @@ void TestDue::fallsOnToday_data()
     const QDate mon(2024, 3, 11);
     const auto at = [](QDate d, int h, int m, int s = 0) { return QDateTime(d, QTime(h, m, s)); };
 
+    // clang-format off
     QTest::addRow("once in its minute") << int(Once) << 0 << at(tue, 14, 30) << at(tue, 14, 30) << true << true;
     QTest::addRow("once, last second of its minute") << int(Once) << 0 << at(tue, 14, 30) << at(tue, 14, 30, 59) << true << true;
     QTest::addRow("once, a second early") << int(Once) << 0 << at(tue, 14, 30) << at(tue, 14, 29, 59) << false << true;
@@ -132,6 +135,7 @@ void TestDue::fallsOnToday_data()
     QTest::addRow("yearly, next day") << int(Yearly) << 0 << at(QDate(2023, 3, 5), 9, 0) << at(tue.addDays(1), 9, 0) << false << false;
     QTest::addRow("yearly, same day of another month") << int(Yearly) << 0 << at(QDate(2023, 4, 5), 9, 0) << at(tue, 9, 0) << false << false;
     QTest::addRow("yearly 29 February") << int(Yearly) << 0 << at(QDate(2020, 2, 29), 9, 0) << at(QDate(2024, 2, 29), 9, 0) << true << true;
+    // clang-format on
 }
 
 void TestDue::fallsOnToday()
@@ -151,7 +155,7 @@ void TestDue::fallsOnToday()
 
     TCalendar().FireDueReminders(player);
     QCOMPARE(seams.messages.texts(),
-             raised ? QStringList{QStringLiteral("R\rtask")} : QStringList{});
+        raised ? QStringList { QStringLiteral("R\rtask") } : QStringList {});
 
     seams.messages.clear();
     QCOMPARE(TCalendar().HasRemindersToday(), counted);
@@ -159,9 +163,10 @@ void TestDue::fallsOnToday()
     QVERIFY(!DataModule1->ADOQueryComm.active());
 
     // Nothing is written to the reminder tables: a raised reminder stays.
-    const char *tables[] = {"TaskAlarm", "Everyday", "AlarmTaskWeek", "AlarmTaskMonth", "AlarmTaskYear"};
+    const char *tables[]
+        = { "TaskAlarm", "Everyday", "AlarmTaskWeek", "AlarmTaskMonth", "AlarmTaskYear" };
     QCOMPARE(app.rows(QStringLiteral("select count(*) from ") + QLatin1String(tables[kind])),
-             QList<QStringList>{{QStringLiteral("1")}});
+        QList<QStringList> { { QStringLiteral("1") } });
 }
 
 void TestDue::onlyEveryDayRemindersAreNotToday()
@@ -223,8 +228,8 @@ void TestDue::raisingOrderAndLastWallpaper()
     seams.desktop.activeDesktop = activeDesktop;
     const QString soundA = app.writeFile(QStringLiteral("a.wav"), "RIFF");
     const QString soundB = app.writeFile(QStringLiteral("b.wav"), "RIFF");
-    const QString pictureA = writePicture(app, QStringLiteral("a.bmp"), {100, 50}, Qt::red);
-    const QString pictureB = writePicture(app, QStringLiteral("b.bmp"), {60, 40}, Qt::blue);
+    const QString pictureA = writePicture(app, QStringLiteral("a.bmp"), { 100, 50 }, Qt::red);
+    const QString pictureB = writePicture(app, QStringLiteral("b.bmp"), { 60, 40 }, Qt::blue);
     // Stored weekly first: the once kind is still handled first.
     addReminder(Weekly, QStringLiteral("weekly"), At1430, 2, QStringLiteral("w"), soundB, pictureB);
     addReminder(Monthly, QStringLiteral("monthly"), At1430, 5, QStringLiteral("m"));
@@ -242,28 +247,28 @@ void TestDue::raisingOrderAndLastWallpaper()
 
     const QString rendered = app.path(QStringLiteral("tmp.bmp"));
     const QStringList oneWallpaper = activeDesktop
-                                         ? QStringList{QStringLiteral("shell(%1)").arg(rendered)}
-                                         : registryCalls(rendered);
-    QCOMPARE(seams.messages.texts(), (QStringList{QStringLiteral("once\ro"), QStringLiteral("weekly\rw"),
-                                                  QStringLiteral("monthly\rm")}));
+        ? QStringList { QStringLiteral("shell(%1)").arg(rendered) }
+        : registryCalls(rendered);
+    QCOMPARE(seams.messages.texts(),
+        (QStringList { QStringLiteral("once\ro"), QStringLiteral("weekly\rw"),
+            QStringLiteral("monthly\rm") }));
     for (const auto &request : seams.messages.shown)
         QCOMPARE(request.icon, tockel::MessageIcon::None);
     // The sound starts before the box; the wallpaper follows after the box is closed.
-    const QStringList firstSound{QStringLiteral("open(%1)").arg(soundA), QStringLiteral("play")};
+    const QStringList firstSound { QStringLiteral("open(%1)").arg(soundA), QStringLiteral("play") };
     const QStringList bothSounds = firstSound
-                                   + QStringList{QStringLiteral("close"),
-                                                 QStringLiteral("open(%1)").arg(soundB),
-                                                 QStringLiteral("play")};
-    QCOMPARE(soundsAtBox, (QList<QStringList>{firstSound, bothSounds, bothSounds}));
-    QCOMPARE(wallpaperAtBox,
-             (QList<QStringList>{{}, oneWallpaper, oneWallpaper + oneWallpaper}));
+        + QStringList { QStringLiteral("close"), QStringLiteral("open(%1)").arg(soundB),
+              QStringLiteral("play") };
+    QCOMPARE(soundsAtBox, (QList<QStringList> { firstSound, bothSounds, bothSounds }));
+    QCOMPARE(
+        wallpaperAtBox, (QList<QStringList> { {}, oneWallpaper, oneWallpaper + oneWallpaper }));
     // The monthly reminder has no picture: the weekly one's stays.
     QCOMPARE(seams.desktop.calls, oneWallpaper + oneWallpaper);
     const QImage shown(rendered);
     QCOMPARE(shown.size(), QSize(60, 40));
     QCOMPARE(QColor(shown.pixel(30, 20)), QColor(Qt::blue));
     QCOMPARE(app.rows(QStringLiteral("select filename from HveApp")),
-             (QList<QStringList>{{pictureA}, {pictureB}}));
+        (QList<QStringList> { { pictureA }, { pictureB } }));
 }
 
 void TestDue::unusablePictureLeavesWallpaper_data()
@@ -284,7 +289,7 @@ void TestDue::unusablePictureLeavesWallpaper()
     addReminder(Once, QStringLiteral("t"), At1430, 0, QStringLiteral("x"), QString(), path);
     FakePlayer player;
     TCalendar().FireDueReminders(player);
-    QCOMPARE(seams.messages.texts(), QStringList{QStringLiteral("t\rx")});
+    QCOMPARE(seams.messages.texts(), QStringList { QStringLiteral("t\rx") });
     QVERIFY(seams.desktop.calls.isEmpty());
     QVERIFY(player.calls.isEmpty());
     QVERIFY(app.rows(QStringLiteral("select * from HveApp")).isEmpty());
@@ -295,13 +300,14 @@ void TestDue::unplayableSoundShowsItsTextAndGoesOn()
     FakeSeams seams;
     AppFolderFixture app;
     const QString sound = app.writeFile(QStringLiteral("noise.mp3"), "not a sound");
-    const QString picture = writePicture(app, QStringLiteral("p.bmp"), {20, 10}, Qt::green);
+    const QString picture = writePicture(app, QStringLiteral("p.bmp"), { 20, 10 }, Qt::green);
     addReminder(Daily, QStringLiteral("t"), At1430, 0, QStringLiteral("x"), sound, picture);
     FakePlayer player;
     player.failOpenWith = QStringLiteral("Could not determine type of stream.");
     TCalendar().FireDueReminders(player);
-    QCOMPARE(seams.messages.texts(), (QStringList{QStringLiteral("Could not determine type of stream."),
-                                                  QStringLiteral("t\rx")}));
+    QCOMPARE(seams.messages.texts(),
+        (QStringList {
+            QStringLiteral("Could not determine type of stream."), QStringLiteral("t\rx") }));
     QCOMPARE(seams.desktop.calls, registryCalls(app.path(QStringLiteral("tmp.bmp"))));
 }
 
@@ -310,11 +316,11 @@ void TestDue::missingSoundPlaysNothing()
     FakeSeams seams;
     AppFolderFixture app;
     addReminder(Daily, QStringLiteral("t"), At1430, 0, QStringLiteral("x"),
-                app.path(QStringLiteral("gone.wav")));
+        app.path(QStringLiteral("gone.wav")));
     FakePlayer player;
     TCalendar().FireDueReminders(player);
     QVERIFY(player.calls.isEmpty());
-    QCOMPARE(seams.messages.texts(), QStringList{QStringLiteral("t\rx")});
+    QCOMPARE(seams.messages.texts(), QStringList { QStringLiteral("t\rx") });
 }
 
 void TestDue::missingDatabaseShowsFirstSelectionOnly()
@@ -326,7 +332,8 @@ void TestDue::missingDatabaseShowsFirstSelectionOnly()
         seams.messages.clear();
         TCalendar().FireDueReminders(player);
         QCOMPARE(seams.messages.shown.size(), 2);
-        QVERIFY(seams.messages.shown[0].text.contains(QStringLiteral("unable to open database file")));
+        QVERIFY(
+            seams.messages.shown[0].text.contains(QStringLiteral("unable to open database file")));
         QVERIFY(seams.messages.shown[0].text.endsWith(QStringLiteral("\r\n错误")));
         QCOMPARE(seams.messages.shown[1].text, OnceSelectionAt1430);
         seams.clock.current = seams.clock.current.addSecs(60);
@@ -340,9 +347,12 @@ void TestDue::textsShownUnchanged_data()
 {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("task");
-    QTest::addRow("quotes") << QStringLiteral("O'Brien's \"day\"") << QStringLiteral("it's 'quoted' \\ too");
-    QTest::addRow("line breaks") << QStringLiteral("two\r\nlines") << QStringLiteral("first\r\nsecond\nthird");
-    QTest::addRow("non-ASCII") << QStringLiteral("Geburtstag Jürgen 生日") << QStringLiteral("Ünïcödé ✓ 错误");
+    QTest::addRow("quotes") << QStringLiteral("O'Brien's \"day\"")
+                            << QStringLiteral("it's 'quoted' \\ too");
+    QTest::addRow("line breaks") << QStringLiteral("two\r\nlines")
+                                 << QStringLiteral("first\r\nsecond\nthird");
+    QTest::addRow("non-ASCII") << QStringLiteral("Geburtstag Jürgen 生日")
+                               << QStringLiteral("Ünïcödé ✓ 错误");
     QTest::addRow("empty task") << QStringLiteral("alone") << QString();
 }
 
@@ -355,7 +365,7 @@ void TestDue::textsShownUnchanged()
     addReminder(Yearly, title, At1430, 0, task);
     FakePlayer player;
     TCalendar().FireDueReminders(player);
-    QCOMPARE(seams.messages.texts(), QStringList{title + QLatin1Char('\r') + task});
+    QCOMPARE(seams.messages.texts(), QStringList { title + QLatin1Char('\r') + task });
 }
 
 void TestDue::boxHeldIntoNextMinuteMovesLaterKinds()
@@ -374,7 +384,7 @@ void TestDue::boxHeldIntoNextMinuteMovesLaterKinds()
     FakePlayer player;
     TCalendar().FireDueReminders(player);
     QCOMPARE(seams.messages.texts(),
-             (QStringList{QStringLiteral("A\r"), QStringLiteral("C\r"), QStringLiteral("D\r")}));
+        (QStringList { QStringLiteral("A\r"), QStringLiteral("C\r"), QStringLiteral("D\r") }));
 }
 
 void TestDue::boxHeldPastMidnightMovesLaterKindsToNewDay()
@@ -394,34 +404,35 @@ void TestDue::boxHeldPastMidnightMovesLaterKindsToNewDay()
     };
     FakePlayer player;
     TCalendar().FireDueReminders(player);
-    QCOMPARE(seams.messages.texts(), (QStringList{QStringLiteral("A\r"), QStringLiteral("Wednesday\r"),
-                                                  QStringLiteral("sixth\r")}));
+    QCOMPARE(seams.messages.texts(),
+        (QStringList {
+            QStringLiteral("A\r"), QStringLiteral("Wednesday\r"), QStringLiteral("sixth\r") }));
 }
 
 void TestDue::allRowsReadBeforeRaising()
 {
     FakeSeams seams;
     AppFolderFixture app;
-    const QString picture = writePicture(app, QStringLiteral("p.bmp"), {20, 10}, Qt::green);
-    for (const char *title : {"first", "second", "third"})
+    const QString picture = writePicture(app, QStringLiteral("p.bmp"), { 20, 10 }, Qt::green);
+    for (const char *title : { "first", "second", "third" })
         addReminder(Once, QLatin1String(title), At1430, 0, {}, {}, picture);
     // A wallpaper change while the box is open closes the shared connection.
-    seams.messages.whileOpen = [](const tockel::MessageRequest &) {
-        DataModule1->ADOConnection1.close();
-    };
+    seams.messages.whileOpen
+        = [](const tockel::MessageRequest &) { DataModule1->ADOConnection1.close(); };
     FakePlayer player;
     TCalendar().FireDueReminders(player);
-    QCOMPARE(seams.messages.texts(), (QStringList{QStringLiteral("first\r"), QStringLiteral("second\r"),
-                                                  QStringLiteral("third\r")}));
+    QCOMPARE(seams.messages.texts(),
+        (QStringList {
+            QStringLiteral("first\r"), QStringLiteral("second\r"), QStringLiteral("third\r") }));
     QCOMPARE(app.rows(QStringLiteral("select count(*) from HveApp")),
-             QList<QStringList>{{QStringLiteral("3")}});
+        QList<QStringList> { { QStringLiteral("3") } });
 }
 
 void TestDue::unhandledErrorEndsCheckSilently()
 {
     FakeSeams seams;
     AppFolderFixture app;
-    const QString picture = writePicture(app, QStringLiteral("p.bmp"), {20, 10}, Qt::green);
+    const QString picture = writePicture(app, QStringLiteral("p.bmp"), { 20, 10 }, Qt::green);
     addReminder(Once, QStringLiteral("first"), At1430, 0, {}, {}, picture);
     addReminder(Once, QStringLiteral("second"), At1430, 0, {}, {}, picture);
     addReminder(Daily, QStringLiteral("daily"), At1430);
@@ -429,13 +440,14 @@ void TestDue::unhandledErrorEndsCheckSilently()
     FakePlayer player;
     TCalendar().FireDueReminders(player);
     // The failing wallpaper write ends the check: no error box, nothing more raised.
-    QCOMPARE(seams.messages.texts(), QStringList{QStringLiteral("first\r")});
+    QCOMPARE(seams.messages.texts(), QStringList { QStringLiteral("first\r") });
     // The next check starts afresh.
     seams.desktop.failWrites = false;
     seams.messages.clear();
     TCalendar().FireDueReminders(player);
-    QCOMPARE(seams.messages.texts(), (QStringList{QStringLiteral("first\r"), QStringLiteral("second\r"),
-                                                  QStringLiteral("daily\r")}));
+    QCOMPARE(seams.messages.texts(),
+        (QStringList {
+            QStringLiteral("first\r"), QStringLiteral("second\r"), QStringLiteral("daily\r") }));
 }
 
 QTEST_GUILESS_MAIN(TestDue)

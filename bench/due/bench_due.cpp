@@ -26,25 +26,28 @@ void fill(AppFolderFixture &app)
     const QString time = QStringLiteral(
         "printf('%02d:%02d:00', x%24, case when x%24=14 and x%60=30 then 31 else x%60 end)");
     const QString columns = QStringLiteral("'Title '||x, 'Task of reminder '||x, ");
-    const QString paths = QStringLiteral(", '/home/user/sounds/chime.wav', '/home/user/pictures/p.jpg'");
+    const QString paths
+        = QStringLiteral(", '/home/user/sounds/chime.wav', '/home/user/pictures/p.jpg'");
     // Once: spread over the days of 2023 and 2024, a few on the checked day.
     app.exec(QStringLiteral("insert into TaskAlarm(Title,Task,AlarmTime,voice,picture) ") + rows
-             + QStringLiteral("select ") + columns
-             + QStringLiteral("date('2023-01-01', '+'||(x%730)||' days')||' '||") + time + paths
-             + QStringLiteral(" from c"));
+        + QStringLiteral("select ") + columns
+        + QStringLiteral("date('2023-01-01', '+'||(x%730)||' days')||' '||") + time + paths
+        + QStringLiteral(" from c"));
     app.exec(QStringLiteral("insert into Everyday(Title,Task,AlarmTime,voice,picture) ") + rows
-             + QStringLiteral("select ") + columns + QStringLiteral("'2024-01-01 '||") + time
-             + paths + QStringLiteral(" from c"));
-    app.exec(QStringLiteral("insert into AlarmTaskWeek(Title,Task,AlarmWeek,AlarmTime,voice,picture) ")
-             + rows + QStringLiteral("select ") + columns
-             + QStringLiteral("x%7+1, '2024-01-01 '||") + time + paths + QStringLiteral(" from c"));
-    app.exec(QStringLiteral("insert into AlarmTaskMonth(Title,Task,AlarmDay,AlarmTime,voice,picture) ")
-             + rows + QStringLiteral("select ") + columns
-             + QStringLiteral("x%31+1, '2024-01-01 '||") + time + paths + QStringLiteral(" from c"));
+        + QStringLiteral("select ") + columns + QStringLiteral("'2024-01-01 '||") + time + paths
+        + QStringLiteral(" from c"));
+    app.exec(
+        QStringLiteral("insert into AlarmTaskWeek(Title,Task,AlarmWeek,AlarmTime,voice,picture) ")
+        + rows + QStringLiteral("select ") + columns + QStringLiteral("x%7+1, '2024-01-01 '||")
+        + time + paths + QStringLiteral(" from c"));
+    app.exec(
+        QStringLiteral("insert into AlarmTaskMonth(Title,Task,AlarmDay,AlarmTime,voice,picture) ")
+        + rows + QStringLiteral("select ") + columns + QStringLiteral("x%31+1, '2024-01-01 '||")
+        + time + paths + QStringLiteral(" from c"));
     app.exec(QStringLiteral("insert into AlarmTaskYear(Title,Task,AlarmDate,voice,picture) ") + rows
-             + QStringLiteral("select ") + columns
-             + QStringLiteral("date('2000-01-01', '+'||(x%3650)||' days')||' '||") + time + paths
-             + QStringLiteral(" from c"));
+        + QStringLiteral("select ") + columns
+        + QStringLiteral("date('2000-01-01', '+'||(x%3650)||' days')||' '||") + time + paths
+        + QStringLiteral(" from c"));
 }
 
 struct Figures
@@ -65,7 +68,7 @@ Figures measure(const std::function<void()> &run)
         ms << timer.nsecsElapsed() / 1e6;
     }
     std::sort(ms.begin(), ms.end());
-    return {ms.first(), ms.at(ms.size() / 2), ms.last()};
+    return { ms.first(), ms.at(ms.size() / 2), ms.last() };
 }
 
 } // namespace
