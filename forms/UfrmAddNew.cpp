@@ -11,6 +11,7 @@
 #include "StandardErrorBox.h"
 #include "TheGlobal.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QCloseEvent>
@@ -197,6 +198,7 @@ TFormAddNew::TFormAddNew(QWidget *parent)
     setClientSize(862, 593);
     buildControls();
     arrangeTabOrder();
+    keepPlainLook();
     guarded([this] { FormCreate(); });
 }
 
@@ -320,6 +322,18 @@ void TFormAddNew::buildControls()
         [this] { guarded([this] { bsSkinSpeedButton1Click(); }); });
     connect(bsSkinSpeedButton2, &QToolButton::clicked, this,
         [this] { guarded([this] { bsSkinSpeedButton2Click(); }); });
+}
+
+// The details caption and the weekday list have no skin: they keep the platform's own colours
+// whatever skin the window draws with.
+void TFormAddNew::keepPlainLook()
+{
+    const QPalette plain = QApplication::palette();
+    bsSkinStdLabel2->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; }").arg(plain.color(QPalette::WindowText).name()));
+    ComboBox1->setStyleSheet(
+        QStringLiteral("QComboBox { color: %1; background-color: %2; }")
+            .arg(plain.color(QPalette::Text).name(), plain.color(QPalette::Base).name()));
 }
 
 // The bottom panel's buttons come first, then the controls of the main panel in their order.

@@ -89,6 +89,7 @@ protected:
 private:
     void buildControls();
     void arrangeTabOrder();
+    void keepPlainLook();
     // The skinned message box with OK alone.
     void showSkinnedMessage(const QString &text, bool warning);
 };

@@ -1,6 +1,7 @@
 // The add-reminder dialog, driven through its named controls, with the boxes answered by the fake
 // seams and the stored rows read back from a real database.
 #include "Fakes.h"
+#include "Seams.h"
 #include "TheGlobal.h"
 #include "UfrmAddNew.h"
 
@@ -565,7 +566,28 @@ void TestAddNew::closesAndFreesItself()
 {
     FakeSeams seams;
     AppFolderFixture app;
+    // The dialog's player outlives nothing: what it did is kept here.
+    struct LoggingPlayer : FakePlayer
+    {
+        QStringList *log = nullptr;
+        void close() override
+        {
+            if (isOpen())
+                *log << QStringLiteral("close");
+            FakePlayer::close();
+        }
+    };
+    QStringList playerLog;
+    tockel::seams().createPlayer = [&playerLog] {
+        auto player = std::make_unique<LoggingPlayer>();
+        player->log = &playerLog;
+        return std::unique_ptr<tockel::MediaPlayer>(std::move(player));
+    };
+    const QString sound = app.writeFile(QStringLiteral("chime.wav"), "RIFF");
     Dialog dialog;
+    dialog->soundAnswers << sound;
+    dialog.click(QStringLiteral("bsSkinSpeedButton1"));
+    QVERIFY(playerLog.isEmpty());
     QCOMPARE(FormAddNew, dialog.form.data());
     dialog->show();
     QTest::keyClick(dialog.get(QStringLiteral("bsSkinEdit1")), Qt::Key_Escape);
@@ -575,6 +597,7 @@ void TestAddNew::closesAndFreesItself()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(dialog.form.isNull());
     QCOMPARE(FormAddNew, nullptr);
+    QCOMPARE(playerLog, QStringList { QStringLiteral("close") });
     QCOMPARE(storedRows(app), 0);
 }
 
