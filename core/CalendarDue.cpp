@@ -91,13 +91,14 @@ bool timeOfRow(const AdoQuery &query, int &hour, int &minute)
     if (text.size() == 19 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-')
         && text.at(10) == QLatin1Char(' ') && text.at(13) == QLatin1Char(':')
         && text.at(16) == QLatin1Char(':')) {
-        const int year = twoDigits(text, 0) * 100 + twoDigits(text, 2);
+        const int century = twoDigits(text, 0);
+        const int year = twoDigits(text, 2);
         const int month = twoDigits(text, 5);
         const int day = twoDigits(text, 8);
         const int h = twoDigits(text, 11);
         const int m = twoDigits(text, 14);
         const int s = twoDigits(text, 17);
-        if (twoDigits(text, 0) >= 0 && twoDigits(text, 2) >= 0 && QDate::isValid(year, month, day)
+        if (century >= 0 && year >= 0 && QDate::isValid(century * 100 + year, month, day)
             && QTime::isValid(h, m, s)) {
             hour = h;
             minute = m;
