@@ -1,5 +1,9 @@
 // One due check and one today count with 10 000 reminders in each table, none of them due.
 // Prints the times; exits with 1 when the median of either is above its budget.
+//
+//   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
+//   cmake --build build-release --target bench_due
+//   build-release/bench/due/bench_due
 #include "CalendarClass.h"
 #include "Fakes.h"
 
