@@ -8,6 +8,8 @@
 #include "PlainPopupMenu.h"
 #include "UfrmAbout.h"
 #include "UfrmOptions.h"
+#include "UfrmReminderReview.h"
+#include "Unit1.h"
 #include "Seams.h"
 #include "StandardErrorBox.h"
 #include "TheGlobal.h"
@@ -276,10 +278,17 @@ void TForm1::closeEvent(QCloseEvent *event)
     hide();
 }
 
-// Wired to the windows as they come: today's list and the four dialogs.
-void TForm1::showTodayListFromTray() {}
+// Today's list, at most one: the opener does nothing while Form2 holds a window.
+void TForm1::showTodayListFromTray()
+{
+    ShowTodayList();
+}
+
 void TForm1::ActionAddRmdExecute() {}
-void TForm1::ActionReminderReviewExecute() {}
+void TForm1::ActionReminderReviewExecute()
+{
+    ShowReminderReview(nullptr);
+}
 
 // A fresh dialog each time, modal; no test for one already open, so a second can open on top.
 void TForm1::ActionOptionsExecute()

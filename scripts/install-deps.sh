@@ -7,13 +7,14 @@ packages=(
   build-essential cmake pkg-config ninja-build
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
   libsqlite3-dev libjpeg62-turbo-dev libsimpleini-dev
+  libjpeg-turbo-progs libvips-tools
   libxcb1-dev libxcb-randr0-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly
   gstreamer1.0-plugins-bad gstreamer1.0-libav timgm6mb-soundfont
   xvfb xauth trayer xdotool x11-utils dbus-x11 libglib2.0-bin gsettings-desktop-schemas
   desktop-file-utils imagemagick sqlite3 fonts-liberation
-  clang
+  clang libclang-rt-dev
 )
 
 missing=()

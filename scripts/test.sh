@@ -16,5 +16,7 @@ export DISPLAY
 trap 'kill "$(cat "$pidfile")" 2>/dev/null || true; rm -f "$pidfile"' EXIT
 unset WAYLAND_DISPLAY
 
-cd "$build"
-ctest --output-on-failure -j"$(nproc)" --timeout 600
+(cd "$build" && ctest --output-on-failure -j"$(nproc)" --timeout 600)
+
+# A short, bounded fuzzing run of the picture decoders (clang's libFuzzer).
+tests/fuzz/run.sh 20

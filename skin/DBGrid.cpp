@@ -1,0 +1,156 @@
+#include "DBGrid.h"
+
+#include "AdoTable.h"
+#include "Clock.h"
+#include "Seams.h"
+
+#include <QDateTimeEdit>
+#include <QHeaderView>
+#include <QLocale>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QWheelEvent>
+
+namespace {
+
+// Edits date-time cells in a date-time editor showing the grid's form; other cells as usual.
+class GridDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    mutable QPointer<QWidget> openEditor;
+
+    static bool isDateTime(const QModelIndex &index)
+    {
+        return index.data(AdoTable::FieldKindRole).toInt() == int(AdoTable::FieldKind::DateTime);
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+        const QModelIndex &index) const override
+    {
+        QWidget *editor;
+        if (isDateTime(index)) {
+            auto *edit = new QDateTimeEdit(parent);
+            edit->setLocale(QLocale::c());
+            edit->setDisplayFormat(QLatin1String(ReadableDateTimeFormat));
+            edit->setCalendarPopup(true);
+            editor = edit;
+        } else {
+            editor = QStyledItemDelegate::createEditor(parent, option, index);
+        }
+        openEditor = editor;
+        return editor;
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (auto *edit = qobject_cast<QDateTimeEdit *>(editor)) {
+            QDateTime value = index.data(Qt::EditRole).toDateTime();
+            if (!value.isValid()) {
+                const tockel::Clock *clock = tockel::seams().clock;
+                value = clock ? clock->now() : QDateTime::currentDateTime();
+                value.setTime(QTime(value.time().hour(), value.time().minute()));
+            }
+            edit->setDateTime(value);
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+    void setModelData(
+        QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        if (auto *edit = qobject_cast<QDateTimeEdit *>(editor)) {
+            model->setData(index, edit->dateTime(), Qt::EditRole);
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+};
+
+} // namespace
+
+TbsSkinDBGrid::TbsSkinDBGrid(QWidget *parent)
+    : QTableView(parent)
+{
+    setItemDelegate(new GridDelegate(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
+        | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    setTabKeyNavigation(true);
+    setWordWrap(false);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setHighlightSections(false);
+    // The record indicator column.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    verticalHeader()->setMinimumWidth(12);
+    verticalHeader()->setHighlightSections(false);
+    verticalScrollBar()->installEventFilter(this);
+    horizontalScrollBar()->installEventFilter(this);
+}
+
+void TbsSkinDBGrid::setModel(QAbstractItemModel *model)
+{
+    if (QAbstractItemModel *old = this->model())
+        disconnect(old, nullptr, this, nullptr);
+    QTableView::setModel(model);
+    if (model) {
+        connect(model, &QAbstractItemModel::modelReset, this, &TbsSkinDBGrid::applyColumns);
+        connect(model, &QAbstractItemModel::columnsInserted, this, &TbsSkinDBGrid::applyColumns);
+    }
+    applyColumns();
+}
+
+void TbsSkinDBGrid::setColumns(const QList<Column> &columns)
+{
+    m_columns = columns;
+    applyColumns();
+}
+
+void TbsSkinDBGrid::applyColumns()
+{
+    auto *table = qobject_cast<AdoTable *>(model());
+    if (!table || m_columns.isEmpty())
+        return;
+    QHeaderView *header = horizontalHeader();
+    for (int c = 0; c < table->columnCount(); ++c)
+        setColumnHidden(c, true);
+    int visual = 0;
+    for (const Column &column : m_columns) {
+        const int logical = table->fieldIndex(column.field);
+        if (logical < 0)
+            continue;
+        setColumnHidden(logical, false);
+        header->moveSection(header->visualIndex(logical), visual++);
+        if (column.width > 0)
+            setColumnWidth(logical, column.width);
+    }
+}
+
+void TbsSkinDBGrid::updateData(bool commit)
+{
+    auto *delegate = static_cast<GridDelegate *>(itemDelegate());
+    if (state() == QAbstractItemView::EditingState && delegate->openEditor) {
+        QWidget *editor = delegate->openEditor;
+        if (commit)
+            commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+void TbsSkinDBGrid::wheelEvent(QWheelEvent *event)
+{
+    event->ignore();
+}
+
+bool TbsSkinDBGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    // The scroll bars would scroll on the wheel by themselves.
+    if (event->type() == QEvent::Wheel
+        && (watched == verticalScrollBar() || watched == horizontalScrollBar()))
+        return true;
+    return QTableView::eventFilter(watched, event);
+}

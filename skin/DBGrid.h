@@ -1,0 +1,38 @@
+// The skinned data grid: a table view over a dataset, with the record indicator, in-place editing
+// (date-times in a date-time editor), resizable columns and no mouse-wheel scrolling.
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QTableView>
+
+class TbsSkinDBGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    struct Column
+    {
+        QString field;
+        int width = 0; // pixels
+    };
+
+    explicit TbsSkinDBGrid(QWidget *parent = nullptr);
+
+    // The columns to show, in this order; the dataset's other fields stay hidden. Without any,
+    // every field shows.
+    void setColumns(const QList<Column> &columns);
+    // Closes the editor of a cell being edited, writing its value into the dataset or not.
+    void updateData(bool commit);
+
+    void setModel(QAbstractItemModel *model) override;
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void applyColumns();
+
+    QList<Column> m_columns;
+};

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds the picture fuzzers alone with clang (a build of its own, apart from the g++ one) and runs
+# each for a bounded time on seed pictures made with ImageMagick. Exits non-zero on any finding.
+#   tests/fuzz/run.sh [seconds per target, default 20] [build folder, default build-fuzz]
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+seconds=${1:-20}
+build=${2:-$root/build-fuzz}
+
+if ! command -v clang++ >/dev/null 2>&1; then
+  echo "clang++ not found: picture fuzzing skipped"
+  exit 0
+fi
+
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j2
+
+# Seeds: one small picture of each kind the decoders know.
+seeds="$build/seeds"
+if [ ! -f "$seeds/done" ]; then
+  rm -rf "$seeds"
+  mkdir -p "$seeds/bmp" "$seeds/jpeg"
+  src=(-size 23x13 plasma:fractal -seed 1)
+  convert "${src[@]}" BMP3:"$seeds/bmp/rgb24.bmp"
+  convert "${src[@]}" BMP2:"$seeds/bmp/core.bmp"
+  convert "${src[@]}" -type Palette -compress none BMP3:"$seeds/bmp/pal8.bmp"
+  convert "${src[@]}" -colors 16 -type Palette -compress none BMP3:"$seeds/bmp/pal4.bmp"
+  convert "${src[@]}" -monochrome BMP3:"$seeds/bmp/mono.bmp"
+  convert "${src[@]}" -alpha on BMP:"$seeds/bmp/argb32.bmp"
+  convert "${src[@]}" -flip -define bmp:top-down=true BMP3:"$seeds/bmp/topdown.bmp" 2>/dev/null || true
+  convert "${src[@]}" -quality 80 "$seeds/jpeg/baseline.jpg"
+  convert "${src[@]}" -interlace JPEG "$seeds/jpeg/progressive.jpg"
+  convert "${src[@]}" -colorspace Gray "$seeds/jpeg/gray.jpg"
+  convert "${src[@]}" -colorspace CMYK "$seeds/jpeg/cmyk.jpg"
+  convert "${src[@]}" -sampling-factor 1x1 -define jpeg:restart-interval=1 "$seeds/jpeg/restart.jpg"
+  touch "$seeds/done"
+fi
+
+for kind in bmp jpeg; do
+  corpus="$build/corpus-$kind"
+  mkdir -p "$corpus"
+  echo "== fuzz_$kind for ${seconds}s"
+  "$build/fuzz_$kind" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=3072 -max_len=65536 \
+    -print_final_stats=1 -artifact_prefix="$build/crash-$kind-" "$corpus" "$seeds/$kind"
+done

@@ -1,0 +1,383 @@
+// Picture decoding and fitting: rounding, the fitting rules, every bitmap pixel format, JPEG
+// colour kinds, resampling, and damaged or hostile files.
+#include "Picture.h"
+#include "PictureFiles.h"
+
+#include <QTest>
+
+using namespace tockel::picture;
+using namespace tockel::test;
+
+Q_DECLARE_METATYPE(tockel::test::BmpOptions)
+Q_DECLARE_METATYPE(tockel::test::JpegOptions)
+
+namespace {
+
+QRgb pixelAt(const Bitmap &bitmap, int x, int y)
+{
+    const std::uint8_t *p = bitmap.row(y) + 3 * x;
+    return qRgb(p[2], p[1], p[0]);
+}
+
+bool near(QRgb a, QRgb b, int tolerance)
+{
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
+        && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+QByteArray describe(QRgb c)
+{
+    return QByteArray::number(qRed(c)) + ',' + QByteArray::number(qGreen(c)) + ','
+        + QByteArray::number(qBlue(c));
+}
+
+bool renderBytes(const QByteArray &bytes, Format format, QSize screen, Bitmap &out,
+                 Report *report = nullptr)
+{
+    MemoryInput input(bytes.constData(), std::size_t(bytes.size()));
+    return render(input, format, screen.width(), screen.height(), out, report);
+}
+
+// The centre of each quadrant of a fitted quadrants() picture has its colour.
+void checkQuadrants(const Bitmap &b, int tolerance)
+{
+    const int w = b.width(), h = b.height();
+    const QList<QPair<QPoint, QRgb>> expected{{{w / 4, h / 4}, qRgb(255, 0, 0)},
+                                              {{3 * w / 4, h / 4}, qRgb(0, 255, 0)},
+                                              {{w / 4, 3 * h / 4}, qRgb(0, 0, 255)},
+                                              {{3 * w / 4, 3 * h / 4}, qRgb(255, 255, 255)}};
+    for (const auto &[point, colour] : expected) {
+        const QRgb got = pixelAt(b, point.x(), point.y());
+        const QByteArray where = describe(got) + " at " + QByteArray::number(point.x()) + ","
+            + QByteArray::number(point.y());
+        QVERIFY2(near(got, colour, tolerance), where.constData());
+    }
+}
+
+QImage twoTone(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(qRgb(255, 255, 255));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width / 2; ++x)
+            image.setPixel(x, y, qRgb(0, 0, 255));
+    return image;
+}
+
+} // namespace
+
+class TestPicture : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void nearestEven_data();
+    void nearestEven();
+    void fittedSize_data();
+    void fittedSize();
+    void bmpFormats_data();
+    void bmpFormats();
+    void jpegKinds_data();
+    void jpegKinds();
+    void resamples_data();
+    void resamples();
+    void flatColourStaysFlat_data();
+    void flatColourStaysFlat();
+    void writtenHeaderReadsBack();
+    void badInput_data();
+    void badInput();
+};
+
+void TestPicture::nearestEven_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<qlonglong>("expected");
+    QTest::addRow("half to even below") << 0.5 << 0LL;
+    QTest::addRow("half to even above") << 1.5 << 2LL;
+    QTest::addRow("2.5") << 2.5 << 2LL;
+    QTest::addRow("1023.5") << 1023.5 << 1024LL;
+    QTest::addRow("1024.5") << 1024.5 << 1024LL;
+    QTest::addRow("below half") << 2.49 << 2LL;
+    QTest::addRow("above half") << 2.51 << 3LL;
+    QTest::addRow("negative half") << -1.5 << -2LL;
+    QTest::addRow("whole") << 7.0 << 7LL;
+}
+
+void TestPicture::nearestEven()
+{
+    QFETCH(double, value);
+    QFETCH(qlonglong, expected);
+    QCOMPARE(tockel::picture::nearestEven(value), expected);
+}
+
+void TestPicture::fittedSize_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QSize>("expected");
+    const QSize xga(1024, 768);
+    QTest::addRow("wide: height then width") << QSize(2000, 1000) << xga << QSize(1024, 512);
+    QTest::addRow("same proportions enlarged") << QSize(800, 600) << xga << QSize(1024, 768);
+    QTest::addRow("same proportions shrunk") << QSize(1600, 1200) << xga << QSize(1024, 768);
+    QTest::addRow("small stays") << QSize(640, 400) << xga << QSize(640, 400);
+    QTest::addRow("4:3 on 5:4 stays") << QSize(640, 480) << QSize(1280, 1024) << QSize(640, 480);
+    QTest::addRow("tall") << QSize(1000, 3000) << xga << QSize(256, 768);
+    QTest::addRow("height tie to even") << QSize(5, 1536) << xga << QSize(2, 768);
+    QTest::addRow("height tie odd up") << QSize(3, 1536) << xga << QSize(2, 768);
+    QTest::addRow("width tie to even") << QSize(2048, 5) << xga << QSize(1024, 2);
+    QTest::addRow("width tie up") << QSize(2048, 3) << xga << QSize(1024, 2);
+    QTest::addRow("tie lands on screen proportions") << QSize(2047, 1536) << xga << xga;
+    QTest::addRow("within 0.001") << QSize(683, 512) << xga << xga;
+    QTest::addRow("just outside 0.001") << QSize(1023, 768) << xga << QSize(1023, 768);
+    QTest::addRow("one pixel short in height") << QSize(1024, 767) << xga << QSize(1024, 767);
+    QTest::addRow("exactly the screen") << xga << xga << xga;
+    QTest::addRow("tiny 4:3") << QSize(4, 3) << xga << xga;
+    QTest::addRow("sliver keeps one row") << QSize(100000, 10) << xga << QSize(1024, 1);
+    QTest::addRow("full hd photo") << QSize(6000, 4000) << QSize(1920, 1080) << QSize(1620, 1080);
+}
+
+void TestPicture::fittedSize()
+{
+    QFETCH(QSize, picture);
+    QFETCH(QSize, screen);
+    QFETCH(QSize, expected);
+    const Size got
+        = tockel::picture::fittedSize(picture.width(), picture.height(), screen.width(), screen.height());
+    QCOMPARE(QSize(got.width, got.height), expected);
+}
+
+void TestPicture::bmpFormats_data()
+{
+    QTest::addColumn<BmpOptions>("options");
+    QTest::addColumn<QImage>("image");
+    const QImage four = quadrants(10, 6);
+    QTest::addRow("1 bit") << BmpOptions{1} << twoTone(13, 5);
+    QTest::addRow("4 bits") << BmpOptions{4} << four;
+    QTest::addRow("8 bits") << BmpOptions{8} << four;
+    QTest::addRow("8 bits top-down") << BmpOptions{8, 40, true} << four;
+    QTest::addRow("8 bits core header") << BmpOptions{8, 12} << four;
+    QTest::addRow("16 bits 5-5-5") << BmpOptions{16} << four;
+    QTest::addRow("16 bits 5-6-5 masks") << BmpOptions{16, 40, false, true} << four;
+    QTest::addRow("16 bits masks in v4 header") << BmpOptions{16, 108, false, true} << four;
+    QTest::addRow("24 bits") << BmpOptions{24} << four;
+    QTest::addRow("24 bits top-down") << BmpOptions{24, 40, true} << four;
+    QTest::addRow("24 bits v5 header") << BmpOptions{24, 124} << four;
+    QTest::addRow("24 bits core header") << BmpOptions{24, 12} << four;
+    QTest::addRow("24 bits odd width") << BmpOptions{24} << quadrants(7, 4);
+    QTest::addRow("32 bits") << BmpOptions{32} << four;
+    QTest::addRow("32 bits masks") << BmpOptions{32, 40, false, true} << four;
+}
+
+void TestPicture::bmpFormats()
+{
+    QFETCH(BmpOptions, options);
+    QFETCH(QImage, image);
+    Bitmap out;
+    Report report;
+    QVERIFY2(renderBytes(bmpBytes(image, options), Format::Bmp, QSize(1024, 768), out, &report),
+             report.error.c_str());
+    // Smaller than the screen and of other proportions: decoded at its own size, pixel for pixel.
+    QCOMPARE(QSize(out.width(), out.height()), image.size());
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            QCOMPARE(describe(pixelAt(out, x, y)), describe(image.pixel(x, y)));
+}
+
+void TestPicture::jpegKinds_data()
+{
+    QTest::addColumn<JpegOptions>("options");
+    QTest::addColumn<bool>("gray");
+    QTest::addRow("baseline") << JpegOptions{} << false;
+    QTest::addRow("progressive") << JpegOptions{95, true} << false;
+    QTest::addRow("grayscale") << JpegOptions{95, false, JpegKind::Gray} << true;
+    QTest::addRow("cmyk") << JpegOptions{95, false, JpegKind::Cmyk} << false;
+}
+
+void TestPicture::jpegKinds()
+{
+    QFETCH(JpegOptions, options);
+    QFETCH(bool, gray);
+    const QImage image = quadrants(320, 200);
+    Bitmap out;
+    Report report;
+    QVERIFY2(renderBytes(jpegBytes(image, options), Format::Jpeg, QSize(1024, 768), out, &report),
+             report.error.c_str());
+    QCOMPARE(QSize(out.width(), out.height()), image.size());
+    if (!gray) {
+        checkQuadrants(out, 12);
+    } else {
+        QVERIFY(near(pixelAt(out, 80, 50), qRgb(76, 76, 76), 8));
+        QVERIFY(near(pixelAt(out, 240, 150), qRgb(255, 255, 255), 8));
+    }
+}
+
+void TestPicture::resamples_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QSize>("expected");
+    QTest::addColumn<QSize>("decoded");
+    QTest::addColumn<int>("tolerance");
+    const auto jpeg = int(Format::Jpeg);
+    const auto bmp = int(Format::Bmp);
+    QTest::addRow("bmp shrunk") << bmpBytes(quadrants(2000, 1000)) << bmp << QSize(1024, 768)
+                                << QSize(1024, 512) << QSize(2000, 1000) << 0;
+    QTest::addRow("bmp top-down shrunk")
+        << bmpBytes(quadrants(2000, 1000), {24, 40, true}) << bmp << QSize(1024, 768)
+        << QSize(1024, 512) << QSize(2000, 1000) << 0;
+    QTest::addRow("bmp enlarged") << bmpBytes(quadrants(8, 6)) << bmp << QSize(1024, 768)
+                                  << QSize(1024, 768) << QSize(8, 6) << 0;
+    QTest::addRow("bmp odd factor") << bmpBytes(quadrants(1601, 1200), {8}) << bmp
+                                    << QSize(1024, 768) << QSize(1024, 768) << QSize(1601, 1200)
+                                    << 0;
+    // The smallest DCT scale still at least as large as the fitted size.
+    QTest::addRow("jpeg at 1/8") << jpegBytes(quadrants(3400, 2550)) << jpeg << QSize(400, 300)
+                                 << QSize(400, 300) << QSize(425, 319) << 12;
+    QTest::addRow("jpeg at 1/4") << jpegBytes(quadrants(4200, 3150)) << jpeg << QSize(1024, 768)
+                                 << QSize(1024, 768) << QSize(1050, 788) << 12;
+    QTest::addRow("jpeg at 1/2") << jpegBytes(quadrants(2400, 1200)) << jpeg << QSize(1024, 768)
+                                 << QSize(1024, 512) << QSize(1200, 600) << 12;
+    QTest::addRow("jpeg just too large for 1/2")
+        << jpegBytes(quadrants(2046, 1023)) << jpeg << QSize(1024, 768) << QSize(1024, 512)
+        << QSize(2046, 1023) << 12;
+    QTest::addRow("jpeg enlarged") << jpegBytes(quadrants(800, 600)) << jpeg << QSize(1024, 768)
+                                   << QSize(1024, 768) << QSize(800, 600) << 12;
+}
+
+void TestPicture::resamples()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, format);
+    QFETCH(QSize, screen);
+    QFETCH(QSize, expected);
+    QFETCH(QSize, decoded);
+    QFETCH(int, tolerance);
+    Bitmap out;
+    Report report;
+    QVERIFY2(renderBytes(file, Format(format), screen, out, &report), report.error.c_str());
+    QCOMPARE(QSize(out.width(), out.height()), expected);
+    QCOMPARE(QSize(report.decoded.width, report.decoded.height), decoded);
+    checkQuadrants(out, tolerance);
+    // The corners keep their quadrant's colour: nothing is flipped or shifted.
+    QVERIFY(near(pixelAt(out, 0, 0), qRgb(255, 0, 0), tolerance + 4));
+    QVERIFY(near(pixelAt(out, out.width() - 1, out.height() - 1), qRgb(255, 255, 255),
+                 tolerance + 4));
+}
+
+void TestPicture::flatColourStaysFlat_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("expected");
+    QTest::addRow("wide") << QSize(3001, 997) << QSize(1024, 340);
+    QTest::addRow("thread of 30000 rows") << QSize(2, 30000) << QSize(1, 768);
+    QTest::addRow("thread of 30000 columns") << QSize(30000, 3) << QSize(1024, 1);
+    QTest::addRow("enlarged 4:3") << QSize(4, 3) << QSize(1024, 768);
+}
+
+void TestPicture::flatColourStaysFlat()
+{
+    QFETCH(QSize, picture);
+    QFETCH(QSize, expected);
+    QImage image(picture, QImage::Format_RGB32);
+    image.fill(qRgb(120, 130, 140));
+    Bitmap out;
+    QVERIFY(renderBytes(bmpBytes(image), Format::Bmp, QSize(1024, 768), out));
+    QCOMPARE(QSize(out.width(), out.height()), expected);
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x)
+            if (pixelAt(out, x, y) != qRgb(120, 130, 140))
+                QFAIL(describe(pixelAt(out, x, y)).constData());
+}
+
+void TestPicture::writtenHeaderReadsBack()
+{
+    Bitmap out;
+    QVERIFY(renderBytes(bmpBytes(quadrants(7, 5)), Format::Bmp, QSize(1024, 768), out));
+    const auto header = out.fileHeader();
+    QByteArray file(reinterpret_cast<const char *>(header.data()), qsizetype(header.size()));
+    file.append(reinterpret_cast<const char *>(out.pixels().data()), qsizetype(out.pixels().size()));
+    QImage read;
+    QVERIFY(read.loadFromData(file, "BMP"));
+    QCOMPARE(read.size(), QSize(7, 5));
+    QCOMPARE(read.pixel(0, 0), qRgb(255, 0, 0));
+    QCOMPARE(read.pixel(6, 4), qRgb(255, 255, 255));
+    QCOMPARE(qFromLittleEndian<quint32>(file.constData() + 2), quint32(file.size()));
+}
+
+void TestPicture::badInput_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("reason");
+    const auto jpeg = int(Format::Jpeg);
+    const auto bmp = int(Format::Bmp);
+    const QByteArray goodJpeg = jpegBytes(quadrants(64, 48));
+    const QByteArray goodBmp = bmpBytes(quadrants(6, 4));
+    const QByteArray paletted = bmpBytes(quadrants(6, 4), {8});
+    const qsizetype sizeField = jpegSizeField(goodJpeg);
+    QByteArray hugeJpeg = goodJpeg;
+    qToBigEndian<quint16>(65000, hugeJpeg.data() + sizeField);
+    qToBigEndian<quint16>(65000, hugeJpeg.data() + sizeField + 2);
+    QByteArray junk(3000, '\0');
+    for (int i = 0; i < junk.size(); ++i)
+        junk[i] = char((i * 7919) % 251);
+
+    QTest::addRow("empty jpeg") << QByteArray() << jpeg << "Premature end";
+    QTest::addRow("empty bmp") << QByteArray() << bmp << "too short";
+    QTest::addRow("junk as jpeg") << junk << jpeg << "Not a JPEG";
+    QTest::addRow("junk as bmp") << junk << bmp << "not a bitmap";
+    QTest::addRow("truncated jpeg") << goodJpeg.left(goodJpeg.size() / 2) << jpeg << "Premature end";
+    QTest::addRow("jpeg without its end") << goodJpeg.chopped(2) << jpeg << "Premature end";
+    QTest::addRow("jpeg read as bmp") << goodJpeg << bmp << "not a bitmap";
+    QTest::addRow("bmp read as jpeg") << goodBmp << jpeg << "Not a JPEG";
+    QTest::addRow("jpeg declaring 65000 x 65000") << hugeJpeg << jpeg << "limit";
+    QTest::addRow("thousands of progressive scans")
+        << jpegBytes(quadrants(16, 16), {95, false, JpegKind::Rgb, 10}) << jpeg
+        << "progressive scans";
+    QTest::addRow("bmp negative width") << patched32(goodBmp, 18, quint32(-6)) << bmp << "without pixels";
+    QTest::addRow("bmp zero width") << patched32(goodBmp, 18, 0) << bmp << "without pixels";
+    QTest::addRow("bmp zero height") << patched32(goodBmp, 22, 0) << bmp << "without pixels";
+    QTest::addRow("bmp most negative height")
+        << patched32(goodBmp, 22, 0x80000000u) << bmp << "limit";
+    QTest::addRow("bmp huge width") << patched32(goodBmp, 18, 0x7FFFFFFF) << bmp << "limit";
+    QTest::addRow("bmp huge height") << patched32(goodBmp, 22, 0x7FFFFFFF) << bmp << "limit";
+    QTest::addRow("bmp 65000 x 65000 in a small file")
+        << patched32(patched32(goodBmp, 18, 65000), 22, 65000) << bmp << "limit";
+    QTest::addRow("bmp wider than its data")
+        << patched32(goodBmp, 18, 20000) << bmp << "pixel data past the end";
+    QTest::addRow("bmp truncated pixels") << goodBmp.chopped(1) << bmp << "pixel data past the end";
+    QTest::addRow("bmp pixel offset past the end")
+        << patched32(goodBmp, 10, 0xFFFFFF00u) << bmp << "pixel data past the end";
+    QTest::addRow("bmp pixel offset in the headers")
+        << patched32(goodBmp, 10, 20) << bmp << "inside the headers";
+    QTest::addRow("bmp palette past the end")
+        << patched32(paletted, 46, 256) << bmp << "palette past the end";
+    QTest::addRow("bmp palette over 256") << patched32(paletted, 46, 100000) << bmp << "palette too large";
+    QTest::addRow("bmp header size past the end")
+        << patched32(goodBmp.left(60), 14, 124) << bmp << "header past the end";
+    QTest::addRow("bmp header size overflowing")
+        << patched32(goodBmp, 14, 0xFFFFFFF0u) << bmp << "unsupported bitmap header";
+    QTest::addRow("bmp 2 bits per pixel") << patched32(goodBmp, 28, 2) << bmp << "bits per pixel";
+    QTest::addRow("bmp run-length compression") << patched32(paletted, 30, 1) << bmp << "compression";
+    QTest::addRow("bmp scattered mask bits")
+        << patched32(bmpBytes(quadrants(6, 4), {32, 40, false, true}), 54, 0x00F0F000u) << bmp
+        << "masks";
+    QTest::addRow("bmp masks past the end")
+        << patched32(goodBmp.left(56), 30, 3).replace(28, 2, QByteArray("\x20\x00", 2)) << bmp
+        << "masks past the end";
+}
+
+void TestPicture::badInput()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, format);
+    QFETCH(QString, reason);
+    Bitmap out;
+    Report report;
+    QVERIFY(!renderBytes(file, Format(format), QSize(1024, 768), out, &report));
+    QVERIFY2(QString::fromStdString(report.error).contains(reason), report.error.c_str());
+    QVERIFY(out.isNull());
+}
+
+QTEST_GUILESS_MAIN(TestPicture)
+#include "test_picture.moc"

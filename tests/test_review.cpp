@@ -1,0 +1,461 @@
+// The review dialog: its sheets, editing through the grids, memos and navigators straight into
+// the database, and the errors it reports.
+#include "AdoTable.h"
+#include "CalendarClass.h"
+#include "DBGrid.h"
+#include "DBNavigator.h"
+#include "Data.h"
+#include "Fakes.h"
+#include "StandardErrorBox.h"
+#include "UfrmReminderReview.h"
+
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+using namespace tockel::test;
+
+namespace {
+
+void click(TbsSkinDBNavigator *navigator, TbsSkinDBNavigator::NavigateBtn which)
+{
+    QToolButton *button = navigator->button(which);
+    QVERIFY(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+const QString onceRow
+    = QStringLiteral("insert into TaskAlarm(Title,Task,AlarmTime,voice,picture) "
+                     "values('Dentist','Bring card','2024-03-06 09:15:00','','')");
+const QString secondOnceRow
+    = QStringLiteral("insert into TaskAlarm(Title,Task,AlarmTime,voice,picture) "
+                     "values('Meeting','Room 4','2024-03-07 11:00:00','','')");
+
+} // namespace
+
+class TestReview : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void sheets_data();
+    void sheets();
+    void addedReminderVisible_data();
+    void addedReminderVisible();
+    void everyDayLoadsItsSixFields();
+    void editPostedWithNavigator();
+    void editPostedOnRowChange();
+    void deleteAsks_data();
+    void deleteAsks();
+    void overlongTitleRevertsRow();
+    void insertedRowGetsOnlyShownFields();
+    void tableThatCannotOpen();
+    void enterMovesFocus_data();
+    void enterMovesFocus();
+    void dateTimeShownAndStored();
+    void closeClosesTables();
+};
+
+void TestReview::sheets_data()
+{
+    QTest::addColumn<int>("sheet");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("timeField");
+    QTest::addColumn<int>("titleWidth");
+    QTest::addColumn<int>("timeWidth");
+    QTest::addRow("once") << 0 << "Once Reminder"
+                          << "AlarmTime" << 294 << 143;
+    QTest::addRow("every day") << 1 << "Every Day Reminder"
+                               << "AlarmTime" << 297 << 139;
+    QTest::addRow("weekly") << 2 << "Weekly Reminder"
+                            << "AlarmTime" << 296 << 139;
+    QTest::addRow("monthly") << 3 << "Monthly Reminder"
+                             << "AlarmTime" << 296 << 138;
+    QTest::addRow("yearly") << 4 << "Yearly Reminder"
+                            << "AlarmDate" << 296 << 146;
+}
+
+void TestReview::sheets()
+{
+    QFETCH(int, sheet);
+    QFETCH(QString, caption);
+    QFETCH(QString, timeField);
+    QFETCH(int, titleWidth);
+    QFETCH(int, timeWidth);
+    FakeSeams seams;
+    AppFolderFixture app;
+    TFormReminderReview dialog;
+    dialog.FormCreate();
+    QVERIFY(seams.messages.shown.isEmpty());
+
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Reminder Review"));
+    QCOMPARE(dialog.clientArea()->size(), QSize(688, 453));
+    QCOMPARE(dialog.bsSkinPageControl1->count(), 5);
+    QCOMPARE(dialog.bsSkinPageControl1->currentIndex(), 0);
+    QCOMPARE(dialog.bsSkinPageControl1->tabText(sheet), caption);
+    const QString n = QString::number(sheet + 1);
+    QWidget *page = dialog.bsSkinPageControl1->widget(sheet);
+    QCOMPARE(page->objectName(), "bsSkinTabSheet" + n);
+    auto *grid = page->findChild<TbsSkinDBGrid *>("bsSkinDBGrid" + n);
+    QVERIFY(grid);
+    QVERIFY(page->findChild<TbsSkinDBNavigator *>("bsSkinDBNavigator" + n));
+    QVERIFY(page->findChild<QPlainTextEdit *>("bsSkinDBMemo2" + n));
+
+    // Two columns: the title and the time, in that order, with their widths.
+    auto *table = qobject_cast<AdoTable *>(grid->model());
+    QVERIFY(table && table->active());
+    QStringList shown;
+    for (int visual = 0; visual < table->columnCount(); ++visual) {
+        const int logical = grid->horizontalHeader()->logicalIndex(visual);
+        if (!grid->isColumnHidden(logical))
+            shown << table->fieldName(logical);
+    }
+    QCOMPARE(shown, (QStringList { "Title", timeField }));
+    QCOMPARE(grid->columnWidth(table->fieldIndex("Title")), titleWidth);
+    QCOMPARE(grid->columnWidth(table->fieldIndex(timeField)), timeWidth);
+    QCOMPARE(table->headerData(table->fieldIndex(timeField), Qt::Horizontal).toString(), timeField);
+}
+
+void TestReview::addedReminderVisible_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<QString>("time");
+    QTest::addRow("once") << 0 << "bsSkinDBGrid1"
+                          << "bsSkinDBMemo21"
+                          << "6 Mar 2024 09:15:00";
+    QTest::addRow("every day") << 1 << "bsSkinDBGrid2"
+                               << "bsSkinDBMemo22"
+                               << "6 Mar 2024 09:15:00";
+    QTest::addRow("weekly") << 2 << "bsSkinDBGrid3"
+                            << "bsSkinDBMemo23"
+                            << "6 Mar 2024 09:15:00";
+    QTest::addRow("monthly") << 3 << "bsSkinDBGrid4"
+                             << "bsSkinDBMemo24"
+                             << "6 Mar 2024 09:15:00";
+    QTest::addRow("yearly") << 4 << "bsSkinDBGrid5"
+                            << "bsSkinDBMemo25"
+                            << "6 Mar 2024 09:15:00";
+}
+
+void TestReview::addedReminderVisible()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, grid);
+    QFETCH(QString, memo);
+    QFETCH(QString, time);
+    FakeSeams seams;
+    AppFolderFixture app;
+    const QDateTime when(QDate(2024, 3, 6), QTime(9, 15));
+    const QString title = QStringLiteral("O'Brien's call");
+    const QString task = QStringLiteral("Line one\r\nLine two 日本");
+    TCalendar calendar;
+    bool added = false;
+    switch (kind) {
+    case 0:
+        added = calendar.AddOnceReminder(title, task, "", "", when);
+        break;
+    case 1:
+        added = calendar.AddDailyReminder(title, task, "", "", when);
+        break;
+    case 2:
+        added = calendar.AddWeeklyReminder(title, task, "", "", 3, when);
+        break;
+    case 3:
+        added = calendar.AddMonthlyReminder(title, task, "6", "", "", when);
+        break;
+    case 4:
+        added = calendar.AddYearlyReminder(title, task, "", "", when);
+        break;
+    }
+    QVERIFY(added);
+
+    TFormReminderReview dialog;
+    dialog.FormCreate();
+    auto *view = dialog.findChild<TbsSkinDBGrid *>(grid);
+    auto *table = qobject_cast<AdoTable *>(view->model());
+    QCOMPARE(table->recordCount(), 1);
+    QCOMPARE(table->index(0, table->fieldIndex("Title")).data().toString(), title);
+    const int timeColumn
+        = kind == 4 ? table->fieldIndex("AlarmDate") : table->fieldIndex("AlarmTime");
+    QCOMPARE(table->index(0, timeColumn).data().toString(), time);
+    // The memo shows the line break as one.
+    QCOMPARE(dialog.findChild<QPlainTextEdit *>(memo)->toPlainText(),
+        QStringLiteral("Line one\nLine two 日本"));
+
+    // Leaving the row unchanged writes nothing: the stored line break stays CR LF.
+    click(view->parentWidget()->findChild<TbsSkinDBNavigator *>(), TbsSkinDBNavigator::nbRefresh);
+    QCOMPARE(table->state(), AdoTable::State::Browse);
+    const QString tableName = table->tableName();
+    QCOMPARE(app.rows("select Task from " + tableName), QList<QStringList> { { task } });
+}
+
+void TestReview::everyDayLoadsItsSixFields()
+{
+    FakeSeams seams;
+    AppFolderFixture app;
+    TFormReminderReview dialog;
+    dialog.FormCreate();
+    QStringList fields;
+    for (int i = 0; i < dialog.ADOTableEveryDay->fieldCount(); ++i)
+        fields << dialog.ADOTableEveryDay->fieldName(i);
+    QCOMPARE(fields, (QStringList { "ID", "Title", "Task", "AlarmTime", "voice", "picture" }));
+    // The others load every column, the weekday among them.
+    QVERIFY(dialog.ADOTableWeek->fieldIndex("AlarmWeek") >= 0);
+    QVERIFY(dialog.ADOTableMonth->fieldIndex("AlarmDay") >= 0);
+}
+
+void TestReview::editPostedWithNavigator()
+{
+    FakeSeams seams;
+    AppFolderFixture app;
+    app.exec(onceRow);
+    TFormReminderReview dialog;
+    dialog.FormCreate();
+    dialog.show();
+    AdoTable *table = dialog.ADOTableAlarm;
+    QVERIFY(table->setData(table->index(0, table->fieldIndex("Title")), QStringLiteral("Doctor")));
+    dialog.bsSkinDBMemo21->setPlainText(QStringLiteral("Bring the card"));
+    // Nothing is written before the post.
+    QCOMPARE(app.rows("select Title from TaskAlarm"), QList<QStringList> { { "Dentist" } });
+    click(dialog.bsSkinDBNavigator1, TbsSkinDBNavigator::nbPost);
+    QVERIFY(seams.messages.shown.isEmpty());
+    QCOMPARE(app.rows("select Title, Task, AlarmTime from TaskAlarm"),
+        (QList<QStringList> { { "Doctor", "Bring the card", "2024-03-06 09:15:00" } }));
+    QCOMPARE(table->state(), AdoTable::State::Browse);
+
+    // Cancel drops a change.
+    QVERIFY(table->setData(table->index(0, table->fieldIndex("Title")), QStringLiteral("Nope")));
+    click(dialog.bsSkinDBNavigator1, TbsSkinDBNavigator::nbCancel);
+    QCOMPARE(
+        table->index(0, table->fieldIndex("Title")).data().toString(), QStringLiteral("Doctor"));
+    QCOMPARE(app.rows("select Title from TaskAlarm"), QList<QStringList> { { "Doctor" } });
+}
+
+void TestReview::editPostedOnRowChange()
+{
+    FakeSeams seams;
+    AppFolderFixture app;
+    app.exec(onceRow);
+    app.exec(secondOnceRow);
+    TFormReminderReview dialog;
+    dialog.FormCreate();
+    dialog.show();
+    AdoTable *table = dialog.ADOTableAlarm;
+    QVERIFY(table->setData(table->index(0, table->fieldIndex("Title")), QStringLiteral("Doctor")));
+    dialog.bsSkinDBGrid1->setCurrentIndex(table->index(1, table->fieldIndex("Title")));
+    QCOMPARE(table->recNo(), 1);
+    QCOMPARE(app.rows("select Title from TaskAlarm"),
+        (QList<QStringList> { { "Doctor" }, { "Meeting" } }));
+    QCOMPARE(dialog.bsSkinDBMemo21->toPlainText(), QStringLiteral("Room 4"));
+}
+
+void TestReview::deleteAsks_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QList<QStringList>>("left");
+    QTest::addRow("OK deletes") << true << QList<QStringList> { { "Meeting" } };
+    QTest::addRow("Cancel keeps") << false << QList<QStringList> { { "Dentist" }, { "Meeting" } };
+}
+
+void TestReview::deleteAsks()
+{
+    QFETCH(bool, answer);
+    QFETCH(QList<QStringList>, left);
+    FakeSeams seams;
+    AppFolderFixture app;
+    app.exec(onceRow);
+    app.exec(secondOnceRow);
+    TFormReminderReview dialog;
+    dialog.FormCreate();
+    dialog.show();
+    seams.messages.answers = { answer };
+    click(dialog.bsSkinDBNavigator1, TbsSkinDBNavigator::nbDelete);
+    QCOMPARE(seams.messages.texts(), QStringList { "Delete record?" });
+    QVERIFY(seams.messages.shown.first().withCancel);
+    QCOMPARE(app.rows("select Title from TaskAlarm"), left);
+    QCOMPARE(dialog.ADOTableAlarm->recordCount(), int(left.size()));
+}
+
+void TestReview::overlongTitleRevertsRow()
+{
+    FakeSeams seams;
+    AppFolderFixture app;
+    app.exec(onceRow);
+    TFormReminderReview dialog;
+    dialog.FormCreate();
+    dialog.show();
+    AdoTable *table = dialog.ADOTableAlarm;
+    const QModelIndex title = table->index(0, table->fieldIndex("Title"));
+    QVERIFY(table->setData(title, QString(51, QLatin1Char('x'))));
+    click(dialog.bsSkinDBNavigator1, TbsSkinDBNavigator::nbPost);
+    QCOMPARE(seams.messages.shown.size(), 1);
+    QCOMPARE(seams.messages.shown.first().icon, tockel::MessageIcon::Critical);
+    QVERIFY(seams.messages.shown.first().text.contains(QStringLiteral("CHECK constraint failed")));
+    QCOMPARE(title.data().toString(), QStringLiteral("Dentist"));
+    QCOMPARE(table->state(), AdoTable::State::Browse);
+    QCOMPARE(app.rows("select Title from TaskAlarm"), QList<QStringList> { { "Dentist" } });
+
+    // 50 characters fit.
+    QVERIFY(table->setData(title, QString(50, QLatin1Char('y'))));
+    click(dialog.bsSkinDBNavigator1, TbsSkinDBNavigator::nbPost);
+    QCOMPARE(seams.messages.shown.size(), 1);
+    QCOMPARE(app.rows("select Title from TaskAlarm"),
+        QList<QStringList> { { QString(50, QLatin1Char('y')) } });
+}
+
+void TestReview::insertedRowGetsOnlyShownFields()
+{
+    FakeSeams seams;
+    AppFolderFixture app;
+    TFormReminderReview dialog;
+    dialog.FormCreate();
+    dialog.show();
+    dialog.bsSkinPageControl1->setCurrentIndex(2);
+    AdoTable *table = dialog.ADOTableWeek;
+    click(dialog.bsSkinDBNavigator3, TbsSkinDBNavigator::nbInsert);
+    QCOMPARE(table->state(), AdoTable::State::Insert);
+    QCOMPARE(table->recordCount(), 1);
+    QVERIFY(table->setData(table->index(0, table->fieldIndex("Title")), QStringLiteral("Gym")));
+    QVERIFY(table->setData(table->index(0, table->fieldIndex("AlarmTime")),
+        QDateTime(QDate(2024, 3, 5), QTime(18, 0))));
+    dialog.bsSkinDBMemo23->setPlainText(QStringLiteral("Legs"));
+    click(dialog.bsSkinDBNavigator3, TbsSkinDBNavigator::nbPost);
+    QVERIFY(seams.messages.shown.isEmpty());
+    QCOMPARE(
+        app.rows("select Title, Task, AlarmWeek, AlarmTime, voice, picture from AlarmTaskWeek"),
+        (QList<QStringList> {
+            { "Gym", "Legs", "<null>", "2024-03-05 18:00:00", "<null>", "<null>" } }));
+    // The new row shows its key from the table.
+    QCOMPARE(table->index(0, table->fieldIndex("ID")).data().toString(), QStringLiteral("1"));
+
+    // A new row left without a change goes away when the user moves on.
+    click(dialog.bsSkinDBNavigator3, TbsSkinDBNavigator::nbInsert);
+    QCOMPARE(table->recordCount(), 2);
+    click(dialog.bsSkinDBNavigator3, TbsSkinDBNavigator::nbNext);
+    QCOMPARE(table->recordCount(), 1);
+    QCOMPARE(app.rows("select count(*) from AlarmTaskWeek"), QList<QStringList> { { "1" } });
+}
+
+void TestReview::tableThatCannotOpen()
+{
+    FakeSeams seams;
+    AppFolderFixture app;
+    app.exec(onceRow);
+    app.exec("insert into AlarmTaskWeek(Title,Task,AlarmWeek,AlarmTime) "
+             "values('Gym','Legs',3,'2024-01-01 18:00:00')");
+    app.exec("drop table AlarmTaskMonth");
+    TFormReminderReview dialog;
+    QVERIFY(!tockel::guarded([&] { dialog.FormCreate(); }));
+    QCOMPARE(seams.messages.shown.size(), 1);
+    QCOMPARE(seams.messages.shown.first().icon, tockel::MessageIcon::Critical);
+    QVERIFY(seams.messages.shown.first().text.contains(QStringLiteral("no such table")));
+    // Opened before the failure, in the order Alarm, Week, Month, Year, EveryDay.
+    QVERIFY(dialog.ADOTableAlarm->active());
+    QVERIFY(dialog.ADOTableWeek->active());
+    QVERIFY(!dialog.ADOTableMonth->active());
+    QVERIFY(!dialog.ADOTableYear->active());
+    QVERIFY(!dialog.ADOTableEveryDay->active());
+    QCOMPARE(dialog.bsSkinDBGrid4->model()->rowCount(), 0);
+    QVERIFY(!dialog.bsSkinDBNavigator4->button(TbsSkinDBNavigator::nbInsert)->isEnabled());
+
+    // The sheets opened before it work.
+    dialog.show();
+    AdoTable *week = dialog.ADOTableWeek;
+    QVERIFY(week->setData(week->index(0, week->fieldIndex("Title")), QStringLiteral("Swim")));
+    click(dialog.bsSkinDBNavigator3, TbsSkinDBNavigator::nbPost);
+    QCOMPARE(app.rows("select Title from AlarmTaskWeek"), QList<QStringList> { { "Swim" } });
+}
+
+void TestReview::enterMovesFocus_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addRow("memo") << "bsSkinDBMemo21";
+    QTest::addRow("grid") << "bsSkinDBGrid1";
+}
+
+void TestReview::enterMovesFocus()
+{
+    QFETCH(QString, start);
+    FakeSeams seams;
+    AppFolderFixture app;
+    app.exec(onceRow);
+    TFormReminderReview dialog;
+    dialog.FormCreate();
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto *widget = dialog.findChild<QWidget *>(start);
+    widget->setFocus();
+    QCOMPARE(QApplication::focusWidget(), widget);
+    const QString before = dialog.bsSkinDBMemo21->toPlainText();
+
+    QTest::keyClick(widget, Qt::Key_Return);
+    QVERIFY(QApplication::focusWidget() != widget);
+    QCOMPARE(dialog.bsSkinDBMemo21->toPlainText(), before);
+    QCOMPARE(dialog.ADOTableAlarm->state(), AdoTable::State::Browse);
+
+    // Other keys reach the control.
+    widget->setFocus();
+    if (auto *memo = qobject_cast<QPlainTextEdit *>(widget)) {
+        QTest::keyClick(memo, Qt::Key_Z);
+        QCOMPARE(memo->toPlainText().size(), before.size() + 1);
+    }
+}
+
+void TestReview::dateTimeShownAndStored()
+{
+    FakeSeams seams;
+    AppFolderFixture app;
+    app.exec(onceRow);
+    TFormReminderReview dialog;
+    dialog.FormCreate();
+    dialog.show();
+    AdoTable *table = dialog.ADOTableAlarm;
+    const QModelIndex time = table->index(0, table->fieldIndex("AlarmTime"));
+    QCOMPARE(time.data(Qt::DisplayRole).toString(), QStringLiteral("6 Mar 2024 09:15:00"));
+    QCOMPARE(time.data(Qt::EditRole).toDateTime(), QDateTime(QDate(2024, 3, 6), QTime(9, 15)));
+
+    // The grid edits it in a date-time editor.
+    TbsSkinDBGrid *grid = dialog.bsSkinDBGrid1;
+    QAbstractItemDelegate *delegate = grid->itemDelegate();
+    QStyleOptionViewItem option;
+    std::unique_ptr<QWidget> editor(delegate->createEditor(grid->viewport(), option, time));
+    auto *edit = qobject_cast<QDateTimeEdit *>(editor.get());
+    QVERIFY(edit);
+    delegate->setEditorData(edit, time);
+    QCOMPARE(edit->dateTime(), QDateTime(QDate(2024, 3, 6), QTime(9, 15)));
+    QCOMPARE(edit->text(), QStringLiteral("6 Mar 2024 09:15:00"));
+    edit->setDateTime(QDateTime(QDate(2024, 12, 24), QTime(18, 5, 30)));
+    delegate->setModelData(edit, table, time);
+    click(dialog.bsSkinDBNavigator1, TbsSkinDBNavigator::nbPost);
+    QVERIFY(seams.messages.shown.isEmpty());
+    QCOMPARE(app.rows("select AlarmTime from TaskAlarm"),
+        QList<QStringList> { { "2024-12-24 18:05:30" } });
+    QCOMPARE(time.data().toString(), QStringLiteral("24 Dec 2024 18:05:30"));
+}
+
+void TestReview::closeClosesTables()
+{
+    FakeSeams seams;
+    AppFolderFixture app;
+    app.exec(onceRow);
+    TFormReminderReview dialog;
+    dialog.FormCreate();
+    dialog.show();
+    // An unposted change is dropped with the tables.
+    AdoTable *table = dialog.ADOTableAlarm;
+    QVERIFY(table->setData(table->index(0, table->fieldIndex("Title")), QStringLiteral("Lost")));
+    QVERIFY(dialog.close());
+    for (AdoTable *t : { dialog.ADOTableAlarm, dialog.ADOTableWeek, dialog.ADOTableMonth,
+             dialog.ADOTableYear, dialog.ADOTableEveryDay })
+        QVERIFY(!t->active());
+    QCOMPARE(app.rows("select Title from TaskAlarm"), QList<QStringList> { { "Dentist" } });
+}
+
+QTEST_MAIN(TestReview)
+#include "test_review.moc"
