@@ -188,8 +188,6 @@ TFormAddNew::TFormAddNew(QWidget *parent)
     setObjectName(QStringLiteral("FormAddNew"));
     setWindowTitle(QStringLiteral("Add A New Reminder"));
     setModal(true);
-    // The close action frees the dialog, however its modal run ends.
-    setAttribute(Qt::WA_DeleteOnClose);
     // The controls stand at fixed pixel places: the text gets a pixel size that fits them.
     QFont font(QStringLiteral("Times New Roman"));
     font.setPixelSize(12);
@@ -363,6 +361,8 @@ void TFormAddNew::FormShow()
     bsSkinEdit1->setFocus();
 }
 
+// The close action frees the dialog once its modal run has ended (a deferred delete, so that a
+// dialog its opener keeps on the stack is not freed twice).
 void TFormAddNew::FormClose()
 {
     setAttribute(Qt::WA_DeleteOnClose);

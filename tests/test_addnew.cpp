@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace tockel::test;
@@ -118,6 +119,7 @@ private Q_SLOTS:
     void soundThatCannotBeOpened();
     void picturePicker();
     void closesAndFreesItself();
+    void modalRunEndsByClose();
 };
 
 void TestAddNew::controlsAsDesigned_data()
@@ -599,6 +601,31 @@ void TestAddNew::closesAndFreesItself()
     QCOMPARE(FormAddNew, nullptr);
     QCOMPARE(playerLog, QStringList { QStringLiteral("close") });
     QCOMPARE(storedRows(app), 0);
+}
+
+void TestAddNew::modalRunEndsByClose()
+{
+    FakeSeams seams;
+    AppFolderFixture app;
+    const auto closeSoon = [](TFormAddNew *form) {
+        QTimer::singleShot(0, form,
+            [form] { form->findChild<QPushButton *>(QStringLiteral("bsSkinButton2"))->click(); });
+    };
+    // Made on the heap, as the menu command does: freed after its modal run.
+    QPointer<TFormAddNew> heap = new TFormAddNew;
+    closeSoon(heap);
+    heap->exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(heap.isNull());
+    // Kept on the stack by its opener: freed once, by the opener.
+    {
+        TFormAddNew stack;
+        closeSoon(&stack);
+        stack.exec();
+        QVERIFY(!stack.isVisible());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(FormAddNew, nullptr);
 }
 
 QTEST_MAIN(TestAddNew)
