@@ -5,7 +5,6 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QUrl>
-#include <QSqlRecord>
 #include <limits>
 #include <sqlite3.h>
 
@@ -58,12 +57,20 @@ void datePartFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
     sqlite3_result_int(context, ymd[part]);
 }
 
-void registerFunctions(QSqlDatabase &db)
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
 {
     const QVariant handle = db.driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         throw Error(QStringLiteral("The database driver gives no SQLite handle"));
     sqlite3 *sqlite = *static_cast<sqlite3 *const *>(handle.data());
+    if (!sqlite)
+        throw Error(QStringLiteral("The database driver gives no SQLite handle"));
+    return sqlite;
+}
+
+void registerFunctions(QSqlDatabase &db)
+{
+    sqlite3 *sqlite = sqliteHandle(db);
     const char *names[3] = {"year", "month", "day"};
     for (intptr_t i = 0; i < 3; ++i) {
         const int rc = sqlite3_create_function_v2(sqlite, names[i], 1,
@@ -109,15 +116,13 @@ QDateTime dateTimeFromDb(const QString &text)
 AdoConnection::AdoConnection(const QString &connectionName)
     : m_name(connectionName + QLatin1Char('#') + QString::number(++connectionCounter))
 {
-    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
 }
 
 AdoConnection::~AdoConnection()
 {
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_name, false);
-        db.close();
-    }
+    close();
+    m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_name);
 }
 
@@ -145,7 +150,7 @@ QString AdoConnection::dataSource() const
 
 bool AdoConnection::connected() const
 {
-    return QSqlDatabase::database(m_name, false).isOpen();
+    return m_db.isOpen();
 }
 
 void AdoConnection::open()
@@ -167,8 +172,10 @@ void AdoConnection::open()
         registerFunctions(db);
         QSqlQuery q(db);
         // Reading the schema finds a damaged file or a foreign one now, not at the first statement.
-        // FULL sync keeps each committed row on disk before the statement returns.
-        for (const char *pragma : {"PRAGMA schema_version", "PRAGMA synchronous=FULL"}) {
+        // FULL sync keeps each committed row on disk before the statement returns. A page cache
+        // of up to 32 MiB holds the reminder tables, which the due check scans every minute.
+        for (const char *pragma : {"PRAGMA schema_version", "PRAGMA synchronous=FULL",
+                                   "PRAGMA cache_size=-32768"}) {
             if (!q.exec(QString::fromLatin1(pragma)))
                 throw Error(sqlErrorText(q.lastError()));
         }
@@ -180,6 +187,9 @@ void AdoConnection::open()
 
 void AdoConnection::close()
 {
+    // SQLite refuses to close while a statement of ours is still alive.
+    for (AdoQuery *query : std::as_const(m_queries))
+        query->close();
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
     if (db.isOpen()) {
         db.close();
@@ -198,6 +208,13 @@ QSqlDatabase AdoConnection::database()
 AdoQuery::AdoQuery(AdoConnection &connection)
     : m_connection(connection)
 {
+    m_connection.m_queries.append(this);
+}
+
+AdoQuery::~AdoQuery()
+{
+    close();
+    m_connection.m_queries.removeOne(this);
 }
 
 bool AdoQuery::active() const
@@ -207,7 +224,11 @@ bool AdoQuery::active() const
 
 void AdoQuery::close()
 {
-    m_query.reset();
+    if (m_statement) {
+        sqlite3_finalize(m_statement);
+        m_statement = nullptr;
+    }
+    m_columns = 0;
     m_open = false;
     m_onRow = false;
 }
@@ -237,33 +258,106 @@ void AdoQuery::bindValue(const QString &name, const QVariant &value)
     m_params.append({key, stored});
 }
 
+namespace {
+
+QString statementError(sqlite3 *db)
+{
+    const QString text = QString::fromUtf8(sqlite3_errmsg(db));
+    return text.isEmpty() ? QStringLiteral("Unknown database error") : text;
+}
+
+void bindParameter(sqlite3 *db, sqlite3_stmt *statement, const QString &name, const QVariant &value)
+{
+    const int index = sqlite3_bind_parameter_index(statement, name.toUtf8().constData());
+    if (index == 0)
+        throw Error(QStringLiteral("Parameter count mismatch"));
+    int rc;
+    switch (value.isNull() ? QMetaType::UnknownType : value.metaType().id()) {
+    case QMetaType::UnknownType:
+        rc = sqlite3_bind_null(statement, index);
+        break;
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Char:
+        rc = sqlite3_bind_int64(statement, index, value.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        rc = sqlite3_bind_double(statement, index, value.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        rc = sqlite3_bind_blob(statement, index, bytes.constData(), int(bytes.size()),
+                               SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        const QByteArray text = value.toString().toUtf8();
+        rc = sqlite3_bind_text(statement, index, text.constData(), int(text.size()),
+                               SQLITE_TRANSIENT);
+        break;
+    }
+    }
+    if (rc != SQLITE_OK)
+        throw Error(statementError(db));
+}
+
+} // namespace
+
 void AdoQuery::open()
 {
     close();
     QSqlDatabase db = m_connection.database();
-    auto query = std::make_unique<QSqlQuery>(db);
-    query->setForwardOnly(true);
-    bool ok;
-    if (m_params.isEmpty()) {
-        ok = query->exec(m_sql);
-    } else {
-        ok = query->prepare(m_sql);
-        if (ok) {
-            for (const auto &param : m_params)
-                query->bindValue(param.first, param.second);
-            ok = query->exec();
-        }
+    sqlite3 *handle = sqliteHandle(db);
+    const QByteArray text = m_sql.toUtf8();
+    const char *tail = nullptr;
+    if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &m_statement, &tail)
+        != SQLITE_OK) {
+        const QString error = statementError(handle);
+        close();
+        throw Error(error);
     }
-    if (!ok)
-        throw Error(sqlErrorText(query->lastError()));
-    if (!query->isSelect())
+    if (!m_statement)
         throw Error(QStringLiteral("The statement returned no rows to open"));
-    m_onRow = query->next();
-    if (!m_onRow && query->lastError().isValid())
-        throw Error(sqlErrorText(query->lastError()));
-    m_query = std::move(query);
-    m_open = true;
-    m_generation = m_connection.generation();
+    try {
+        while (tail && *tail && QChar::isSpace(uchar(*tail)))
+            ++tail;
+        if (tail && *tail)
+            throw Error(QStringLiteral("Unable to execute multiple statements at a time"));
+        for (const auto &param : std::as_const(m_params))
+            bindParameter(handle, m_statement, param.first, param.second);
+        m_open = true;
+        m_generation = m_connection.generation();
+        m_columns = sqlite3_column_count(m_statement);
+        step();
+        if (m_columns == 0)
+            throw Error(QStringLiteral("The statement returned no rows to open"));
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+// Moves to the next row; at the end the statement is reset, so that it holds no read lock.
+void AdoQuery::step()
+{
+    const int rc = sqlite3_step(m_statement);
+    if (rc == SQLITE_ROW) {
+        m_onRow = true;
+        return;
+    }
+    m_onRow = false;
+    if (rc == SQLITE_DONE) {
+        sqlite3_reset(m_statement);
+        return;
+    }
+    const QString error = statementError(sqlite3_db_handle(m_statement));
+    sqlite3_reset(m_statement);
+    throw Error(error);
 }
 
 void AdoQuery::execSql()
@@ -294,9 +388,7 @@ bool AdoQuery::eof() const
 void AdoQuery::next()
 {
     requireRow();
-    m_onRow = m_query->next();
-    if (!m_onRow && m_query->lastError().isValid())
-        throw Error(sqlErrorText(m_query->lastError()));
+    step();
 }
 
 void AdoQuery::requireRow() const
@@ -311,9 +403,24 @@ void AdoQuery::requireRow() const
 QVariant AdoQuery::field(int index) const
 {
     requireRow();
-    if (index < 0 || index >= m_query->record().count())
+    if (index < 0 || index >= m_columns)
         throw Error(QStringLiteral("List index out of bounds (%1)").arg(index));
-    return m_query->value(index);
+    switch (sqlite3_column_type(m_statement, index)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(m_statement, index)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_statement, index));
+    case SQLITE_BLOB: {
+        const char *bytes = static_cast<const char *>(sqlite3_column_blob(m_statement, index));
+        return QVariant(QByteArray(bytes, sqlite3_column_bytes(m_statement, index)));
+    }
+    case SQLITE_TEXT: {
+        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, index));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(m_statement, index)));
+    }
+    default:
+        return QVariant();
+    }
 }
 
 QString AdoQuery::fieldAsString(int index) const

@@ -8,6 +8,9 @@
 #include <QVariant>
 #include <memory>
 
+class AdoQuery;
+struct sqlite3_stmt;
+
 // The shared connection to DB1.MDB (an SQLite file). It opens on first use, read-write, and never
 // creates a missing file; closing it ends every selection still open on it.
 class AdoConnection
@@ -34,9 +37,15 @@ public:
     quint64 generation() const { return m_generation; }
 
 private:
+    friend class AdoQuery;
+
     QString m_name;
+    // Held so that connected(), asked for every row read, needs no lookup by name.
+    QSqlDatabase m_db;
     QString m_connectionString;
     quint64 m_generation = 0;
+    // The queries on this connection; their open selections are ended before it closes.
+    QList<AdoQuery *> m_queries;
 };
 
 // A query on the shared connection: SQL text, named parameters, open/close, field reading.
@@ -44,6 +53,9 @@ class AdoQuery
 {
 public:
     explicit AdoQuery(AdoConnection &connection);
+    ~AdoQuery();
+    AdoQuery(const AdoQuery &) = delete;
+    AdoQuery &operator=(const AdoQuery &) = delete;
 
     bool active() const;
     void close();
@@ -69,12 +81,16 @@ public:
 
 private:
     void requireRow() const;
+    void step();
 
     AdoConnection &m_connection;
     QString m_sql;
     QList<QPair<QString, QVariant>> m_params;
-    std::unique_ptr<QSqlQuery> m_query;
+    // An open selection reads SQLite's statement directly: going through QSqlQuery costs about
+    // ten times as much per row, and the due check reads the every-day table whole each minute.
+    sqlite3_stmt *m_statement = nullptr;
     quint64 m_generation = 0;
+    int m_columns = 0;
     bool m_open = false;
     bool m_onRow = false;
 };

@@ -1,0 +1,454 @@
+// The due-reminder check and the alert, against a real database with a fake clock, boxes, player
+// and desktop.
+#include "CalendarClass.h"
+#include "Data.h"
+#include "Error.h"
+#include "Fakes.h"
+#include "TheGlobal.h"
+
+#include <QColor>
+#include <QFile>
+#include <QImage>
+#include <QTest>
+
+using namespace tockel::test;
+
+namespace {
+
+enum Kind { Once, Daily, Weekly, Monthly, Yearly };
+
+const QDateTime At1430 = QDateTime(QDate(2024, 3, 5), QTime(14, 30)); // a Tuesday
+
+// Stores one reminder through the recording operations; key is the weekday or the day of month.
+void addReminder(int kind, const QString &title, const QDateTime &time, int key = 0,
+    const QString &task = {}, const QString &voice = {}, const QString &picture = {})
+{
+    TCalendar calendar;
+    bool stored = false;
+    switch (kind) {
+    case Once:
+        stored = calendar.AddOnceReminder(title, task, voice, picture, time);
+        break;
+    case Daily:
+        stored = calendar.AddDailyReminder(title, task, voice, picture, time);
+        break;
+    case Weekly:
+        stored = calendar.AddWeeklyReminder(title, task, voice, picture, key, time);
+        break;
+    case Monthly:
+        stored
+            = calendar.AddMonthlyReminder(title, task, QString::number(key), voice, picture, time);
+        break;
+    case Yearly:
+        stored = calendar.AddYearlyReminder(title, task, voice, picture, time);
+        break;
+    }
+    QVERIFY(stored);
+}
+
+// A real bitmap picture of one colour.
+QString writePicture(
+    AppFolderFixture &app, const QString &name, const QSize &size, const QColor &colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    const QString path = app.path(name);
+    if (!image.save(path, "BMP"))
+        qFatal("cannot write a picture");
+    return path;
+}
+
+QStringList registryCalls(const QString &rendered)
+{
+    return { QStringLiteral("write(TileWallPaper=0)"),
+        QStringLiteral("write(WallPaper=%1)").arg(rendered),
+        QStringLiteral("write(WallPaperStyle=0)"), QStringLiteral("change()") };
+}
+
+const QString OnceSelectionAt1430 = QStringLiteral(
+    "select Title,Task,AlarmTime,Voice,picture from TaskAlarm where year(AlarmTime)=2024 and "
+    "month(AlarmTime)=3 and day(AlarmTime)=5");
+
+} // namespace
+
+class TestDue : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void fallsOnToday_data();
+    void fallsOnToday();
+    void onlyEveryDayRemindersAreNotToday();
+    void failingCountReachesCaller_data();
+    void failingCountReachesCaller();
+    void raisingOrderAndLastWallpaper_data();
+    void raisingOrderAndLastWallpaper();
+    void unusablePictureLeavesWallpaper_data();
+    void unusablePictureLeavesWallpaper();
+    void unplayableSoundShowsItsTextAndGoesOn();
+    void missingSoundPlaysNothing();
+    void missingDatabaseShowsFirstSelectionOnly();
+    void textsShownUnchanged_data();
+    void textsShownUnchanged();
+    void boxHeldIntoNextMinuteMovesLaterKinds();
+    void boxHeldPastMidnightMovesLaterKindsToNewDay();
+    void allRowsReadBeforeRaising();
+    void unhandledErrorEndsCheckSilently();
+};
+
+void TestDue::fallsOnToday_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QDateTime>("stored");
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<bool>("raised");
+    QTest::addColumn<bool>("counted");
+
+    const QDate tue(2024, 3, 5);
+    const QDate sun(2024, 3, 10);
+    const QDate mon(2024, 3, 11);
+    const auto at = [](QDate d, int h, int m, int s = 0) { return QDateTime(d, QTime(h, m, s)); };
+
+    // clang-format off
+    QTest::addRow("once in its minute") << int(Once) << 0 << at(tue, 14, 30) << at(tue, 14, 30) << true << true;
+    QTest::addRow("once, last second of its minute") << int(Once) << 0 << at(tue, 14, 30) << at(tue, 14, 30, 59) << true << true;
+    QTest::addRow("once, a second early") << int(Once) << 0 << at(tue, 14, 30) << at(tue, 14, 29, 59) << false << true;
+    QTest::addRow("once, a minute late") << int(Once) << 0 << at(tue, 14, 30) << at(tue, 14, 31) << false << true;
+    QTest::addRow("once at 07:00, at 10:00") << int(Once) << 0 << at(tue, 7, 0) << at(tue, 10, 0) << false << true;
+    QTest::addRow("once, seconds stored") << int(Once) << 0 << at(tue, 14, 30, 45) << at(tue, 14, 30, 5) << true << true;
+    QTest::addRow("once, yesterday") << int(Once) << 0 << at(tue.addDays(-1), 14, 30) << at(tue, 14, 30) << false << false;
+    QTest::addRow("once, same day last year") << int(Once) << 0 << at(tue.addYears(-1), 14, 30) << at(tue, 14, 30) << false << false;
+    QTest::addRow("every day, any stored date") << int(Daily) << 0 << at(QDate(2001, 1, 1), 8, 15) << at(tue, 8, 15) << true << false;
+    QTest::addRow("every day, other minute") << int(Daily) << 0 << at(QDate(2001, 1, 1), 8, 15) << at(tue, 8, 16) << false << false;
+    QTest::addRow("weekday 7 on a Sunday") << int(Weekly) << 7 << at(tue, 9, 0) << at(sun, 9, 0) << true << true;
+    QTest::addRow("weekday 7 on a Monday") << int(Weekly) << 7 << at(tue, 9, 0) << at(mon, 9, 0) << false << false;
+    QTest::addRow("weekday 1 on a Monday") << int(Weekly) << 1 << at(tue, 9, 0) << at(mon, 9, 0) << true << true;
+    QTest::addRow("weekday 0 on a Sunday") << int(Weekly) << 0 << at(tue, 9, 0) << at(sun, 9, 0) << false << false;
+    QTest::addRow("weekday 0 on a Monday") << int(Weekly) << 0 << at(tue, 9, 0) << at(mon, 9, 0) << false << false;
+    QTest::addRow("day 5 on the 5th") << int(Monthly) << 5 << at(QDate(2020, 1, 1), 9, 0) << at(tue, 9, 0) << true << true;
+    QTest::addRow("day 31 on 31 March") << int(Monthly) << 31 << at(tue, 9, 0) << at(QDate(2024, 3, 31), 9, 0) << true << true;
+    QTest::addRow("day 31 on 30 April") << int(Monthly) << 31 << at(tue, 9, 0) << at(QDate(2024, 4, 30), 9, 0) << false << false;
+    QTest::addRow("day 31 on 1 May") << int(Monthly) << 31 << at(tue, 9, 0) << at(QDate(2024, 5, 1), 9, 0) << false << false;
+    QTest::addRow("yearly of another year") << int(Yearly) << 0 << at(QDate(2023, 3, 5), 9, 0) << at(tue, 9, 0) << true << true;
+    QTest::addRow("yearly in its own year") << int(Yearly) << 0 << at(QDate(2023, 3, 5), 9, 0) << at(QDate(2023, 3, 5), 9, 0) << true << true;
+    QTest::addRow("yearly, other minute") << int(Yearly) << 0 << at(QDate(2023, 3, 5), 9, 0) << at(tue, 9, 1) << false << true;
+    QTest::addRow("yearly, next day") << int(Yearly) << 0 << at(QDate(2023, 3, 5), 9, 0) << at(tue.addDays(1), 9, 0) << false << false;
+    QTest::addRow("yearly, same day of another month") << int(Yearly) << 0 << at(QDate(2023, 4, 5), 9, 0) << at(tue, 9, 0) << false << false;
+    QTest::addRow("yearly 29 February") << int(Yearly) << 0 << at(QDate(2020, 2, 29), 9, 0) << at(QDate(2024, 2, 29), 9, 0) << true << true;
+    // clang-format on
+}
+
+void TestDue::fallsOnToday()
+{
+    QFETCH(int, kind);
+    QFETCH(int, key);
+    QFETCH(QDateTime, stored);
+    QFETCH(QDateTime, now);
+    QFETCH(bool, raised);
+    QFETCH(bool, counted);
+
+    FakeSeams seams;
+    AppFolderFixture app;
+    seams.clock.current = now;
+    addReminder(kind, QStringLiteral("R"), stored, key, QStringLiteral("task"));
+    FakePlayer player;
+
+    TCalendar().FireDueReminders(player);
+    QCOMPARE(seams.messages.texts(),
+        raised ? QStringList { QStringLiteral("R\rtask") } : QStringList {});
+
+    seams.messages.clear();
+    QCOMPARE(TCalendar().HasRemindersToday(), counted);
+    QVERIFY(seams.messages.shown.isEmpty());
+    QVERIFY(!DataModule1->ADOQueryComm.active());
+
+    // Nothing is written to the reminder tables: a raised reminder stays.
+    const char *tables[]
+        = { "TaskAlarm", "Everyday", "AlarmTaskWeek", "AlarmTaskMonth", "AlarmTaskYear" };
+    QCOMPARE(app.rows(QStringLiteral("select count(*) from ") + QLatin1String(tables[kind])),
+        QList<QStringList> { { QStringLiteral("1") } });
+}
+
+void TestDue::onlyEveryDayRemindersAreNotToday()
+{
+    FakeSeams seams;
+    AppFolderFixture app;
+    addReminder(Daily, QStringLiteral("a"), At1430);
+    addReminder(Daily, QStringLiteral("b"), At1430.addSecs(3600));
+    QVERIFY(!TCalendar().HasRemindersToday());
+    addReminder(Once, QStringLiteral("c"), QDateTime(At1430.date(), QTime(7, 0)));
+    QVERIFY(TCalendar().HasRemindersToday());
+}
+
+void TestDue::failingCountReachesCaller_data()
+{
+    QTest::addColumn<bool>("withDatabase");
+    QTest::addColumn<QString>("statement");
+    // The first count writes month and day with their leading zeros.
+    QTest::addRow("database missing")
+        << false
+        << QStringLiteral("select count(id) from TaskAlarm where year(AlarmTime)=2024 and "
+                          "month(AlarmTime)=03 and day(AlarmTime)=05");
+    // The last count still runs after the first one found a reminder.
+    QTest::addRow("last table missing")
+        << true
+        << QStringLiteral("select count(id) from AlarmTaskYear where day(AlarmDate)=5 and "
+                          "month(AlarmDate)=3");
+}
+
+void TestDue::failingCountReachesCaller()
+{
+    QFETCH(bool, withDatabase);
+    QFETCH(QString, statement);
+    FakeSeams seams;
+    AppFolderFixture app(withDatabase);
+    if (withDatabase) {
+        addReminder(Once, QStringLiteral("today"), At1430);
+        app.exec(QStringLiteral("drop table AlarmTaskYear"));
+    }
+    QVERIFY_THROWS_EXCEPTION(tockel::Error, TCalendar().HasRemindersToday());
+    QCOMPARE(seams.messages.shown.size(), 2);
+    QVERIFY(seams.messages.shown[0].text.endsWith(QStringLiteral("\r\n错误")));
+    QCOMPARE(seams.messages.shown[1].text, statement);
+    QVERIFY(!DataModule1->ADOQueryComm.active());
+}
+
+void TestDue::raisingOrderAndLastWallpaper_data()
+{
+    QTest::addColumn<bool>("activeDesktop");
+    QTest::addRow("desktop values") << false;
+    QTest::addRow("desktop shell") << true;
+}
+
+void TestDue::raisingOrderAndLastWallpaper()
+{
+    QFETCH(bool, activeDesktop);
+    FakeSeams seams;
+    AppFolderFixture app;
+    seams.desktop.activeDesktop = activeDesktop;
+    const QString soundA = app.writeFile(QStringLiteral("a.wav"), "RIFF");
+    const QString soundB = app.writeFile(QStringLiteral("b.wav"), "RIFF");
+    const QString pictureA = writePicture(app, QStringLiteral("a.bmp"), { 100, 50 }, Qt::red);
+    const QString pictureB = writePicture(app, QStringLiteral("b.bmp"), { 60, 40 }, Qt::blue);
+    // Stored weekly first: the once kind is still handled first.
+    addReminder(Weekly, QStringLiteral("weekly"), At1430, 2, QStringLiteral("w"), soundB, pictureB);
+    addReminder(Monthly, QStringLiteral("monthly"), At1430, 5, QStringLiteral("m"));
+    addReminder(Once, QStringLiteral("once"), At1430, 0, QStringLiteral("o"), soundA, pictureA);
+
+    FakePlayer player;
+    QList<QStringList> soundsAtBox;
+    QList<QStringList> wallpaperAtBox;
+    seams.messages.whileOpen = [&](const tockel::MessageRequest &) {
+        soundsAtBox << player.calls;
+        wallpaperAtBox << seams.desktop.calls;
+    };
+
+    TCalendar().FireDueReminders(player);
+
+    const QString rendered = app.path(QStringLiteral("tmp.bmp"));
+    const QStringList oneWallpaper = activeDesktop
+        ? QStringList { QStringLiteral("shell(%1)").arg(rendered) }
+        : registryCalls(rendered);
+    QCOMPARE(seams.messages.texts(),
+        (QStringList { QStringLiteral("once\ro"), QStringLiteral("weekly\rw"),
+            QStringLiteral("monthly\rm") }));
+    for (const auto &request : seams.messages.shown)
+        QCOMPARE(request.icon, tockel::MessageIcon::None);
+    // The sound starts before the box; the wallpaper follows after the box is closed.
+    const QStringList firstSound { QStringLiteral("open(%1)").arg(soundA), QStringLiteral("play") };
+    const QStringList bothSounds = firstSound
+        + QStringList { QStringLiteral("close"), QStringLiteral("open(%1)").arg(soundB),
+              QStringLiteral("play") };
+    QCOMPARE(soundsAtBox, (QList<QStringList> { firstSound, bothSounds, bothSounds }));
+    QCOMPARE(
+        wallpaperAtBox, (QList<QStringList> { {}, oneWallpaper, oneWallpaper + oneWallpaper }));
+    // The monthly reminder has no picture: the weekly one's stays.
+    QCOMPARE(seams.desktop.calls, oneWallpaper + oneWallpaper);
+    const QImage shown(rendered);
+    QCOMPARE(shown.size(), QSize(60, 40));
+    QCOMPARE(QColor(shown.pixel(30, 20)), QColor(Qt::blue));
+    QCOMPARE(app.rows(QStringLiteral("select filename from HveApp")),
+        (QList<QStringList> { { pictureA }, { pictureB } }));
+}
+
+void TestDue::unusablePictureLeavesWallpaper_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::addRow("none") << QString();
+    QTest::addRow("missing file") << QStringLiteral("missing.bmp");
+    QTest::addRow("not a picture") << QStringLiteral("broken.bmp");
+}
+
+void TestDue::unusablePictureLeavesWallpaper()
+{
+    QFETCH(QString, picture);
+    FakeSeams seams;
+    AppFolderFixture app;
+    app.writeFile(QStringLiteral("broken.bmp"), "this is no bitmap");
+    const QString path = picture.isEmpty() ? QString() : app.path(picture);
+    addReminder(Once, QStringLiteral("t"), At1430, 0, QStringLiteral("x"), QString(), path);
+    FakePlayer player;
+    TCalendar().FireDueReminders(player);
+    QCOMPARE(seams.messages.texts(), QStringList { QStringLiteral("t\rx") });
+    QVERIFY(seams.desktop.calls.isEmpty());
+    QVERIFY(player.calls.isEmpty());
+    QVERIFY(app.rows(QStringLiteral("select * from HveApp")).isEmpty());
+}
+
+void TestDue::unplayableSoundShowsItsTextAndGoesOn()
+{
+    FakeSeams seams;
+    AppFolderFixture app;
+    const QString sound = app.writeFile(QStringLiteral("noise.mp3"), "not a sound");
+    const QString picture = writePicture(app, QStringLiteral("p.bmp"), { 20, 10 }, Qt::green);
+    addReminder(Daily, QStringLiteral("t"), At1430, 0, QStringLiteral("x"), sound, picture);
+    FakePlayer player;
+    player.failOpenWith = QStringLiteral("Could not determine type of stream.");
+    TCalendar().FireDueReminders(player);
+    QCOMPARE(seams.messages.texts(),
+        (QStringList {
+            QStringLiteral("Could not determine type of stream."), QStringLiteral("t\rx") }));
+    QCOMPARE(seams.desktop.calls, registryCalls(app.path(QStringLiteral("tmp.bmp"))));
+}
+
+void TestDue::missingSoundPlaysNothing()
+{
+    FakeSeams seams;
+    AppFolderFixture app;
+    addReminder(Daily, QStringLiteral("t"), At1430, 0, QStringLiteral("x"),
+        app.path(QStringLiteral("gone.wav")));
+    FakePlayer player;
+    TCalendar().FireDueReminders(player);
+    QVERIFY(player.calls.isEmpty());
+    QCOMPARE(seams.messages.texts(), QStringList { QStringLiteral("t\rx") });
+}
+
+void TestDue::missingDatabaseShowsFirstSelectionOnly()
+{
+    FakeSeams seams;
+    AppFolderFixture app(false);
+    FakePlayer player;
+    for (int check = 1; check <= 2; ++check) {
+        seams.messages.clear();
+        TCalendar().FireDueReminders(player);
+        QCOMPARE(seams.messages.shown.size(), 2);
+        QVERIFY(
+            seams.messages.shown[0].text.contains(QStringLiteral("unable to open database file")));
+        QVERIFY(seams.messages.shown[0].text.endsWith(QStringLiteral("\r\n错误")));
+        QCOMPARE(seams.messages.shown[1].text, OnceSelectionAt1430);
+        seams.clock.current = seams.clock.current.addSecs(60);
+    }
+    QVERIFY(player.calls.isEmpty());
+    QVERIFY(seams.desktop.calls.isEmpty());
+    QVERIFY(!QFile::exists(app.path(QStringLiteral("DB1.MDB"))));
+}
+
+void TestDue::textsShownUnchanged_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("task");
+    QTest::addRow("quotes") << QStringLiteral("O'Brien's \"day\"")
+                            << QStringLiteral("it's 'quoted' \\ too");
+    QTest::addRow("line breaks") << QStringLiteral("two\r\nlines")
+                                 << QStringLiteral("first\r\nsecond\nthird");
+    QTest::addRow("non-ASCII") << QStringLiteral("Geburtstag Jürgen 生日")
+                               << QStringLiteral("Ünïcödé ✓ 错误");
+    QTest::addRow("empty task") << QStringLiteral("alone") << QString();
+}
+
+void TestDue::textsShownUnchanged()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, task);
+    FakeSeams seams;
+    AppFolderFixture app;
+    addReminder(Yearly, title, At1430, 0, task);
+    FakePlayer player;
+    TCalendar().FireDueReminders(player);
+    QCOMPARE(seams.messages.texts(), QStringList { title + QLatin1Char('\r') + task });
+}
+
+void TestDue::boxHeldIntoNextMinuteMovesLaterKinds()
+{
+    FakeSeams seams;
+    AppFolderFixture app;
+    addReminder(Once, QStringLiteral("A"), At1430);
+    addReminder(Daily, QStringLiteral("B"), At1430);
+    addReminder(Daily, QStringLiteral("C"), At1430.addSecs(60));
+    addReminder(Weekly, QStringLiteral("D"), At1430.addSecs(60), 2);
+    seams.clock.current = At1430.addSecs(40);
+    seams.messages.whileOpen = [&](const tockel::MessageRequest &request) {
+        if (request.text.startsWith(QLatin1Char('A')))
+            seams.clock.current = At1430.addSecs(65);
+    };
+    FakePlayer player;
+    TCalendar().FireDueReminders(player);
+    QCOMPARE(seams.messages.texts(),
+        (QStringList { QStringLiteral("A\r"), QStringLiteral("C\r"), QStringLiteral("D\r") }));
+}
+
+void TestDue::boxHeldPastMidnightMovesLaterKindsToNewDay()
+{
+    FakeSeams seams;
+    AppFolderFixture app;
+    const QDateTime lastMinute(QDate(2024, 3, 5), QTime(23, 59));
+    const QDateTime midnight(QDate(2024, 3, 6), QTime(0, 0));
+    addReminder(Once, QStringLiteral("A"), lastMinute);
+    addReminder(Weekly, QStringLiteral("Tuesday"), midnight, 2);
+    addReminder(Weekly, QStringLiteral("Wednesday"), midnight, 3);
+    addReminder(Monthly, QStringLiteral("sixth"), midnight, 6);
+    seams.clock.current = lastMinute;
+    seams.messages.whileOpen = [&](const tockel::MessageRequest &request) {
+        if (request.text.startsWith(QLatin1Char('A')))
+            seams.clock.current = midnight.addSecs(2);
+    };
+    FakePlayer player;
+    TCalendar().FireDueReminders(player);
+    QCOMPARE(seams.messages.texts(),
+        (QStringList {
+            QStringLiteral("A\r"), QStringLiteral("Wednesday\r"), QStringLiteral("sixth\r") }));
+}
+
+void TestDue::allRowsReadBeforeRaising()
+{
+    FakeSeams seams;
+    AppFolderFixture app;
+    const QString picture = writePicture(app, QStringLiteral("p.bmp"), { 20, 10 }, Qt::green);
+    for (const char *title : { "first", "second", "third" })
+        addReminder(Once, QLatin1String(title), At1430, 0, {}, {}, picture);
+    // A wallpaper change while the box is open closes the shared connection.
+    seams.messages.whileOpen
+        = [](const tockel::MessageRequest &) { DataModule1->ADOConnection1.close(); };
+    FakePlayer player;
+    TCalendar().FireDueReminders(player);
+    QCOMPARE(seams.messages.texts(),
+        (QStringList {
+            QStringLiteral("first\r"), QStringLiteral("second\r"), QStringLiteral("third\r") }));
+    QCOMPARE(app.rows(QStringLiteral("select count(*) from HveApp")),
+        QList<QStringList> { { QStringLiteral("3") } });
+}
+
+void TestDue::unhandledErrorEndsCheckSilently()
+{
+    FakeSeams seams;
+    AppFolderFixture app;
+    const QString picture = writePicture(app, QStringLiteral("p.bmp"), { 20, 10 }, Qt::green);
+    addReminder(Once, QStringLiteral("first"), At1430, 0, {}, {}, picture);
+    addReminder(Once, QStringLiteral("second"), At1430, 0, {}, {}, picture);
+    addReminder(Daily, QStringLiteral("daily"), At1430);
+    seams.desktop.failWrites = true;
+    FakePlayer player;
+    TCalendar().FireDueReminders(player);
+    // The failing wallpaper write ends the check: no error box, nothing more raised.
+    QCOMPARE(seams.messages.texts(), QStringList { QStringLiteral("first\r") });
+    // The next check starts afresh.
+    seams.desktop.failWrites = false;
+    seams.messages.clear();
+    TCalendar().FireDueReminders(player);
+    QCOMPARE(seams.messages.texts(),
+        (QStringList {
+            QStringLiteral("first\r"), QStringLiteral("second\r"), QStringLiteral("daily\r") }));
+}
+
+QTEST_GUILESS_MAIN(TestDue)
+#include "test_due.moc"
