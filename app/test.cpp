@@ -7,6 +7,7 @@
 #include "MediaPlayer.h"
 #include "PlainPopupMenu.h"
 #include "UfrmAbout.h"
+#include "UfrmAddNew.h"
 #include "UfrmOptions.h"
 #include "UfrmReminderReview.h"
 #include "Unit1.h"
@@ -287,7 +288,12 @@ void TForm1::showTodayListFromTray()
     ShowTodayList();
 }
 
-void TForm1::ActionAddRmdExecute() {}
+// The add dialog frees itself when its modal run ends.
+void TForm1::ActionAddRmdExecute()
+{
+    FormAddNew = new TFormAddNew;
+    FormAddNew->exec();
+}
 void TForm1::ActionReminderReviewExecute()
 {
     ShowReminderReview(nullptr);

@@ -1,6 +1,5 @@
 // The change notice on a real X server: the root window's background, its published pixmap, the
-// freeing of the previous one, and the desktop-window test. Uses the display in DISPLAY, or starts
-// its own Xvfb when none is set.
+// freeing of the previous one, and the desktop-window test, on an Xvfb of 1024 x 768 of its own.
 #include "CommandRunner.h"
 #include "LinuxDesktop.h"
 #include "X11Desktop.h"
@@ -101,9 +100,10 @@ private:
 
 void TestRootWallpaperX11::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        // Xvfb picks a free display number and writes it to the descriptor given; it ends with
-        // the test, also when the test is killed.
+    {
+        // A display of its own, of a known size, whose monitors the test may change. Xvfb picks a
+        // free display number and writes it to the descriptor given; it ends with the test, also
+        // when the test is killed.
         m_xvfb.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_xvfb.start(QStringLiteral("Xvfb"),
                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),

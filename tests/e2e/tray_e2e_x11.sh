@@ -80,13 +80,13 @@ pixel() { import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | gre
 list=$(wait_for "Today Reminder" 30)
 check "the list window opens at start-up" '[ -n "$list" ]'
 
-# The wallpaper action ran before that: the red picture centred on the black root.
+[ -n "$list" ] && press_in "$list" Escape
+check "the list window closes" 'wait_gone "Today Reminder" 10'
+
+# The wallpaper action ran before the list opened: the red picture centred on the black root.
 eval "$(xdotool getdisplaygeometry --shell)"
 check "the root window shows the picture centred" '[ "$(pixel $((WIDTH / 2)) $((HEIGHT / 2)))" = "#FF0000" ]'
 check "the root window is black around the picture" '[ "$(pixel 5 $((HEIGHT - 5)))" = "#000000" ]'
-
-[ -n "$list" ] && press_in "$list" Escape
-check "the list window closes" 'wait_gone "Today Reminder" 10'
 
 # The tray icon is the only client of trayer.
 tray=$(xdotool search --class trayer 2>/dev/null | head -n 1)
