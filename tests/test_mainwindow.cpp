@@ -1,6 +1,8 @@
 // The hidden main window: the wallpaper action, the three timers, the start-up sequence, the tray
 // buttons, the menu and the close request, with the fake clock and seams.
 #include "Data.h"
+#include "Error.h"
+#include "StandardErrorBox.h"
 #include "Fakes.h"
 #include "IniFile.h"
 #include "PictureFiles.h"
@@ -9,6 +11,8 @@
 #include "test.h"
 
 #include <QAction>
+#include <QApplication>
+#include <functional>
 #include <QDir>
 #include <QMenu>
 #include <QPropertyAnimation>
@@ -121,8 +125,11 @@ void TestMainWindow::failingWallpaperActionKeepsTheDay()
     TForm1 form;
     QVERIFY_THROWS_EXCEPTION(tockel::Error, form.ActionWallPaperExecute());
     QVERIFY(LastWallpaperDay.isEmpty());
-    // Through its timer the error reaches the standard error box and the program goes on.
-    form.Timer2->onTimer();
+    // A timer runs its handler through the standard error box guard.
+    QVERIFY(!tockel::guarded(form.Timer2->onTimer));
+    QCOMPARE(seams.messages.shown.size(), 1);
+    QCOMPARE(seams.messages.shown.at(0).icon, tockel::MessageIcon::Critical);
+    QCOMPARE(seams.messages.shown.at(0).text, QStringLiteral("Failed to set data for 'TileWallPaper'"));
     QVERIFY(LastWallpaperDay.isEmpty());
 }
 
@@ -285,19 +292,25 @@ void TestMainWindow::trayButtons()
     FakeSeams seams;
     AppFolderFixture app;
     TForm1 form;
-    int shown = 0;
-    int nested = 0;
-    // A left click while the list is open does nothing; the list is closed after that.
-    QTimer::singleShot(30, [&] {
-        if (Form2) {
-            form.WMTrayNotify(QSystemTrayIcon::Trigger);
-            nested = Form2 ? 1 : 0;
+    int lists = 0;
+    // A left click while the list is open does nothing; then the list is closed.
+    std::function<void()> whenShown = [&] {
+        if (!Form2) {
+            QTimer::singleShot(10, whenShown);
+            return;
         }
-    });
-    closeListWhenShown(&shown);
+        TForm2 *open = Form2;
+        form.WMTrayNotify(QSystemTrayIcon::Trigger);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            lists += qobject_cast<TForm2 *>(w) && w->isVisible() ? 1 : 0;
+        QCOMPARE(Form2, open);
+        Form2->reject();
+        if (QPropertyAnimation *animation = Form2->hideAnimation())
+            animation->setCurrentTime(animation->duration());
+    };
+    QTimer::singleShot(10, whenShown);
     form.WMTrayNotify(QSystemTrayIcon::Trigger);
-    QCOMPARE(shown, 1);
-    QCOMPARE(nested, 1);
+    QCOMPARE(lists, 1);
     QVERIFY(!Form2);
     form.WMTrayNotify(QSystemTrayIcon::DoubleClick); // ignored
     QVERIFY(!Form2);
