@@ -16,7 +16,16 @@ export DISPLAY
 trap 'kill "$(cat "$pidfile")" 2>/dev/null || true; rm -f "$pidfile"' EXIT
 unset WAYLAND_DISPLAY
 
-(cd "$build" && ctest --output-on-failure -j"$(nproc)" --timeout 600)
+# A short, bounded fuzzing run of the picture decoders (clang's libFuzzer); its log is shown only
+# when it finds something.
+fuzzlog="$build/fuzz.log"
+if tests/fuzz/run.sh 20 >"$fuzzlog" 2>&1; then
+  echo "Picture fuzzing: no findings (log in $fuzzlog)"
+else
+  tail -n 80 "$fuzzlog"
+  echo "Picture fuzzing found a problem (log in $fuzzlog)"
+  exit 1
+fi
 
-# A short, bounded fuzzing run of the picture decoders (clang's libFuzzer).
-tests/fuzz/run.sh 20
+cd "$build"
+ctest --output-on-failure -j"$(nproc)" --timeout 600
