@@ -51,7 +51,8 @@ int main(int argc, char **argv)
     Form1 = &form;
     tockel::guarded([&] { form.FormCreate(); });
 
-    const int rc = app.exec();
+    // "exit" chosen inside the start-up list ended the nested loops before the main one began.
+    const int rc = form.exiting() ? 0 : app.exec();
     Form1 = nullptr;
     DataModule1 = nullptr;
     return rc;

@@ -273,7 +273,10 @@ void TForm1::ActionHideExecute()
 void TForm1::ActionExitExecute()
 {
     RemoveTrayIcon();
-    QCoreApplication::quit();
+    m_exiting = true;
+    // exit() ends every running loop at once, open modal windows included; quit() would first ask
+    // each window to close, and a window that closes in its own time would hold the program.
+    QCoreApplication::exit(0);
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

@@ -60,6 +60,8 @@ public:
     QMenu *bsSkinPopupMenu1 = nullptr;
 
     QSystemTrayIcon *trayIcon() const { return m_tray; }
+    // True once "exit" was chosen, also when that happened before the main loop started.
+    bool exiting() const { return m_exiting; }
 
 protected:
     // FormClose: a close request only hides the window; the program goes on.
@@ -74,6 +76,7 @@ private:
     QSystemTrayIcon *m_tray = nullptr;
     QTimer *m_trayWait = nullptr;
     bool m_trayRemoved = false;
+    bool m_exiting = false;
 };
 
 extern TForm1 *Form1;

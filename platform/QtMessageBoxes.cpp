@@ -1,5 +1,7 @@
 #include "QtMessageBoxes.h"
 
+#include "Modal.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -30,6 +32,7 @@ bool QtMessageBoxes::show(const MessageRequest &request)
     // Reminder texts are the user's own: never read them as rich text.
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
+    makeModalBesideTray(&box);
     return box.exec() == QMessageBox::Ok;
 }
 

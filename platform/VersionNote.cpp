@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <cstring>
+#include <string_view>
 #include <elf.h>
 
 namespace tockel {
@@ -11,16 +12,16 @@ namespace {
 constexpr char NoteName[] = "Tockel"; // owner name of the note, type 1
 
 template <class T>
-bool readAt(const QByteArray &data, quint64 offset, T &out)
+bool readAt(std::string_view data, quint64 offset, T &out)
 {
     if (offset > quint64(data.size()) || quint64(data.size()) - offset < sizeof(T))
         return false;
-    std::memcpy(&out, data.constData() + offset, sizeof(T));
+    std::memcpy(&out, data.data() + offset, sizeof(T));
     return true;
 }
 
 // Walks the notes of one SHT_NOTE section for ours.
-QString findInNotes(const QByteArray &data, quint64 offset, quint64 size)
+QString findInNotes(std::string_view data, quint64 offset, quint64 size)
 {
     const quint64 end = offset + size;
     if (end < offset || end > quint64(data.size()))
@@ -38,9 +39,9 @@ QString findInNotes(const QByteArray &data, quint64 offset, quint64 size)
         if (next > end || next <= pos)
             return {};
         if (header[2] == 1 && nameSize == sizeof(NoteName) && descSize == 16
-            && std::memcmp(data.constData() + namePos, NoteName, sizeof(NoteName)) == 0) {
+            && std::memcmp(data.data() + namePos, NoteName, sizeof(NoteName)) == 0) {
             quint32 v[4];
-            std::memcpy(v, data.constData() + descPos, sizeof(v));
+            std::memcpy(v, data.data() + descPos, sizeof(v));
             return QStringLiteral("%1.%2.%3.%4").arg(v[0]).arg(v[1]).arg(v[2]).arg(v[3]);
         }
         pos = next;
@@ -49,7 +50,7 @@ QString findInNotes(const QByteArray &data, quint64 offset, quint64 size)
 }
 
 template <class Ehdr, class Shdr>
-QString findVersion(const QByteArray &data)
+QString findVersion(std::string_view data)
 {
     Ehdr eh;
     if (!readAt(data, 0, eh) || eh.e_shentsize != sizeof(Shdr))
@@ -75,8 +76,9 @@ QString versionTextOf(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return none;
-    const QByteArray data = file.readAll();
-    if (data.size() < EI_NIDENT || std::memcmp(data.constData(), ELFMAG, SELFMAG) != 0)
+    const QByteArray bytes = file.readAll();
+    const std::string_view data(bytes.constData(), size_t(bytes.size()));
+    if (data.size() < EI_NIDENT || std::memcmp(data.data(), ELFMAG, SELFMAG) != 0)
         return none;
     QString found;
     if (data[EI_CLASS] == ELFCLASS64)

@@ -1,5 +1,6 @@
 #include "SkinMessage.h"
 
+#include "Modal.h"
 #include "QtMessageBoxes.h"
 #include "SkinData.h"
 #include "SkinnedForm.h"
@@ -84,5 +85,6 @@ bool showSkinnedMessage(const tockel::MessageRequest &request, QWidget *parent)
     ok->setFocus();
 
     box.setClientSize(width, buttonTop + buttonHeight + margin);
+    tockel::makeModalBesideTray(&box);
     return box.exec() == QDialog::Accepted;
 }

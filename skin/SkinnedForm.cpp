@@ -2,6 +2,7 @@
 
 #include "BusinessSkinForm.h"
 #include "CalendarClass.h"
+#include "Modal.h"
 #include "SkinData.h"
 
 #include <QScreen>
@@ -11,6 +12,7 @@
 TSkinnedForm::TSkinnedForm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
+    tockel::makeModalBesideTray(this);
     bsSkinData1 = new TbsSkinData(this);
     bsSkinData1->setObjectName(QStringLiteral("bsSkinData1"));
     m_client = new QWidget(this);

@@ -133,6 +133,30 @@ if [ -n "$icon" ]; then
   check "the icon is gone" '[ -z "$(xdotool search --onlyvisible --classname Tockel 2>/dev/null)" ]'
 fi
 
+# "exit" while the start-up list is still open ends the program too.
+"$work/Tockel/Tockel" >>"$work/tockel.log" 2>&1 &
+tockel=$!
+pids+=($tockel)
+list=$(wait_for "Today Reminder" 30)
+check "the list opens again at the next start" '[ -n "$list" ]'
+icon=""
+for i in $(seq 1 20); do
+  icon=$(xdotool search --onlyvisible --classname Tockel 2>/dev/null | while read -r w; do
+    eval "$(xdotool getwindowgeometry --shell "$w")"; [ "$WIDTH" -le 64 ] && echo "$w"; done | head -n 1)
+  [ -n "$icon" ] && break
+  sleep 0.5
+done
+if [ -n "$icon" ] && [ -n "$list" ]; then
+  click_icon 3
+  sleep 1
+  xdotool key Up Return
+  end=$((SECONDS + 20))
+  while kill -0 "$tockel" 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.3; done
+  check "exit from the menu over the open list ends the program" '! kill -0 "$tockel" 2>/dev/null'
+else
+  bad "exit from the menu over the open list ends the program (no icon or list)"
+fi
+
 if [ "$failed" -gt 0 ]; then
   echo "--- program output"
   cat "$work/tockel.log"
