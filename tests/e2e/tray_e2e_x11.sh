@@ -74,6 +74,16 @@ press_in() { # window key: keyboard focus follows the pointer without a window m
   sleep 0.3
   xdotool key "$2"
 }
+find_icon() { # the program's small window inside the tray host, waited for up to 10 seconds
+  local i w
+  for i in $(seq 1 20); do
+    w=$(xdotool search --onlyvisible --classname Tockel 2>/dev/null | while read -r w; do
+      eval "$(xdotool getwindowgeometry --shell "$w")"; [ "$WIDTH" -le 64 ] && echo "$w"; done | head -n 1)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.5
+  done
+  return 1
+}
 pixel() { import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-F]\{6\}' | head -n 1; }
 
 # Start-up: reminders fall on today, so today's list opens by itself.
@@ -91,19 +101,20 @@ check "the root window is black around the picture" '[ "$(pixel 5 $((HEIGHT - 5)
 # The tray icon is the only client of trayer.
 tray=$(xdotool search --class trayer 2>/dev/null | head -n 1)
 icon=""
-if [ -n "$tray" ]; then
-  for i in $(seq 1 20); do
-    icon=$(xdotool search --onlyvisible --classname Tockel 2>/dev/null | while read -r w; do
-      eval "$(xdotool getwindowgeometry --shell "$w")"; [ "$WIDTH" -le 64 ] && echo "$w"; done | head -n 1)
-    [ -n "$icon" ] && break
-    sleep 0.5
-  done
-fi
+[ -n "$tray" ] && icon=$(find_icon)
 check "the tray icon appears" '[ -n "$icon" ]'
 
 click_icon() { # button
   eval "$(xdotool getwindowgeometry --shell "$icon")"
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click "$1"
+}
+exit_from_menu() { # right click, then "exit", the last item (Up from no current item); waits for the end
+  local end
+  click_icon 3
+  sleep 1
+  xdotool key Up Return
+  end=$((SECONDS + 20))
+  while kill -0 "$tockel" 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.3; done
 }
 if [ -n "$icon" ]; then
   click_icon 1
@@ -120,12 +131,7 @@ check "the once reminder is raised within its minute" '[ -n "$box" ]'
 wait_gone "Tockel" 10
 
 if [ -n "$icon" ]; then
-  click_icon 3
-  sleep 1
-  # Up from no current item reaches the last item, "exit".
-  xdotool key Up Return
-  end=$((SECONDS + 20))
-  while kill -0 "$tockel" 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.3; done
+  exit_from_menu
   check "exit from the menu ends the program" '! kill -0 "$tockel" 2>/dev/null'
   wait "$tockel" 2>/dev/null
   rc=$?
@@ -139,19 +145,9 @@ tockel=$!
 pids+=($tockel)
 list=$(wait_for "Today Reminder" 30)
 check "the list opens again at the next start" '[ -n "$list" ]'
-icon=""
-for i in $(seq 1 20); do
-  icon=$(xdotool search --onlyvisible --classname Tockel 2>/dev/null | while read -r w; do
-    eval "$(xdotool getwindowgeometry --shell "$w")"; [ "$WIDTH" -le 64 ] && echo "$w"; done | head -n 1)
-  [ -n "$icon" ] && break
-  sleep 0.5
-done
+icon=$(find_icon)
 if [ -n "$icon" ] && [ -n "$list" ]; then
-  click_icon 3
-  sleep 1
-  xdotool key Up Return
-  end=$((SECONDS + 20))
-  while kill -0 "$tockel" 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.3; done
+  exit_from_menu
   check "exit from the menu over the open list ends the program" '! kill -0 "$tockel" 2>/dev/null'
 else
   bad "exit from the menu over the open list ends the program (no icon or list)"
