@@ -69,6 +69,9 @@ private Q_SLOTS:
     void startUpWithMissingDatabaseStopsAtTheWallpaper();
     void trayButtons();
     void menuItemsInOrder();
+    void menuCommandsOpenTheirDialogs_data();
+    void menuCommandsOpenTheirDialogs();
+    void secondDialogOfTheSameKindOpensOnTop();
     void closeRequestOnlyHides();
 };
 
@@ -331,6 +334,57 @@ void TestMainWindow::menuItemsInOrder()
     }
     QCOMPARE(items, (QStringList{"Add A New Reminder", "Reminder Review", "-", "Options", "-",
                                  "Hide This PopMenu", "-", "About", "-", "exit"}));
+}
+
+void TestMainWindow::menuCommandsOpenTheirDialogs_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("caption");
+    QTest::addRow("add") << "ActionAddRmd" << "Add A New Reminder";
+    QTest::addRow("review") << "ActionReminderReview" << "Reminder Review";
+    QTest::addRow("options") << "ActionOptions" << "Options";
+    QTest::addRow("about") << "ActionAbout" << "About";
+}
+
+// Each command opens a fresh dialog modally; the command returns once it is closed.
+void TestMainWindow::menuCommandsOpenTheirDialogs()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, caption);
+    FakeSeams seams;
+    AppFolderFixture app;
+    TForm1 form;
+    QString seen;
+    QTimer::singleShot(50, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        QVERIFY(modal);
+        seen = modal->windowTitle();
+        modal->close();
+    });
+    form.findChild<QAction *>(action)->trigger();
+    QCOMPARE(seen, caption);
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(seams.messages.shown.isEmpty());
+}
+
+void TestMainWindow::secondDialogOfTheSameKindOpensOnTop()
+{
+    FakeSeams seams;
+    AppFolderFixture app;
+    TForm1 form;
+    int open = 0;
+    QTimer::singleShot(50, [&] {
+        // The tray menu works while the first is open: a second options dialog opens on top.
+        QTimer::singleShot(50, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                open += w->isVisible() && w->windowTitle() == QLatin1String("Options") ? 1 : 0;
+            QApplication::activeModalWidget()->close();
+        });
+        form.ActionOptions->trigger();
+        QApplication::activeModalWidget()->close();
+    });
+    form.ActionOptions->trigger();
+    QCOMPARE(open, 2);
 }
 
 void TestMainWindow::closeRequestOnlyHides()

@@ -139,13 +139,19 @@ if [ -n "$icon" ]; then
   check "the icon is gone" '[ -z "$(xdotool search --onlyvisible --classname Tockel 2>/dev/null)" ]'
 fi
 
-# "exit" while the start-up list is still open ends the program too.
+# The next start comes before the tray host (as at login, before the panel): the icon appears once
+# the host does. Then "exit" while the start-up list is still open ends the program too.
+kill "${pids[0]}" 2>/dev/null
 "$work/Tockel/Tockel" >>"$work/tockel.log" 2>&1 &
 tockel=$!
 pids+=($tockel)
 list=$(wait_for "Today Reminder" 30)
 check "the list opens again at the next start" '[ -n "$list" ]'
+sleep 2
+trayer --edge top --align right --widthtype request --height 32 --SetDockType false >/dev/null 2>&1 &
+pids+=($!)
 icon=$(find_icon)
+check "the icon appears when a tray host starts later" '[ -n "$icon" ]'
 if [ -n "$icon" ] && [ -n "$list" ]; then
   exit_from_menu
   check "exit from the menu over the open list ends the program" '! kill -0 "$tockel" 2>/dev/null'
