@@ -17,10 +17,8 @@ class TestSettings : public QObject
 private Q_SLOTS:
     void wallpaperFolder_data();
     void wallpaperFolder();
-    void wheelInterval_data();
-    void wheelInterval();
-    void autoRun_data();
-    void autoRun();
+    void textReaders_data();
+    void textReaders();
     void skinSettings_data();
     void skinSettings();
     void readsNeverCreateTheFile();
@@ -62,53 +60,43 @@ void TestSettings::wallpaperFolder()
     QCOMPARE(TCalendar().ReadWallpaperFolder(), expected);
 }
 
-void TestSettings::wheelInterval_data()
+// The interval and autorun readers; settings "" means no settings file at all.
+void TestSettings::textReaders_data()
 {
+    QTest::addColumn<QString>("reader");
     QTest::addColumn<QByteArray>("settings");
     QTest::addColumn<QString>("expected");
-    QTest::addRow("no file") << QByteArray() << "false";
-    QTest::addRow("600") << QByteArray("[WallPaper]\nWheel Interval=600\n") << "600";
-    QTest::addRow("0") << QByteArray("[WallPaper]\nWheel Interval=0\n") << "0";
-    QTest::addRow("kept as read") << QByteArray("[WallPaper]\nWheel Interval=+0600\n") << "+0600";
-    QTest::addRow("negative") << QByteArray("[WallPaper]\nWheel Interval=-5\n") << "-5";
-    QTest::addRow("letters") << QByteArray("[WallPaper]\nWheel Interval=ten\n") << "false";
-    QTest::addRow("absent") << QByteArray("[WallPaper]\nDIR=x\n") << "false";
-    QTest::addRow("other case") << QByteArray("[WALLPAPER]\nwheel interval=90\n") << "90";
-    QTest::addRow("no blank is another key") << QByteArray("[WallPaper]\nWheelInterval=90\n") << "false";
+    const QString interval = QStringLiteral("interval");
+    QTest::addRow("interval, no file") << interval << QByteArray() << "false";
+    QTest::addRow("interval 600") << interval << QByteArray("[WallPaper]\nWheel Interval=600\n") << "600";
+    QTest::addRow("interval 0") << interval << QByteArray("[WallPaper]\nWheel Interval=0\n") << "0";
+    QTest::addRow("interval kept as read") << interval << QByteArray("[WallPaper]\nWheel Interval=+0600\n") << "+0600";
+    QTest::addRow("interval negative") << interval << QByteArray("[WallPaper]\nWheel Interval=-5\n") << "-5";
+    QTest::addRow("interval letters") << interval << QByteArray("[WallPaper]\nWheel Interval=ten\n") << "false";
+    QTest::addRow("interval absent") << interval << QByteArray("[WallPaper]\nDIR=x\n") << "false";
+    QTest::addRow("interval other case") << interval << QByteArray("[WALLPAPER]\nwheel interval=90\n") << "90";
+    QTest::addRow("interval key without blank") << interval << QByteArray("[WallPaper]\nWheelInterval=90\n") << "false";
+    const QString autoRun = QStringLiteral("autorun");
+    QTest::addRow("autorun, no file") << autoRun << QByteArray() << "false";
+    QTest::addRow("autorun written as Autorun") << autoRun << QByteArray("[Run]\nAutorun=true\n") << "true";
+    QTest::addRow("autorun lower case") << autoRun << QByteArray("[run]\nautorun=true\n") << "true";
+    QTest::addRow("autorun absent") << autoRun << QByteArray("[Run]\n") << "None";
+    QTest::addRow("autorun unchanged text") << autoRun << QByteArray("[Run]\nAutoRun=True\n") << "True";
+    QTest::addRow("autorun empty value") << autoRun << QByteArray("[Run]\nAutoRun=\n") << "";
 }
 
-void TestSettings::wheelInterval()
+void TestSettings::textReaders()
 {
+    QFETCH(QString, reader);
     QFETCH(QByteArray, settings);
     QFETCH(QString, expected);
     FakeSeams seams;
     AppFolderFixture app(false);
     if (!settings.isEmpty())
         app.writeFile(QStringLiteral("cfg.ini"), settings);
-    QCOMPARE(TCalendar().ReadWheelInterval(), expected);
-}
-
-void TestSettings::autoRun_data()
-{
-    QTest::addColumn<QByteArray>("settings");
-    QTest::addColumn<QString>("expected");
-    QTest::addRow("no file") << QByteArray() << "false";
-    QTest::addRow("written key Autorun") << QByteArray("[Run]\nAutorun=true\n") << "true";
-    QTest::addRow("lower case") << QByteArray("[run]\nautorun=true\n") << "true";
-    QTest::addRow("absent") << QByteArray("[Run]\n") << "None";
-    QTest::addRow("unchanged text") << QByteArray("[Run]\nAutoRun=True\n") << "True";
-    QTest::addRow("empty value") << QByteArray("[Run]\nAutoRun=\n") << "";
-}
-
-void TestSettings::autoRun()
-{
-    QFETCH(QByteArray, settings);
-    QFETCH(QString, expected);
-    FakeSeams seams;
-    AppFolderFixture app(false);
-    if (!settings.isEmpty())
-        app.writeFile(QStringLiteral("cfg.ini"), settings);
-    QCOMPARE(TCalendar().ReadAutoRun(), expected);
+    TCalendar calendar;
+    QCOMPARE(reader == QLatin1String("interval") ? calendar.ReadWheelInterval() : calendar.ReadAutoRun(),
+             expected);
 }
 
 void TestSettings::skinSettings_data()
