@@ -33,14 +33,15 @@ unset XDG_CURRENT_DESKTOP WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFO
 printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$work/asound.conf"
 export ALSA_CONFIG_PATH="$work/asound.conf" PULSE_SERVER=unix:/nonexistent
 
-# A once reminder for the minute of the first due check (a minute after start) and the next one,
-# so that one of them is raised whichever side of a minute boundary the check falls.
+# Once reminders for the minutes around the first due check (a minute after start, give or take
+# the start-up time): exactly one of them falls in the check's minute, wherever minutes turn.
 now=$(date +%s)
-m1=$(date -d "@$((now + 62))" '+%Y-%m-%d %H:%M:00')
-m2=$(date -d "@$((now + 122))" '+%Y-%m-%d %H:%M:00')
+m1=$(date -d "@$((now + 50))" '+%Y-%m-%d %H:%M:00')
+m2=$(date -d "@$((now + 75))" '+%Y-%m-%d %H:%M:00')
 sqlite3 "$work/Tockel/DB1.MDB" \
-  "insert into TaskAlarm(Title,Task,AlarmTime,voice,picture) values('E2E title','E2E task','$m1','','');
-   insert into TaskAlarm(Title,Task,AlarmTime,voice,picture) values('E2E title','E2E task','$m2','','');"
+  "insert into TaskAlarm(Title,Task,AlarmTime,voice,picture) values('E2E title','E2E task','$m1','','');"
+[ "$m2" != "$m1" ] && sqlite3 "$work/Tockel/DB1.MDB" \
+  "insert into TaskAlarm(Title,Task,AlarmTime,voice,picture) values('E2E title','E2E task','$m2','','');"
 
 trayer --edge top --align right --widthtype request --height 32 --SetDockType false >/dev/null 2>&1 &
 pids+=($!)
@@ -125,7 +126,7 @@ if [ -n "$icon" ]; then
 fi
 
 # The first due check comes a minute after start and raises the reminder in a box titled Tockel.
-box=$(wait_for "Tockel" 150)
+box=$(wait_for "Tockel" 100)
 check "the once reminder is raised within its minute" '[ -n "$box" ]'
 [ -n "$box" ] && press_in "$box" Return
 wait_gone "Tockel" 10
