@@ -1,7 +1,6 @@
 #include "Icons.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 
 namespace {
@@ -67,7 +66,6 @@ QPixmap drawGlyph(int index)
     case 7: { // options: a cog
         p.setBrush(QColor(150, 150, 160));
         p.setPen(QPen(QColor(70, 70, 80), 1));
-        QPainterPath cog;
         for (int i = 0; i < 8; ++i) {
             p.save();
             p.translate(8, 8);

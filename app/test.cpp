@@ -6,14 +6,14 @@
 #include "Icons.h"
 #include "MediaPlayer.h"
 #include "PlainPopupMenu.h"
+#include "Seams.h"
+#include "StandardErrorBox.h"
+#include "TheGlobal.h"
 #include "UfrmAbout.h"
 #include "UfrmAddNew.h"
 #include "UfrmOptions.h"
 #include "UfrmReminderReview.h"
 #include "Unit1.h"
-#include "Seams.h"
-#include "StandardErrorBox.h"
-#include "TheGlobal.h"
 
 #include <QAction>
 #include <QCloseEvent>
