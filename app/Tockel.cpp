@@ -9,9 +9,13 @@
 #include "skin/SkinMessage.h"
 #include "platform/StandardErrorBox.h"
 #include "platform/linux/XdgAutoStart.h"
+#include "platform/linux/DesktopValues.h"
+#include "platform/LeftoverFiles.h"
+#include "platform/LocalPath.h"
 #include "app/test.h"
 
 #include <QApplication>
+#include <QFile>
 
 int main(int argc, char **argv)
 {
@@ -30,12 +34,26 @@ int main(int argc, char **argv)
     // The skins are drawn over Fusion, the same look on every desktop.
     QApplication::setStyle(QStringLiteral("Fusion"));
 
+    // A folder whose name is not valid UTF-8 reaches Qt with its odd bytes replaced; the files of
+    // the program's own folder are opened by its real bytes.
+    const QString folder = executableFolder();
+    const QByteArray folderBytes = tockel::executableFolderBytes();
+    if (!folderBytes.isEmpty() && QFile::encodeName(folder) != folderBytes)
+        tockel::registerFolderBytes(folder, folderBytes);
+
+    // Temporaries that a save cut short by a kill left behind.
+    tockel::XdgAutoStart autoStart;
+    const QStringList saved = {folder + QStringLiteral("tmp.bmp"), folder + QStringLiteral("cfg.ini"),
+                               tockel::DesktopValues::defaultFile(),
+                               autoStart.entryPath(QStringLiteral("Tockel"))};
+    for (const QString &file : saved)
+        tockel::removeLeftoverSaveFiles(file);
+
     tockel::SystemClock clock;
     tockel::QtMessageBoxes messages;
     messages.skinnedBox = [](const tockel::MessageRequest &request) {
         return showSkinnedMessage(request);
     };
-    tockel::XdgAutoStart autoStart;
     tockel::LinuxDesktop desktop;
     tockel::Seams &seams = tockel::seams();
     seams.clock = &clock;

@@ -1,12 +1,15 @@
 #include "core/Data.h"
 
+#include "platform/BoundedRead.h"
 #include "platform/Error.h"
+#include "platform/LocalPath.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QUrl>
 #include <limits>
 #include <sqlite3.h>
+#include <time.h>
 
 using tockel::Error;
 
@@ -90,6 +93,41 @@ QString sqlErrorText(const QSqlError &error)
 
 int connectionCounter = 0;
 
+qint64 monotonicMs()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// While another program holds the file locked, a statement waits at most BusyWaitMs for it, on the
+// GUI thread. Once a wait ran out, the statements of the next BusyWaitMs fail at once, so that a
+// handler running several statements against a held lock is not held for each of them.
+int busyWait(void *data, int count)
+{
+    auto *state = static_cast<BusyState *>(data);
+    const qint64 now = monotonicMs();
+    if (count == 0) {
+        if (now < state->failFastUntil)
+            return 0;
+        state->waitStarted = now;
+    }
+    const qint64 waited = now - state->waitStarted;
+    if (waited >= BusyWaitMs) {
+        state->failFastUntil = now + BusyWaitMs;
+        return 0;
+    }
+    sqlite3_sleep(int(std::min<qint64>(10, BusyWaitMs - waited)));
+    return 1;
+}
+
+// The state outlives the connection: while the file stays locked, opening it fails too, and the
+// next open must not wait anew.
+void installBusyWait(QSqlDatabase &db, BusyState &state)
+{
+    sqlite3_busy_handler(sqliteHandle(db), busyWait, &state);
+}
+
 } // namespace
 
 QString dateTimeToDb(const QDateTime &value)
@@ -161,14 +199,29 @@ void AdoConnection::open()
     const QString path = dataSource();
     if (path.isEmpty())
         throw Error(QStringLiteral("unable to open database file"));
+    // SQLite would open a pipe put in the file's place and wait on it for good.
+    tockel::requireRegularFileOrMissing(path);
     // mode=rw opens an existing file for reading and writing and never creates one.
-    QUrl url = QUrl::fromLocalFile(path);
-    url.setQuery(QStringLiteral("mode=rw"));
-    db.setDatabaseName(url.toString(QUrl::FullyEncoded));
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!db.open())
+    const QString mode = QStringLiteral("mode=rw");
+    const QByteArray bytes = tockel::localFileName(path);
+    m_folder.close();
+    if (DatabaseFolder::pathFitsSqlite(bytes)) {
+        QUrl url = QUrl::fromLocalFile(path);
+        url.setQuery(mode);
+        db.setDatabaseName(url.toString(QUrl::FullyEncoded));
+    } else {
+        // Too long for SQLite, or not UTF-8: reach the file through a handle on its folder.
+        if (!m_folder.open(bytes))
+            throw Error(QStringLiteral("unable to open database file"));
+        db.setDatabaseName(m_folder.uri(mode));
+    }
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+    if (!db.open()) {
+        m_folder.close();
         throw Error(sqlErrorText(db.lastError()));
+    }
     try {
+        installBusyWait(db, m_busy);
         registerFunctions(db);
         QSqlQuery q(db);
         // Reading the schema finds a damaged file or a foreign one now, not at the first statement.
@@ -181,6 +234,7 @@ void AdoConnection::open()
         }
     } catch (...) {
         db.close();
+        m_folder.close();
         throw;
     }
 }
@@ -195,6 +249,7 @@ void AdoConnection::close()
         db.close();
         ++m_generation;
     }
+    m_folder.close();
 }
 
 QSqlDatabase AdoConnection::database()

@@ -1,6 +1,8 @@
 // The data module: the one database connection and the three shared queries.
 #pragma once
 
+#include "core/DatabaseFolder.h"
+
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -10,6 +12,16 @@
 
 class AdoQuery;
 struct sqlite3_stmt;
+
+// How long a statement waits for a lock that another program holds on the database file.
+inline constexpr int BusyWaitMs = 1000;
+
+// The busy wait's memory (see Data.cpp).
+struct BusyState
+{
+    qint64 waitStarted = 0;
+    qint64 failFastUntil = 0;
+};
 
 // The shared connection to DB1.MDB (an SQLite file). It opens on first use, read-write, and never
 // creates a missing file; closing it ends every selection still open on it.
@@ -44,6 +56,9 @@ private:
     QSqlDatabase m_db;
     QString m_connectionString;
     quint64 m_generation = 0;
+    BusyState m_busy;
+    // Holds the file's folder open while the file is reached through it.
+    DatabaseFolder m_folder;
     // The queries on this connection; their open selections are ended before it closes.
     QList<AdoQuery *> m_queries;
 };

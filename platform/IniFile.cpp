@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 
+#include "platform/BoundedRead.h"
 #include "platform/Error.h"
 
 #include <QFile>
@@ -19,10 +20,31 @@ TIniFile::TIniFile(const QString &path)
     : m_path(path)
     , m_data(std::make_unique<Data>())
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = file.readAll();
+    const tockel::BoundedReadResult read = tockel::readBoundedFile(path, tockel::SettingsFileLimit);
+    // A pipe, a device or an absurdly large file in place of the settings is refused with a
+    // message; a file that is missing or cannot be opened reads as empty.
+    if (read.tooLarge || read.state == tockel::FileState::Special)
+        throw tockel::Error(tockel::boundedReadError(path, read, tockel::SettingsFileLimit));
+    if (read.ok())
+        load(read.bytes);
+}
+
+TIniFile TIniFile::fromText(const QByteArray &text)
+{
+    TIniFile ini;
+    ini.load(text);
+    return ini;
+}
+
+TIniFile::TIniFile()
+    : m_data(std::make_unique<Data>())
+{
+}
+
+TIniFile::TIniFile(TIniFile &&) noexcept = default;
+
+void TIniFile::load(const QByteArray &bytes)
+{
     // Text the parser refuses reads as an empty file: every key gives its default.
     if (m_data->ini.LoadData(bytes.constData(), size_t(bytes.size())) < 0)
         m_data->ini.Reset();

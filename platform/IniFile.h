@@ -2,13 +2,19 @@
 // Each instance reads the file once when made; each write updates the file at once.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <memory>
 
 class TIniFile
 {
 public:
+    // Reads the file at most once; throws tockel::Error when a pipe, a device or a file larger
+    // than a settings file can be stands at the path. A missing or unreadable file reads as empty.
     explicit TIniFile(const QString &path);
+    // Settings parsed from text, bound to no file (writes fail).
+    static TIniFile fromText(const QByteArray &text);
+    TIniFile(TIniFile &&) noexcept;
     ~TIniFile();
 
     // The value, or def when the key is absent; a present empty value reads as "".
@@ -18,6 +24,9 @@ public:
     void WriteString(const QString &section, const QString &key, const QString &value);
 
 private:
+    TIniFile();
+    void load(const QByteArray &bytes);
+
     struct Data;
     QString m_path;
     std::unique_ptr<Data> m_data;

@@ -2,6 +2,7 @@
 
 #include "platform/StandardErrorBox.h"
 
+#include <QPointer>
 #include <limits>
 
 namespace tockel {
@@ -55,8 +56,16 @@ void TTimer::chunkElapsed()
         const qint64 chunk = std::min<qint64>(m_remaining, std::numeric_limits<int>::max());
         m_remaining -= chunk;
         m_timer.start(static_cast<int>(chunk));
-        if (onTimer)
-            guarded(onTimer);
+        // A tick that comes while this timer's handler is still running (inside a message box or
+        // dialog the handler opened) is dropped: a handler that fails on every tick would
+        // otherwise open a box inside its last box, without end.
+        if (!onTimer || m_inHandler)
+            return;
+        m_inHandler = true;
+        const QPointer<TTimer> alive(this);
+        guarded(onTimer);
+        if (alive)
+            m_inHandler = false;
         return;
     }
     const qint64 chunk = std::min<qint64>(m_remaining, std::numeric_limits<int>::max());

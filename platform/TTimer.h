@@ -26,7 +26,11 @@ public:
     // True while a period is counting, i.e. the timer is on and its interval can fire.
     bool isCounting() const;
 
-    // The handler; it runs through the standard error box guard.
+    // True while the handler runs, its message boxes and dialogs included.
+    bool inHandler() const { return m_inHandler; }
+
+    // The handler; it runs through the standard error box guard. Ticks that fall while it still
+    // runs are dropped, so a handler never runs inside itself.
     std::function<void()> onTimer;
 
 private:
@@ -37,6 +41,7 @@ private:
     bool m_enabled = true;
     qint64 m_interval = 1000;
     qint64 m_remaining = 0;
+    bool m_inHandler = false;
 };
 
 } // namespace tockel

@@ -1,5 +1,6 @@
 #include "skin/SkinData.h"
 
+#include "platform/Error.h"
 #include "platform/IniFile.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -205,7 +207,14 @@ bool TbsSkinData::readLook(const QString &path, TbsSkinLook &look)
 {
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return false;
-    const TIniFile ini(path);
+    std::optional<TIniFile> file;
+    // A file that is no skin description (a pipe, something huge) leaves the plain look.
+    try {
+        file.emplace(path);
+    } catch (const tockel::Error &) {
+        return false;
+    }
+    const TIniFile &ini = *file;
     TbsSkinLook out;
     const QString colors = QStringLiteral("Colors");
     for (const ColorKey &entry : colorKeys) {

@@ -36,6 +36,8 @@ private Q_SLOTS:
     void entryFileValidates_data();
     void entryFileValidates();
     void autoStartFolderThatCannotBeMade();
+    void entryStartsThatCopy_data();
+    void entryStartsThatCopy();
     void playSoundSkipsBlankAndMissing_data();
     void playSoundSkipsBlankAndMissing();
     void playSoundReportsOpenFailure();
@@ -158,6 +160,11 @@ void TestTheGlobal::execLineQuoting_data()
     QTest::addRow("percent") << "/a%u/T" << "env /a%%u/T";
     QTest::addRow("newline") << "/a\nExec=/bin/evil/T" << "\"/a\\nExec=/bin/evil/T\"";
     QTest::addRow("semicolon") << "/a;rm -rf x/T" << "\"/a;rm -rf x/T\"";
+    QTest::addRow("equals") << "/a=b/T" << "/a=b/T";
+    QTest::addRow("percent and equals in a folder") << "/x/a=b%c/Tockel" << "env -C /x/a=b%%c ./Tockel";
+    QTest::addRow("percent, equals, space") << "/x/a b=%/Tockel" << "env -C \"/x/a b=%%\" ./Tockel";
+    QTest::addRow("percent and equals in the name")
+        << "/x%/a=b" << "sh -c \"exec \\\\\"\\\\$0\\\\\"\" /x%%/a=b";
 }
 
 void TestTheGlobal::execLineQuoting()
@@ -190,6 +197,54 @@ void TestTheGlobal::entryFileValidates()
     QFile f(store.entryPath(QStringLiteral("Tockel")));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll().count("\nExec="), 1);
+}
+
+void TestTheGlobal::entryStartsThatCopy_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::addRow("plain") << "plain" << "Tockel";
+    QTest::addRow("space and quote") << "my \"apps\"" << "Tockel";
+    QTest::addRow("percent") << "50%u" << "Tockel";
+    QTest::addRow("percent and equals") << "a=b%%c" << "Tockel";
+    QTest::addRow("equals first") << "=%" << "Tockel";
+    QTest::addRow("dollar, backtick, percent, equals") << "$HOME%=`id`" << "Tockel";
+    QTest::addRow("newline, percent, equals") << "a\nExec=x%" << "Tockel";
+    QTest::addRow("percent and equals in the name") << "p%q" << "To=ckel";
+    QTest::addRow("dash folder") << "-C%=" << "Tockel";
+}
+
+// A launcher started from the written entry runs that copy of the program, and only it.
+void TestTheGlobal::entryStartsThatCopy()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+    if (gio.isEmpty())
+        QSKIP("gio is not installed");
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(folder);
+    QVERIFY(QDir().mkpath(copy));
+    const QString program = copy + QLatin1Char('/') + name;
+    {
+        QFile script(program);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        // The copy leaves a mark in its own folder; env -C starts it there by a relative name.
+        script.write("#!/bin/sh\nd=$(dirname \"$0\")\nprintf ran > \"$d/ran\"\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    XdgAutoStart store(dir.filePath(QStringLiteral("autostart")));
+    QVERIFY(store.openKey());
+    store.writeValue(QStringLiteral("Tockel"), program);
+    QProcess launch;
+    launch.start(gio, {QStringLiteral("launch"), store.entryPath(QStringLiteral("Tockel"))});
+    QVERIFY(launch.waitForFinished());
+    QVERIFY2(launch.exitCode() == 0, launch.readAllStandardError().constData());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(copy + QStringLiteral("/ran")), 20000);
+    QFile mark(copy + QStringLiteral("/ran"));
+    QVERIFY(mark.open(QIODevice::ReadOnly));
+    QCOMPARE(mark.readAll(), QByteArray("ran"));
 }
 
 void TestTheGlobal::autoStartFolderThatCannotBeMade()

@@ -3,8 +3,12 @@
 #include "platform/Error.h"
 #include "platform/TTimer.h"
 
+#include "platform/MessageBoxes.h"
+
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 
 using tockel::TTimer;
 using namespace tockel::test;
@@ -19,6 +23,9 @@ private Q_SLOTS:
     void newIntervalRestartsThePeriod();
     void switchingOffAndOnInsideTheHandler();
     void handlerErrorsReachTheErrorBox();
+    void repeatingBoxesNeverNest_data();
+    void repeatingBoxesNeverNest();
+    void otherTimersTickInsideABox();
 };
 
 void TestTTimer::firesPeriodicallyAndNeverEarly()
@@ -99,6 +106,84 @@ void TestTTimer::handlerErrorsReachTheErrorBox()
     QTRY_COMPARE_WITH_TIMEOUT(seams.messages.shown.size(), 1, 5000);
     QCOMPARE(seams.messages.shown.at(0).text, QStringLiteral("boom"));
     QCOMPARE(seams.messages.shown.at(0).icon, tockel::MessageIcon::Critical);
+}
+
+namespace {
+
+// A box that stays open for a while, running its own loop as a modal box does.
+void keepOpen(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+void TestTTimer::repeatingBoxesNeverNest_data()
+{
+    QTest::addColumn<bool>("throws");
+    QTest::addRow("error escaping to the standard box") << true;
+    QTest::addRow("box shown by the handler") << false;
+}
+
+// The same error on every tick, each box open longer than the interval: the ticks that fall while
+// a box is open are dropped, so boxes come one after another, never one inside the other.
+void TestTTimer::repeatingBoxesNeverNest()
+{
+    QFETCH(bool, throws);
+    FakeSeams seams;
+    int depth = 0;
+    int deepest = 0;
+    seams.messages.whileOpen = [&](const tockel::MessageRequest &) {
+        deepest = std::max(deepest, ++depth);
+        keepOpen(150);
+        --depth;
+    };
+    TTimer timer;
+    int runs = 0;
+    timer.onTimer = [&] {
+        ++runs;
+        if (throws)
+            throw tockel::Error(QStringLiteral("attempt to write a readonly database"));
+        tockel::showMessage(QStringLiteral("attempt to write a readonly database"));
+    };
+    timer.setInterval(20);
+    QTRY_VERIFY_WITH_TIMEOUT(seams.messages.shown.size() >= 4, 10000);
+    timer.setEnabled(false);
+    QTRY_COMPARE(depth, 0);
+    QCOMPARE(deepest, 1);
+    QCOMPARE(runs, seams.messages.shown.size());
+    QVERIFY(!timer.inHandler());
+    // After the boxes the timer goes on as before.
+    timer.onTimer = [&] { ++runs; };
+    const int before = runs;
+    timer.setEnabled(true);
+    QTRY_VERIFY_WITH_TIMEOUT(runs > before, 5000);
+}
+
+// Only the timer whose handler is open waits: another timer keeps ticking inside its box.
+void TestTTimer::otherTimersTickInsideABox()
+{
+    FakeSeams seams;
+    TTimer other;
+    int otherTicks = 0;
+    int otherTicksInBox = 0;
+    other.onTimer = [&] { ++otherTicks; };
+    other.setInterval(20);
+    seams.messages.whileOpen = [&](const tockel::MessageRequest &) {
+        const int before = otherTicks;
+        keepOpen(200);
+        otherTicksInBox = otherTicks - before;
+    };
+    TTimer failing;
+    failing.onTimer = [&] {
+        failing.setEnabled(false);
+        throw tockel::Error(QStringLiteral("boom"));
+    };
+    failing.setInterval(10);
+    QTRY_COMPARE_WITH_TIMEOUT(seams.messages.shown.size(), 1, 5000);
+    QVERIFY(otherTicksInBox >= 2);
 }
 
 QTEST_GUILESS_MAIN(TestTTimer)

@@ -1,5 +1,6 @@
 #include "platform/linux/DesktopValues.h"
 
+#include "platform/BoundedRead.h"
 #include "platform/Error.h"
 
 #include <QDir>
@@ -70,12 +71,13 @@ QString nameOf(const QString &line)
 bool readLines(const QString &file, QStringList &lines)
 {
     lines.clear();
-    QFile in(file);
-    if (!in.exists())
+    // Never opened blocking nor read without a bound: a pipe or /dev/zero here must not hang.
+    const BoundedReadResult read = readBoundedFile(file, SettingsFileLimit);
+    if (read.state == FileState::Missing)
         return true;
-    if (!in.open(QIODevice::ReadOnly))
+    if (!read.ok())
         return false;
-    const QString text = QString::fromUtf8(in.readAll());
+    const QString text = QString::fromUtf8(read.bytes);
     lines = text.split(QLatin1Char('\n'));
     for (QString &line : lines) {
         if (line.endsWith(QLatin1Char('\r')))

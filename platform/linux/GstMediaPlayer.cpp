@@ -1,6 +1,8 @@
 #include "platform/linux/GstMediaPlayer.h"
 
+#include "platform/BoundedRead.h"
 #include "platform/Error.h"
+#include "platform/LocalPath.h"
 
 #include <QFileInfo>
 #include <gst/gst.h>
@@ -44,6 +46,9 @@ GstMediaPlayer::~GstMediaPlayer()
 void GstMediaPlayer::open()
 {
     close();
+    const QString absolute = QFileInfo(m_fileName).absoluteFilePath();
+    // GStreamer opens the file blocking and without a time-out: a pipe would hold it for good.
+    requireRegularFileOrMissing(absolute);
     if (!gst_is_initialized())
         throw Error(QStringLiteral("The multimedia system could not be started"));
     GstElement *pipeline = gst_element_factory_make("playbin", nullptr);
@@ -55,7 +60,7 @@ void GstMediaPlayer::open()
                 gst_object_unref(e);
         throw Error(QStringLiteral("The multimedia system has no player for sounds"));
     }
-    const QByteArray path = QFileInfo(m_fileName).absoluteFilePath().toUtf8();
+    const QByteArray path = localFileName(absolute);
     gchar *uri = gst_filename_to_uri(path.constData(), nullptr);
     // A picture opened as a sound must never reach a video window: video goes to a fake sink.
     g_object_set(pipeline, "uri", uri, "video-sink", videoSink, "audio-sink", audioSink, nullptr);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringList>
 
 namespace tockel {
 
@@ -22,6 +23,27 @@ QString defaultFolder()
 bool isReserved(QChar c)
 {
     return QStringLiteral(" \t\n\"'\\><~|&;$*?#()`").contains(c) || c.unicode() < 0x20;
+}
+
+// One argument of an Exec value: "%" doubled, and in double quotes with `"`, backtick, `$` and
+// `\` escaped when it holds a reserved character.
+QString quoteArgument(const QString &text)
+{
+    QString arg = text;
+    arg.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    bool quote = arg.isEmpty();
+    for (const QChar c : arg)
+        quote = quote || isReserved(c);
+    if (!quote)
+        return arg;
+    QString quoted;
+    for (const QChar c : arg) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$')
+            || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        quoted += c;
+    }
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
 // Escapes of the string value type, applied after the quoting rule.
@@ -72,26 +94,29 @@ bool XdgAutoStart::valueExists(const QString &name)
 
 QString XdgAutoStart::execLine(const QString &programPath)
 {
-    QString arg = programPath;
-    const bool hasPercent = arg.contains(QLatin1Char('%'));
-    arg.replace(QLatin1Char('%'), QStringLiteral("%%"));
-    bool quote = false;
-    for (const QChar c : arg)
-        quote = quote || isReserved(c);
-    if (quote) {
-        QString quoted;
-        for (const QChar c : arg) {
-            if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$')
-                || c == QLatin1Char('\\'))
-                quoted += QLatin1Char('\\');
-            quoted += c;
-        }
-        arg = QLatin1Char('"') + quoted + QLatin1Char('"');
+    QStringList args;
+    const qsizetype slash = programPath.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash > 0 ? programPath.left(slash) : QStringLiteral("/");
+    const QString name = programPath.mid(slash + 1);
+    if (!programPath.contains(QLatin1Char('%'))) {
+        args << programPath;
+    } else if (!programPath.contains(QLatin1Char('='))) {
+        // Launchers do not all accept "%%" in the program itself, so env runs it as an argument.
+        args << QStringLiteral("env") << programPath;
+    } else if (slash >= 0 && !name.contains(QLatin1Char('='))) {
+        // env takes an argument holding "=" for a variable to set: it is given only the folder
+        // (an option's value, never read as one) and the name, which holds none.
+        args << QStringLiteral("env") << QStringLiteral("-C") << folder
+             << QStringLiteral("./") + name;
+    } else {
+        // Both characters in the file name itself: the shell runs it by its exact path.
+        args << QStringLiteral("sh") << QStringLiteral("-c") << QStringLiteral("exec \"$0\"")
+             << programPath;
     }
-    // Launchers do not all accept "%%" in the program itself, so env runs it as an argument.
-    if (hasPercent)
-        arg = QStringLiteral("env ") + arg;
-    return escapeStringValue(arg);
+    QStringList quotedArgs;
+    for (const QString &arg : std::as_const(args))
+        quotedArgs << quoteArgument(arg);
+    return escapeStringValue(quotedArgs.join(QLatin1Char(' ')));
 }
 
 void XdgAutoStart::writeValue(const QString &name, const QString &programPath)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the picture fuzzers alone with clang (a build of its own, apart from the g++ one) and runs
-# each for a bounded time on seed pictures made with ImageMagick. Exits non-zero on any finding.
+# Builds the fuzzers alone with clang (a build of its own, apart from the g++ one): the picture
+# decoders, the settings reader and the autostart Exec line. Each runs for a bounded time on its
+# seeds (pictures made with ImageMagick, settings files, install paths). Exits non-zero on any finding.
 #   tests/fuzz/run.sh [seconds per target, default 20] [build folder, default build-fuzz]
 set -euo pipefail
 
@@ -38,6 +39,30 @@ if [ ! -f "$seeds/done" ]; then
   convert "${src[@]}" -sampling-factor 1x1 -define jpeg:restart-interval=1 "$seeds/jpeg/restart.jpg"
   touch "$seeds/done"
 fi
+
+# Seeds of the settings reader and the Exec line: a real settings file, hostile install paths.
+if [ ! -f "$seeds/text-done" ]; then
+  mkdir -p "$seeds/settings" "$seeds/exec"
+  printf '[WallPaper]\nDIR=/home/u/Pictures\nWheel Interval=600\n[Run]\nAutoRun=true\n[Skin]\nSkin=Lime\n' \
+    >"$seeds/settings/cfg.ini"
+  printf '[run]\nautorun = true\n;comment\n[Colors]\nWindow=#102030\n' >"$seeds/settings/lower.ini"
+  printf 'opt/Tockel/Tockel' >"$seeds/exec/plain"
+  printf 'home/u/a=b%%c/Tockel' >"$seeds/exec/percent-equals"
+  printf 'x/$HOME `id` "q" \\/T%%=' >"$seeds/exec/reserved"
+  printf 'x/a\nExec=evil%%/To=ckel' >"$seeds/exec/newline"
+  touch "$seeds/text-done"
+fi
+
+for kind in settings exec; do
+  corpus="$build/corpus-$kind"
+  mkdir -p "$corpus"
+  echo "== fuzz_$kind for ${seconds}s"
+  # The settings fuzzer saves a file per input: on a memory file system the saves cost no sync.
+  tmp=${TMPDIR:-/tmp}
+  [ -d /dev/shm ] && [ -w /dev/shm ] && tmp=/dev/shm
+  TMPDIR="$tmp" "$build/fuzz_$kind" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=3072 -max_len=4096 \
+    -print_final_stats=1 -artifact_prefix="$build/crash-$kind-" "$corpus" "$seeds/$kind"
+done
 
 for kind in bmp jpeg; do
   corpus="$build/corpus-$kind"
