@@ -19,16 +19,15 @@ public:
 
     // Recording: one row into the kind's table; false (never an error) when nothing was written.
     bool AddOnceReminder(const QString &Title, const QString &Task, const QString &Voice,
-                         const QString &Picture, const QDateTime &AlarmTime);
+        const QString &Picture, const QDateTime &AlarmTime);
     bool AddDailyReminder(const QString &Title, const QString &Task, const QString &Voice,
-                          const QString &Picture, const QDateTime &AlarmTime);
+        const QString &Picture, const QDateTime &AlarmTime);
     bool AddWeeklyReminder(const QString &Title, const QString &Task, const QString &Voice,
-                           const QString &Picture, int Week, const QDateTime &AlarmTime);
+        const QString &Picture, int Week, const QDateTime &AlarmTime);
     bool AddMonthlyReminder(const QString &Title, const QString &Task, const QString &Day,
-                            const QString &Voice, const QString &Picture,
-                            const QDateTime &AlarmTime);
+        const QString &Voice, const QString &Picture, const QDateTime &AlarmTime);
     bool AddYearlyReminder(const QString &Title, const QString &Task, const QString &Voice,
-                           const QString &Picture, const QDateTime &AlarmDate);
+        const QString &Picture, const QDateTime &AlarmDate);
 
     // Due reminders.
     bool HasRemindersToday();

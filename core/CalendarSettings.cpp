@@ -1,8 +1,8 @@
 // The settings file readers: each opens "cfg.ini" afresh and keeps nothing.
 #include "core/CalendarClass.h"
 
-#include "platform/IniFile.h"
 #include "app/TheGlobal.h"
+#include "platform/IniFile.h"
 
 #include <QFileInfo>
 
@@ -46,9 +46,9 @@ QString TCalendar::ReadWallpaperFolder()
     const QString beside = AppFolder + QStringLiteral("WallPaper");
     if (!settingsExist())
         return folderExists(beside) ? beside : QStringLiteral("None");
-    const QString value =
-        TIniFile(settingsPath()).ReadString(QStringLiteral("WallPaper"), QStringLiteral("DIR"),
-                                            QStringLiteral("None"));
+    const QString value = TIniFile(settingsPath())
+                              .ReadString(QStringLiteral("WallPaper"), QStringLiteral("DIR"),
+                                  QStringLiteral("None"));
     if (value == QLatin1String("system"))
         return folderExists(beside) ? beside : value;
     return folderExists(value) ? value : beside;
@@ -60,7 +60,7 @@ QString TCalendar::ReadWheelInterval()
         return QStringLiteral("false");
     const QString value = TIniFile(settingsPath())
                               .ReadString(QStringLiteral("WallPaper"),
-                                          QStringLiteral("Wheel Interval"), QStringLiteral("None"));
+                                  QStringLiteral("Wheel Interval"), QStringLiteral("None"));
     return isWholeNumber(value) ? value : QStringLiteral("false");
 }
 
@@ -77,7 +77,7 @@ void TCalendar::LoadSkinSettings()
     if (settingsExist()) {
         SkinName = TIniFile(settingsPath())
                        .ReadString(QStringLiteral("Skin"), QStringLiteral("Skin"),
-                                   QStringLiteral("Autumn"));
+                           QStringLiteral("Autumn"));
         SkinFile = AppFolder + QStringLiteral("skins/") + SkinName + QStringLiteral("/skin.ini");
     } else {
         SkinFile = AppFolder + QStringLiteral("skins/Autumn/skin.ini");
