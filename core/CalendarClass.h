@@ -13,6 +13,11 @@ class MediaPlayer;
 class TCalendar
 {
 public:
+    // The settings file "cfg.ini" in the application folder.
+    static QString SettingsFile();
+    // The skin used when the settings file names none.
+    static constexpr const char *DefaultSkinName = "Autumn";
+
     // Set only by LoadSkinSettings.
     QString SkinFile;
     QString SkinName;

@@ -8,14 +8,9 @@
 
 namespace {
 
-QString settingsPath()
-{
-    return AppFolder + QStringLiteral("cfg.ini");
-}
-
 bool settingsExist()
 {
-    const QFileInfo info(settingsPath());
+    const QFileInfo info(TCalendar::SettingsFile());
     return info.exists() && !info.isDir();
 }
 
@@ -41,12 +36,17 @@ bool isWholeNumber(const QString &text)
 
 } // namespace
 
+QString TCalendar::SettingsFile()
+{
+    return AppFolder + QStringLiteral("cfg.ini");
+}
+
 QString TCalendar::ReadWallpaperFolder()
 {
     const QString beside = AppFolder + QStringLiteral("WallPaper");
     if (!settingsExist())
         return folderExists(beside) ? beside : QStringLiteral("None");
-    const QString value = TIniFile(settingsPath())
+    const QString value = TIniFile(TCalendar::SettingsFile())
                               .ReadString(QStringLiteral("WallPaper"), QStringLiteral("DIR"),
                                   QStringLiteral("None"));
     if (value == QLatin1String("system"))
@@ -58,7 +58,7 @@ QString TCalendar::ReadWheelInterval()
 {
     if (!settingsExist())
         return QStringLiteral("false");
-    const QString value = TIniFile(settingsPath())
+    const QString value = TIniFile(TCalendar::SettingsFile())
                               .ReadString(QStringLiteral("WallPaper"),
                                   QStringLiteral("Wheel Interval"), QStringLiteral("None"));
     return isWholeNumber(value) ? value : QStringLiteral("false");
@@ -68,18 +68,19 @@ QString TCalendar::ReadAutoRun()
 {
     if (!settingsExist())
         return QStringLiteral("false");
-    return TIniFile(settingsPath())
+    return TIniFile(TCalendar::SettingsFile())
         .ReadString(QStringLiteral("Run"), QStringLiteral("AutoRun"), QStringLiteral("None"));
 }
 
 void TCalendar::LoadSkinSettings()
 {
     if (settingsExist()) {
-        SkinName = TIniFile(settingsPath())
+        SkinName = TIniFile(TCalendar::SettingsFile())
                        .ReadString(QStringLiteral("Skin"), QStringLiteral("Skin"),
-                           QStringLiteral("Autumn"));
+                           QLatin1String(DefaultSkinName));
         SkinFile = AppFolder + QStringLiteral("skins/") + SkinName + QStringLiteral("/skin.ini");
     } else {
-        SkinFile = AppFolder + QStringLiteral("skins/Autumn/skin.ini");
+        SkinFile = AppFolder + QStringLiteral("skins/") + QLatin1String(DefaultSkinName)
+            + QStringLiteral("/skin.ini");
     }
 }

@@ -74,11 +74,6 @@ int StrToInt(const QString &text)
     return value;
 }
 
-QString settingsPath()
-{
-    return AppFolder + QStringLiteral("cfg.ini");
-}
-
 // The folder button's picture: an open yellow folder.
 QIcon folderIcon()
 {
@@ -243,12 +238,12 @@ void TFormOptions::bsSkinButton1Click()
     else
         RemoveAutoRun(AutoRunName);
 
-    TIniFile ini(settingsPath());
+    TIniFile ini(TCalendar::SettingsFile());
     ini.WriteString(QStringLiteral("Run"), QStringLiteral("Autorun"),
         autoRun ? QStringLiteral("true") : QStringLiteral("false"));
     ini.WriteString(QStringLiteral("Skin"), QStringLiteral("Skin"), bsSkinComboBox1->currentText());
 
-    const auto settingsExist = [] { return QFileInfo(settingsPath()).isFile(); };
+    const auto settingsExist = [] { return QFileInfo(TCalendar::SettingsFile()).isFile(); };
     if (settingsExist()) {
         const int minutes = StrToInt(bsSkinCalcEdit1->text());
         // A timer counts at most 2^32 - 1 ms; beyond that, or below 0, it would never fire
