@@ -1,18 +1,18 @@
 // The program entry: one copy per session, then the data module and the hidden main window.
-#include "platform/Clock.h"
+#include "app/test.h"
 #include "core/Data.h"
+#include "platform/Clock.h"
+#include "platform/LeftoverFiles.h"
+#include "platform/LocalPath.h"
+#include "platform/Seams.h"
+#include "platform/StandardErrorBox.h"
+#include "platform/linux/DesktopValues.h"
 #include "platform/linux/GstMediaPlayer.h"
 #include "platform/linux/InstanceLock.h"
 #include "platform/linux/LinuxDesktop.h"
 #include "platform/linux/QtMessageBoxes.h"
-#include "platform/Seams.h"
-#include "skin/SkinMessage.h"
-#include "platform/StandardErrorBox.h"
 #include "platform/linux/XdgAutoStart.h"
-#include "platform/linux/DesktopValues.h"
-#include "platform/LeftoverFiles.h"
-#include "platform/LocalPath.h"
-#include "app/test.h"
+#include "skin/SkinMessage.h"
 
 #include <QApplication>
 #include <QFile>
@@ -26,7 +26,7 @@ int main(int argc, char **argv)
 
     // Command-line arguments are not read, not even Qt's own.
     int qtArgc = 1;
-    char *qtArgv[] = {argv[0], nullptr};
+    char *qtArgv[] = { argv[0], nullptr };
     (void)argc;
     QApplication app(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("Tockel"));
@@ -43,17 +43,16 @@ int main(int argc, char **argv)
 
     // Temporaries that a save cut short by a kill left behind.
     tockel::XdgAutoStart autoStart;
-    const QStringList saved = {folder + QStringLiteral("tmp.bmp"), folder + QStringLiteral("cfg.ini"),
-                               tockel::DesktopValues::defaultFile(),
-                               autoStart.entryPath(QStringLiteral("Tockel"))};
+    const QStringList saved
+        = { folder + QStringLiteral("tmp.bmp"), folder + QStringLiteral("cfg.ini"),
+              tockel::DesktopValues::defaultFile(), autoStart.entryPath(QStringLiteral("Tockel")) };
     for (const QString &file : saved)
         tockel::removeLeftoverSaveFiles(file);
 
     tockel::SystemClock clock;
     tockel::QtMessageBoxes messages;
-    messages.skinnedBox = [](const tockel::MessageRequest &request) {
-        return showSkinnedMessage(request);
-    };
+    messages.skinnedBox
+        = [](const tockel::MessageRequest &request) { return showSkinnedMessage(request); };
     tockel::LinuxDesktop desktop;
     tockel::Seams &seams = tockel::seams();
     seams.clock = &clock;

@@ -245,8 +245,8 @@ void TestHostileFiles::desktopValuesFile_data()
     QTest::addRow("64 GiB sparse") << Kind::Huge;
 }
 
-// The desktop values: nothing read from such a file, and a write fails with the usual text
-// instead of replacing what the user put there.
+// The desktop values: such a file is refused with a clear message when read, and a write fails
+// with the usual text instead of replacing what the user put there.
 void TestHostileFiles::desktopValuesFile()
 {
     QFETCH(Kind, kind);
@@ -255,7 +255,13 @@ void TestHostileFiles::desktopValuesFile()
     makeAt(path, kind);
     const CaseMeter meter;
     DesktopValues values(path);
-    QCOMPARE(values.read(QStringLiteral("WallPaper")), QString());
+    try {
+        values.read(QStringLiteral("WallPaper"));
+        QFAIL("the read went through");
+    } catch (const Error &e) {
+        QVERIFY2(e.message().startsWith(path + u' ') && e.message().endsWith(u" and is not read"),
+            qPrintable(e.message()));
+    }
     try {
         values.write(QStringLiteral("WallPaper"), QStringLiteral("/x.bmp"));
         QFAIL("the write went through");

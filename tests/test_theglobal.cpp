@@ -1,11 +1,11 @@
 // The common routines: dates as text, version text, autostart entries, sound playing.
-#include "platform/Error.h"
-#include "tests/support/Fakes.h"
-#include "platform/linux/GstMediaPlayer.h"
-#include "platform/Seams.h"
 #include "app/TheGlobal.h"
+#include "platform/Error.h"
+#include "platform/Seams.h"
 #include "platform/VersionNote.h"
+#include "platform/linux/GstMediaPlayer.h"
 #include "platform/linux/XdgAutoStart.h"
+#include "tests/support/Fakes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,10 +49,14 @@ void TestTheGlobal::todayTexts_data()
     QTest::addColumn<QDateTime>("now");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("digits");
-    QTest::addRow("9 September") << QDateTime(QDate(2024, 9, 9), QTime(0, 0)) << "2024-9-9" << "20240909";
-    QTest::addRow("10 October") << QDateTime(QDate(2024, 10, 10), QTime(23, 59, 59)) << "2024-10-10" << "20241010";
-    QTest::addRow("5 March") << QDateTime(QDate(2024, 3, 5), QTime(12, 0)) << "2024-3-5" << "20240305";
-    QTest::addRow("28 December") << QDateTime(QDate(2024, 12, 28), QTime(1, 0)) << "2024-12-28" << "20241228";
+    QTest::addRow("9 September") << QDateTime(QDate(2024, 9, 9), QTime(0, 0)) << "2024-9-9"
+                                 << "20240909";
+    QTest::addRow("10 October") << QDateTime(QDate(2024, 10, 10), QTime(23, 59, 59)) << "2024-10-10"
+                                << "20241010";
+    QTest::addRow("5 March") << QDateTime(QDate(2024, 3, 5), QTime(12, 0)) << "2024-3-5"
+                             << "20240305";
+    QTest::addRow("28 December") << QDateTime(QDate(2024, 12, 28), QTime(1, 0)) << "2024-12-28"
+                                 << "20241228";
 }
 
 void TestTheGlobal::todayTexts()
@@ -80,7 +84,9 @@ void TestTheGlobal::versionOfFileWithoutNote_data()
     QTest::addRow("empty") << QByteArray();
     QTest::addRow("text") << QByteArray("hello");
     QByteArray bogus(64, '\0');
-    bogus.replace(0, 5, "\x7f" "ELF\x02");
+    bogus.replace(0, 5,
+        "\x7f"
+        "ELF\x02");
     bogus[0x3a] = char(0x40); // section header size that fits
     bogus[0x3c] = char(0xff); // many sections, far past the end
     bogus[0x3d] = char(0xff);
@@ -152,19 +158,30 @@ void TestTheGlobal::execLineQuoting_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("exec");
-    QTest::addRow("plain") << "/opt/Tockel/Tockel" << "/opt/Tockel/Tockel";
-    QTest::addRow("space") << "/opt/My Apps/Tockel" << "\"/opt/My Apps/Tockel\"";
-    QTest::addRow("dollar and backtick") << "/a$HOME/`id`/T" << "\"/a\\\\$HOME/\\\\`id\\\\`/T\"";
-    QTest::addRow("double quote") << "/a\"b/T" << "\"/a\\\\\"b/T\"";
-    QTest::addRow("backslash") << "/a\\b/T" << "\"/a\\\\\\\\b/T\"";
-    QTest::addRow("percent") << "/a%u/T" << "env /a%%u/T";
-    QTest::addRow("newline") << "/a\nExec=/bin/evil/T" << "\"/a\\nExec=/bin/evil/T\"";
-    QTest::addRow("semicolon") << "/a;rm -rf x/T" << "\"/a;rm -rf x/T\"";
-    QTest::addRow("equals") << "/a=b/T" << "/a=b/T";
-    QTest::addRow("percent and equals in a folder") << "/x/a=b%c/Tockel" << "env -C /x/a=b%%c ./Tockel";
-    QTest::addRow("percent, equals, space") << "/x/a b=%/Tockel" << "env -C \"/x/a b=%%\" ./Tockel";
-    QTest::addRow("percent and equals in the name")
-        << "/x%/a=b" << "sh -c \"exec \\\\\"\\\\$0\\\\\"\" /x%%/a=b";
+    QTest::addRow("plain") << "/opt/Tockel/Tockel"
+                           << "/opt/Tockel/Tockel";
+    QTest::addRow("space") << "/opt/My Apps/Tockel"
+                           << "\"/opt/My Apps/Tockel\"";
+    QTest::addRow("dollar and backtick") << "/a$HOME/`id`/T"
+                                         << "\"/a\\\\$HOME/\\\\`id\\\\`/T\"";
+    QTest::addRow("double quote") << "/a\"b/T"
+                                  << "\"/a\\\\\"b/T\"";
+    QTest::addRow("backslash") << "/a\\b/T"
+                               << "\"/a\\\\\\\\b/T\"";
+    QTest::addRow("percent") << "/a%u/T"
+                             << "env /a%%u/T";
+    QTest::addRow("newline") << "/a\nExec=/bin/evil/T"
+                             << "\"/a\\nExec=/bin/evil/T\"";
+    QTest::addRow("semicolon") << "/a;rm -rf x/T"
+                               << "\"/a;rm -rf x/T\"";
+    QTest::addRow("equals") << "/a=b/T"
+                            << "/a=b/T";
+    QTest::addRow("percent and equals in a folder") << "/x/a=b%c/Tockel"
+                                                    << "env -C /x/a=b%%c ./Tockel";
+    QTest::addRow("percent, equals, space") << "/x/a b=%/Tockel"
+                                            << "env -C \"/x/a b=%%\" ./Tockel";
+    QTest::addRow("percent and equals in the name") << "/x%/a=b"
+                                                    << "sh -c \"exec \\\\\"\\\\$0\\\\\"\" /x%%/a=b";
 }
 
 void TestTheGlobal::execLineQuoting()
@@ -183,7 +200,8 @@ void TestTheGlobal::entryFileValidates_data()
 void TestTheGlobal::entryFileValidates()
 {
     QFETCH(QString, path);
-    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    const QString validator
+        = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
     if (validator.isEmpty())
         QSKIP("desktop-file-validate is not installed");
     QTemporaryDir dir;
@@ -191,7 +209,7 @@ void TestTheGlobal::entryFileValidates()
     QVERIFY(store.openKey());
     store.writeValue(QStringLiteral("Tockel"), path);
     QProcess p;
-    p.start(validator, {store.entryPath(QStringLiteral("Tockel"))});
+    p.start(validator, { store.entryPath(QStringLiteral("Tockel")) });
     QVERIFY(p.waitForFinished());
     QVERIFY2(p.exitCode() == 0, p.readAllStandardOutput().constData());
     QFile f(store.entryPath(QStringLiteral("Tockel")));
@@ -203,15 +221,24 @@ void TestTheGlobal::entryStartsThatCopy_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("name");
-    QTest::addRow("plain") << "plain" << "Tockel";
-    QTest::addRow("space and quote") << "my \"apps\"" << "Tockel";
-    QTest::addRow("percent") << "50%u" << "Tockel";
-    QTest::addRow("percent and equals") << "a=b%%c" << "Tockel";
-    QTest::addRow("equals first") << "=%" << "Tockel";
-    QTest::addRow("dollar, backtick, percent, equals") << "$HOME%=`id`" << "Tockel";
-    QTest::addRow("newline, percent, equals") << "a\nExec=x%" << "Tockel";
-    QTest::addRow("percent and equals in the name") << "p%q" << "To=ckel";
-    QTest::addRow("dash folder") << "-C%=" << "Tockel";
+    QTest::addRow("plain") << "plain"
+                           << "Tockel";
+    QTest::addRow("space and quote") << "my \"apps\""
+                                     << "Tockel";
+    QTest::addRow("percent") << "50%u"
+                             << "Tockel";
+    QTest::addRow("percent and equals") << "a=b%%c"
+                                        << "Tockel";
+    QTest::addRow("equals first") << "=%"
+                                  << "Tockel";
+    QTest::addRow("dollar, backtick, percent, equals") << "$HOME%=`id`"
+                                                       << "Tockel";
+    QTest::addRow("newline, percent, equals") << "a\nExec=x%"
+                                              << "Tockel";
+    QTest::addRow("percent and equals in the name") << "p%q"
+                                                    << "To=ckel";
+    QTest::addRow("dash folder") << "-C%="
+                                 << "Tockel";
 }
 
 // A launcher started from the written entry runs that copy of the program, and only it.
@@ -238,7 +265,7 @@ void TestTheGlobal::entryStartsThatCopy()
     QVERIFY(store.openKey());
     store.writeValue(QStringLiteral("Tockel"), program);
     QProcess launch;
-    launch.start(gio, {QStringLiteral("launch"), store.entryPath(QStringLiteral("Tockel"))});
+    launch.start(gio, { QStringLiteral("launch"), store.entryPath(QStringLiteral("Tockel")) });
     QVERIFY(launch.waitForFinished());
     QVERIFY2(launch.exitCode() == 0, launch.readAllStandardError().constData());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(copy + QStringLiteral("/ran")), 20000);
@@ -289,10 +316,11 @@ void TestTheGlobal::playSoundReportsOpenFailure()
     FakePlayer player;
     player.failOpenWith = QStringLiteral("Could not determine type of stream.");
     PlaySoundFile(file, player);
-    QCOMPARE(seams.messages.texts(), QStringList{player.failOpenWith});
+    QCOMPARE(seams.messages.texts(), QStringList { player.failOpenWith });
     player.failOpenWith.clear();
     PlaySoundFile(file, player);
-    QCOMPARE(player.calls.mid(1), (QStringList{QStringLiteral("open(%1)").arg(file), QStringLiteral("play")}));
+    QCOMPARE(player.calls.mid(1),
+        (QStringList { QStringLiteral("open(%1)").arg(file), QStringLiteral("play") }));
 }
 
 // The real player on GStreamer with a silent sink: a WAV plays, junk gives the system's own text.
@@ -306,7 +334,13 @@ void TestTheGlobal::gstreamerPlaysAndRefusesJunk()
     auto u16 = [&wav](quint16 v) { wav.append(reinterpret_cast<const char *>(&v), 2); };
     u32(36 + pcm.size());
     wav.append("WAVEfmt ");
-    u32(16); u16(1); u16(1); u32(8000); u32(16000); u16(2); u16(16);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(8000);
+    u32(16000);
+    u16(2);
+    u16(16);
     wav.append("data");
     u32(pcm.size());
     wav.append(pcm);

@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxDesktop.h"
 
+#include "platform/BoundedRead.h"
 #include "platform/linux/DesktopShell.h"
 #include "platform/linux/X11Desktop.h"
 
@@ -50,11 +51,12 @@ void LinuxDesktop::writeDesktopValue(const QString &name, const QString &value)
 void LinuxDesktop::sendWallpaperChange()
 {
     const QString path = m_values.read(QStringLiteral("WallPaper"));
-    const bool tile = m_values.read(QStringLiteral("TileWallPaper")).trimmed()
-        == QStringLiteral("1");
+    const bool tile
+        = m_values.read(QStringLiteral("TileWallPaper")).trimmed() == QStringLiteral("1");
     // A picture that cannot be read leaves a black background, as an unusable wallpaper does.
     QImage picture;
-    if (!path.isEmpty()) {
+    // Only a regular file: Qt's reader would wait on a pipe for good.
+    if (!path.isEmpty() && fileStateOf(path) == FileState::Regular) {
         QImageReader reader(path);
         reader.setAutoTransform(false);
         picture = reader.read();
