@@ -204,20 +204,25 @@ void AdoConnection::open()
     const QString mode = QStringLiteral("mode=rw");
     const QByteArray bytes = tockel::localFileName(path);
     m_folder.close();
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+    bool opened = false;
     if (DatabaseFolder::pathFitsSqlite(bytes)) {
         QUrl url = QUrl::fromLocalFile(path);
         url.setQuery(mode);
         db.setDatabaseName(url.toString(QUrl::FullyEncoded));
-    } else {
-        // Too long for SQLite, or not UTF-8: reach the file through a handle on its folder.
-        if (!m_folder.open(bytes))
-            throw Error(QStringLiteral("unable to open database file"));
-        db.setDatabaseName(m_folder.uri(mode));
+        opened = db.open();
     }
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
-    if (!db.open()) {
+    // Too long for SQLite or not UTF-8 (also once links are resolved): reach the file through a
+    // handle on its folder.
+    if (!opened && m_folder.open(bytes)) {
+        db.setDatabaseName(m_folder.uri(mode));
+        opened = db.open();
+    }
+    if (!opened) {
         m_folder.close();
-        throw Error(sqlErrorText(db.lastError()));
+        const QSqlError error = db.lastError();
+        throw Error(
+            error.isValid() ? sqlErrorText(error) : QStringLiteral("unable to open database file"));
     }
     try {
         installBusyWait(db, m_busy);

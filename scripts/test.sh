@@ -19,14 +19,14 @@ export DISPLAY
 trap 'kill "$(cat "$pidfile")" 2>/dev/null || true; rm -f "$pidfile"' EXIT
 unset WAYLAND_DISPLAY
 
-# A short, bounded fuzzing run of the picture decoders (clang's libFuzzer); its log is shown only
-# when it finds something.
+# A short, bounded fuzzing run of the picture decoders, the settings reader and the Exec line
+# (clang's libFuzzer); its log is shown only when it finds something.
 fuzzlog="$build/fuzz.log"
 if tests/fuzz/run.sh 20 >"$fuzzlog" 2>&1; then
-  echo "Picture fuzzing: no findings (log in $fuzzlog)"
+  echo "Fuzzing: no findings (log in $fuzzlog)"
 else
   tail -n 80 "$fuzzlog"
-  echo "Picture fuzzing found a problem (log in $fuzzlog)"
+  echo "Fuzzing found a problem (log in $fuzzlog)"
   exit 1
 fi
 

@@ -327,13 +327,15 @@ void TestHostileFiles::databaseFile()
 void TestHostileFiles::databaseInHostileFolder_data()
 {
     QTest::addColumn<QByteArray>("folder");
+    QTest::addColumn<bool>("throughLink"); // the program sees the folder through a short link
     const QByteArray part(200, 'p');
-    QTest::addRow("600 bytes") << part + '/' + part + '/' + part;
-    QTest::addRow("3000 bytes") << QByteArray(part + '/').repeated(15);
-    QTest::addRow("not UTF-8") << QByteArray("caf\xe9-\xff\xfe");
+    QTest::addRow("600 bytes") << part + '/' + part + '/' + part << false;
+    QTest::addRow("3000 bytes") << QByteArray(part + '/').repeated(15) << false;
+    QTest::addRow("not UTF-8") << QByteArray("caf\xe9-\xff\xfe") << false;
     QTest::addRow("not UTF-8 and long")
-        << QByteArray("\xc3\x28/") + QByteArray(part + '/').repeated(4);
-    QTest::addRow("percent, question mark, hash") << QByteArray("a%20b?c#d&vfs=x");
+        << QByteArray("\xc3\x28/") + QByteArray(part + '/').repeated(4) << false;
+    QTest::addRow("percent, question mark, hash") << QByteArray("a%20b?c#d&vfs=x") << false;
+    QTest::addRow("short link to 600 bytes") << part + '/' + part + '/' + part << true;
 }
 
 // The database opens from a folder whose path SQLite cannot take as it is; the rows go into the
@@ -341,6 +343,7 @@ void TestHostileFiles::databaseInHostileFolder_data()
 void TestHostileFiles::databaseInHostileFolder()
 {
     QFETCH(QByteArray, folder);
+    QFETCH(bool, throughLink);
     FakeSeams seams;
     AppFolderFixture app;
     const QByteArray base = QFile::encodeName(app.folder());
@@ -351,9 +354,13 @@ void TestHostileFiles::databaseInHostileFolder()
         made += part + '/';
         QVERIFY2(::mkdir(made.constData(), 0700) == 0, made.constData());
     }
+    const QByteArray link = base + "short";
+    if (throughLink)
+        QCOMPARE(::symlink(made.constData(), link.constData()), 0);
     // The folder as Qt would give it (odd bytes replaced), known by its real bytes.
-    const QString text = QFile::decodeName(made);
-    registerFolderBytes(text, made);
+    const QString text = throughLink ? QFile::decodeName(link + '/') : QFile::decodeName(made);
+    if (!throughLink)
+        registerFolderBytes(text, made);
     {
         QFile source(app.path(QStringLiteral("DB1.MDB")));
         QVERIFY(source.open(QIODevice::ReadOnly));
@@ -397,6 +404,8 @@ void TestHostileFiles::databaseInHostileFolder()
     QVERIFY(!fileHolds(base + "DB1.MDB"));
 
     // Qt cannot name these folders to remove them; their bytes can.
+    if (throughLink)
+        QCOMPARE(::unlink(link.constData()), 0);
     QCOMPARE(::unlink(QByteArray(made + "DB1.MDB").constData()), 0);
     while (made.size() > base.size()) {
         QCOMPARE(::rmdir(made.constData()), 0);
