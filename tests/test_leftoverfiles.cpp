@@ -1,8 +1,11 @@
-// Temporaries of an interrupted save ("<name>.XXXXXX") are found and removed, and nothing else is.
+// Temporaries of an interrupted save ("<name>.XXXXXX") are found and removed, and nothing else is;
+// the program removes them when it starts.
 #include "platform/LeftoverFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +20,7 @@ private Q_SLOTS:
     void leftoverNames();
     void removesOnlyLeftovers();
     void removesWhatAnInterruptedSaveLeaves();
+    void programRemovesThemAtStart();
 };
 
 void TestLeftoverFiles::leftoverNames_data()
@@ -109,6 +113,58 @@ void TestLeftoverFiles::removesWhatAnInterruptedSaveLeaves()
     stray.close();
     QCOMPARE(removeLeftoverSaveFiles(target), QStringList { stray.fileName() });
     QVERIFY(!QFile::exists(stray.fileName()));
+}
+
+// The real program, started in a copy of its folder, removes the leftovers of its four saved
+// files (the wallpaper bitmap, the settings, the desktop values, the autostart entry) and nothing
+// else.
+void TestLeftoverFiles::programRemovesThemAtStart()
+{
+    QTemporaryDir app;
+    QTemporaryDir home;
+    const QString built = QFileInfo(QStringLiteral(TOCKEL_APP_EXECUTABLE)).absolutePath();
+    QVERIFY(
+        QFile::copy(QStringLiteral(TOCKEL_APP_EXECUTABLE), app.filePath(QStringLiteral("Tockel"))));
+    QVERIFY(
+        QFile::copy(built + QStringLiteral("/DB1.MDB"), app.filePath(QStringLiteral("DB1.MDB"))));
+    QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Tockel")));
+    QVERIFY(QDir(home.path()).mkpath(QStringLiteral("autostart")));
+    const QStringList leftovers = { app.filePath(QStringLiteral("tmp.bmp.Ab12Cd")),
+        app.filePath(QStringLiteral("cfg.ini.QwErTy")),
+        home.filePath(QStringLiteral("Tockel/desktop.ini.Zx9Yw8")),
+        home.filePath(QStringLiteral("autostart/Tockel.desktop.P0o9I8")) };
+    const QStringList kept = { app.filePath(QStringLiteral("tmp.bmp.keep")),
+        app.filePath(QStringLiteral("DB1.MDB.Ab12Cd")),
+        home.filePath(QStringLiteral("Tockel/other.ini.Zx9Yw8")) };
+    for (const QString &path : leftovers + kept) {
+        QFile f(path);
+        QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
+    }
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":47"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    // No desktop shell is told about the wallpaper the start-up renders.
+    env.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.start(app.filePath(QStringLiteral("Tockel")), QStringList());
+    QVERIFY(program.waitForStarted());
+    auto anyLeft = [&leftovers] {
+        for (const QString &path : leftovers) {
+            if (QFile::exists(path))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!anyLeft(), 60000);
+    program.kill();
+    program.waitForFinished();
+    for (const QString &path : kept)
+        QVERIFY2(QFile::exists(path), qPrintable(path));
 }
 
 QTEST_GUILESS_MAIN(TestLeftoverFiles)
