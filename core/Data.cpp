@@ -198,8 +198,10 @@ void AdoConnection::open()
     const QString path = dataSource();
     if (path.isEmpty())
         throw Error(QStringLiteral("unable to open database file"));
-    // SQLite would open a pipe put in the file's place and wait on it for good.
-    tockel::requireRegularFileOrMissing(path);
+    // SQLite would open a pipe put in the file's place, or in its journal's, and wait on it for
+    // good.
+    for (const char *suffix : { "", "-journal", "-wal", "-shm" })
+        tockel::requireRegularFileOrMissing(path + QLatin1String(suffix));
     // mode=rw opens an existing file for reading and writing and never creates one.
     const QString mode = QStringLiteral("mode=rw");
     const QByteArray bytes = tockel::localFileName(path);

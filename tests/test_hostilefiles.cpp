@@ -300,18 +300,25 @@ void TestHostileFiles::soundFile()
 void TestHostileFiles::databaseFile_data()
 {
     addKinds();
-    QTest::addRow("fifo") << Kind::Fifo;
-    QTest::addRow("/dev/zero") << Kind::Zero;
-    QTest::addRow("socket") << Kind::Socket;
+    QTest::addColumn<QString>("name");
+    QTest::addRow("fifo") << Kind::Fifo << "DB1.MDB";
+    QTest::addRow("/dev/zero") << Kind::Zero << "DB1.MDB";
+    QTest::addRow("socket") << Kind::Socket << "DB1.MDB";
+    QTest::addRow("fifo journal") << Kind::Fifo << "DB1.MDB-journal";
+    QTest::addRow("/dev/zero journal") << Kind::Zero << "DB1.MDB-journal";
+    QTest::addRow("fifo write-ahead log") << Kind::Fifo << "DB1.MDB-wal";
 }
 
-// DB1.MDB that is a pipe or a device: the statement fails through the usual box, nothing waits.
+// DB1.MDB or its journal a pipe or a device: the statement fails through the usual box, nothing
+// waits (SQLite opens a journal it finds to see whether it must roll it back).
 void TestHostileFiles::databaseFile()
 {
     QFETCH(Kind, kind);
+    QFETCH(QString, name);
     FakeSeams seams;
-    AppFolderFixture app(false);
-    const QString path = app.path(QStringLiteral("DB1.MDB"));
+    AppFolderFixture app;
+    const QString path = app.path(name);
+    QFile::remove(path);
     makeAt(path, kind);
     const CaseMeter meter;
     QString result;
