@@ -5,6 +5,7 @@
 #include "app/TheGlobal.h"
 #include "core/CalendarClass.h"
 #include "forms/MediaPlayerControl.h"
+#include "platform/BoundedRead.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/MediaPlayer.h"
@@ -518,6 +519,9 @@ void TFormAddNew::bsSkinSpeedButton2Click()
     if (path.isEmpty())
         return;
     LabeledEditRmdPic->setText(path);
+    // A pipe chosen in the dialog would hold Qt's reader for good.
+    if (tockel::fileStateOf(path) == tockel::FileState::Special)
+        throw tockel::Error(QStringLiteral("%1 is not a regular file and is not opened").arg(path));
     QImageReader reader(path);
     const QImage picture = reader.read();
     if (picture.isNull())

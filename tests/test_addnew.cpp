@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <sys/stat.h>
 
 using namespace tockel::test;
 
@@ -562,6 +564,17 @@ void TestAddNew::picturePicker()
     QCOMPARE(dialog.line(QStringLiteral("LabeledEditRmdPic"))->text(), broken);
     QCOMPARE(preview->pixmap().size(), QSize(40, 30));
     QCOMPARE(QColor(preview->pixmap().toImage().pixel(5, 5)), QColor(Qt::red));
+
+    // A named pipe: refused at once with its own text, not waited on.
+    const QString pipe = app.path(QStringLiteral("pipe.jpg"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    dialog->pictureAnswers << pipe;
+    dialog.click(QStringLiteral("bsSkinSpeedButton2"));
+    QCOMPARE(seams.messages.shown.size(), 2);
+    QCOMPARE(seams.messages.shown.at(1).text,
+        pipe + QStringLiteral(" is not a regular file and is not opened"));
+    QCOMPARE(dialog.line(QStringLiteral("LabeledEditRmdPic"))->text(), pipe);
+    QCOMPARE(preview->pixmap().size(), QSize(40, 30));
 }
 
 void TestAddNew::closesAndFreesItself()
