@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -272,6 +273,23 @@ void TestTheGlobal::entryStartsThatCopy()
     QFile mark(copy + QStringLiteral("/ran"));
     QVERIFY(mark.open(QIODevice::ReadOnly));
     QCOMPARE(mark.readAll(), QByteArray("ran"));
+
+    // systemd's autostart generator (where there is one) accepts the entry and makes its unit.
+    const QString generator
+        = QStringLiteral("/usr/lib/systemd/user-generators/systemd-xdg-autostart-generator");
+    if (!QFileInfo(generator).isExecutable())
+        return;
+    const QString units = dir.filePath(QStringLiteral("units"));
+    QVERIFY(QDir().mkpath(units));
+    QProcess generate;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), dir.filePath(QStringLiteral("none")));
+    generate.setProcessEnvironment(env);
+    generate.start(generator, { units, units, units });
+    QVERIFY(generate.waitForFinished());
+    QVERIFY2(QFile::exists(units + QStringLiteral("/app-Tockel@autostart.service")),
+        generate.readAllStandardError().constData());
 }
 
 void TestTheGlobal::autoStartFolderThatCannotBeMade()
