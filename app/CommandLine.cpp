@@ -12,14 +12,14 @@ struct Option
     const char *word;
 };
 
-constexpr std::array<Option, 6> Options = {{
-    {Command::Add, "add"},
-    {Command::Review, "review"},
-    {Command::Options, "options"},
-    {Command::Today, "today"},
-    {Command::About, "about"},
-    {Command::Exit, "exit"},
-}};
+constexpr std::array<Option, 6> Options = { {
+    { Command::Add, "add" },
+    { Command::Review, "review" },
+    { Command::Options, "options" },
+    { Command::Today, "today" },
+    { Command::About, "about" },
+    { Command::Exit, "exit" },
+} };
 
 CommandLine invalid(const QString &error)
 {
@@ -36,7 +36,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
     CommandLine line;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
-        // A session manager restores a program with Qt's "-session <id>"; such a start is a plain one.
+        // A session manager restores a program with Qt's "-session <id>"; such a start is a plain
+        // one.
         if (argument == QLatin1String("-session")) {
             if (i + 1 == arguments.size())
                 return invalid(QStringLiteral("-session needs a value"));
@@ -66,19 +67,19 @@ CommandLine parseCommandLine(const QStringList &arguments)
 QString usageText(const QString &programName)
 {
     return QStringLiteral(
-               "Usage: %1 [--add | --review | --options | --today | --about | --exit]\n"
-               "       %1 --help | --version\n"
-               "\n"
-               "Without an option Tockel starts in the tray; a second start does nothing.\n"
-               "An option is done by the copy that runs on this display, or by a new one:\n"
-               "  --add      Add A New Reminder\n"
-               "  --review   Reminder Review\n"
-               "  --options  Options\n"
-               "  --today    Today's Reminders (as a click on the tray icon)\n"
-               "  --about    About\n"
-               "  --exit     end the running copy (starts none)\n"
-               "  --help     show this text\n"
-               "  --version  show the version\n")
+        "Usage: %1 [--add | --review | --options | --today | --about | --exit]\n"
+        "       %1 --help | --version\n"
+        "\n"
+        "Without an option Tockel starts in the tray; a second start does nothing.\n"
+        "An option is done by the copy that runs on this display, or by a new one:\n"
+        "  --add      Add A New Reminder\n"
+        "  --review   Reminder Review\n"
+        "  --options  Options\n"
+        "  --today    Today's Reminders (as a click on the tray icon)\n"
+        "  --about    About\n"
+        "  --exit     end the running copy (starts none)\n"
+        "  --help     show this text\n"
+        "  --version  show the version\n")
         .arg(programName);
 }
 

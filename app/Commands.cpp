@@ -39,8 +39,8 @@ void runCommand(TForm1 &form, Command command)
 QStringList commandWords()
 {
     QStringList words;
-    for (Command command : {Command::Add, Command::Review, Command::Options, Command::Today,
-                            Command::About, Command::Exit})
+    for (Command command : { Command::Add, Command::Review, Command::Options, Command::Today,
+             Command::About, Command::Exit })
         words << commandWord(command);
     return words;
 }
