@@ -106,7 +106,8 @@ uninstall() {
 install() {
   if [ -z "$build" ]; then
     "$source_dir/scripts/install-deps.sh"
-    (cd "$source_dir" && cmake --preset release && cmake --build --preset release -j"$(nproc)")
+    (cd "$source_dir" && cmake --preset release &&
+      cmake --build build --target app tockel_desktop -j"$(nproc)")
     build="$source_dir/build"
   fi
   local built="$build/Tockel" stage="$build/desktop"
