@@ -101,6 +101,8 @@ int main(int argc, char **argv)
     char *qtArgv[] = { argv[0], nullptr };
     QApplication app(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("Tockel"));
+    // The installed desktop entry's name, so that desktops match the windows to its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tockel.Tockel"));
     QApplication::setQuitOnLastWindowClosed(false);
     // The skins are drawn over Fusion, the same look on every desktop.
     QApplication::setStyle(QStringLiteral("Fusion"));
