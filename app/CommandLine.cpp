@@ -64,23 +64,28 @@ CommandLine parseCommandLine(const QStringList &arguments)
     return line;
 }
 
+QString usageLines(const QString &programName)
+{
+    return QStringLiteral("Usage: %1 [--add | --review | --options | --today | --about | --exit]\n"
+                          "       %1 --help | --version\n")
+        .arg(programName);
+}
+
 QString usageText(const QString &programName)
 {
-    return QStringLiteral(
-        "Usage: %1 [--add | --review | --options | --today | --about | --exit]\n"
-        "       %1 --help | --version\n"
-        "\n"
-        "Without an option Tockel starts in the tray; a second start does nothing.\n"
-        "An option is done by the copy that runs on this display, or by a new one:\n"
-        "  --add      Add A New Reminder\n"
-        "  --review   Reminder Review\n"
-        "  --options  Options\n"
-        "  --today    Today's Reminders (as a click on the tray icon)\n"
-        "  --about    About\n"
-        "  --exit     end the running copy (starts none)\n"
-        "  --help     show this text\n"
-        "  --version  show the version\n")
-        .arg(programName);
+    return usageLines(programName)
+        + QStringLiteral(
+            "\n"
+            "Without an option Tockel starts in the tray; a second start does nothing.\n"
+            "An option is done by the copy that runs on this display, or by a new one:\n"
+            "  --add      Add A New Reminder\n"
+            "  --review   Reminder Review\n"
+            "  --options  Options\n"
+            "  --today    Today's Reminders (as a click on the tray icon)\n"
+            "  --about    About\n"
+            "  --exit     end the running copy (starts none)\n"
+            "  --help     show this text\n"
+            "  --version  show the version\n");
 }
 
 QString commandWord(Command command)

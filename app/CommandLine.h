@@ -22,7 +22,9 @@ struct CommandLine
 // Parses the arguments after the program's own name.
 CommandLine parseCommandLine(const QStringList &arguments);
 
-// The usage text, naming the program as it was started.
+// The usage text, naming the program as it was started: the two usage lines, and the full text
+// with what each option does.
+QString usageLines(const QString &programName);
 QString usageText(const QString &programName);
 
 // The word that names a command on the channel to the running copy ("add", "today", ...), and back;

@@ -51,8 +51,9 @@ int answer(const tockel::CommandLine &line, const QString &programName, char *ar
     }
     default:
         print(stderr,
-            QStringLiteral("%1: %2\n\n").arg(programName, line.error)
-                + tockel::usageText(programName));
+            QStringLiteral("%1: %2\n").arg(programName, line.error)
+                + tockel::usageLines(programName)
+                + QStringLiteral("Try '%1 --help' for more.\n").arg(programName));
         return 2;
     }
 }

@@ -86,11 +86,14 @@ void TestCommandLine::parse()
 void TestCommandLine::usageNamesTheProgramAndEveryOption()
 {
     const QString usage = usageText(QStringLiteral("tockel"));
-    QVERIFY(usage.startsWith(QLatin1String("Usage: tockel ")));
-    for (const QString &word : commandWords())
-        QVERIFY2(usage.contains(QLatin1String("--") + word), qPrintable(word));
-    QVERIFY(usage.contains(QLatin1String("--help")));
-    QVERIFY(usage.contains(QLatin1String("--version")));
+    const QString lines = usageLines(QStringLiteral("tockel"));
+    QVERIFY(lines.startsWith(QLatin1String("Usage: tockel ")));
+    QCOMPARE(lines.count(QLatin1Char('\n')), 2);
+    QVERIFY(usage.startsWith(lines));
+    for (const QString &word : commandWords() + QStringList { "help", "version" }) {
+        QVERIFY2(lines.contains(QLatin1String("--") + word), qPrintable(word));
+        QVERIFY2(usage.contains(QLatin1String("  --") + word), qPrintable(word));
+    }
 }
 
 void TestCommandLine::wordsGoBothWays()

@@ -158,6 +158,12 @@ void TestInstance::answersWithoutStarting()
         QCOMPARE(stdErr, QString());
     else
         QVERIFY2(stdErr.contains(err), qPrintable(stdErr));
+    // A wrong argument gets what was wrong, the two usage lines and where to read more.
+    if (exitCode == 2) {
+        QCOMPARE(stdErr.count(QLatin1Char('\n')), 4);
+        QVERIFY(stdErr.contains(QLatin1String("Usage: Tockel ")));
+        QVERIFY(stdErr.endsWith(QLatin1String("Try 'Tockel --help' for more.\n")));
+    }
     if (first)
         QCOMPARE(first->state(), QProcess::Running);
 }
