@@ -129,6 +129,27 @@ check "installing after an uninstall keeps the reminders" '[ "$(rows)" = "$befor
 "$install_sh" --uninstall --purge --prefix "$prefix" >>"$work/install.log" 2>&1
 check "uninstall --purge removes the application folder" '[ ! -e "$appdir" ]'
 
+# A prefix with every character the desktop entry must quote or escape. The entry names the
+# program exactly as the program itself names it in the autostart entry it writes.
+odd="$work/odd \$dir \"q\" \`b\` back\\slash it's"
+oddentry="$odd/share/applications/$app_id.desktop"
+rm -f "$autostart"
+"$install_sh" --prefix "$odd" --build "$build" >>"$work/install.log" 2>&1
+check "an odd prefix installs" '[ $? -eq 0 ] && [ -x "$odd/lib/tockel/Tockel" ]'
+check "its desktop entry passes desktop-file-validate" 'desktop-file-validate "$oddentry"'
+printf '[Run]\nAutoRun=true\n' >"$odd/lib/tockel/cfg.ini"
+"$odd/bin/tockel" >>"$work/tockel.log" 2>&1 &
+tockel=$!
+pids+=($tockel)
+end=$((SECONDS + 60))
+while [ ! -e "$autostart" ] && [ $SECONDS -lt $end ]; do sleep 0.3; done
+"$odd/bin/tockel" --exit
+wait_end $tockel 20
+check "the program's autostart entry and the desktop entry run the same program" \
+  '[ -n "$(grep "^Exec=" "$autostart")" ] && [ "$(grep "^Exec=" "$autostart")" = "$(grep -m1 "^Exec=" "$oddentry")" ]'
+"$install_sh" --uninstall --purge --prefix "$odd" >>"$work/install.log" 2>&1
+check "the uninstall of the odd prefix removes its autostart entry" '[ ! -e "$autostart" ] && [ ! -e "$odd/lib/tockel" ]'
+
 "$install_sh" --prefix "$prefix" --bogus >>"$work/install.log" 2>&1
 check "an unknown argument to the install is refused" '[ $? -eq 2 ]'
 "$install_sh" --prefix "$work/100%" --build "$build" >>"$work/install.log" 2>&1
