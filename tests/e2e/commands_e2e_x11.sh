@@ -95,6 +95,7 @@ sleep 2
 "$program" >"$work/tockel.log" 2>&1 &
 first=$!
 pids+=($first)
+started=$SECONDS
 check "the first copy shows its icon" 'wait_icon'
 
 # The add dialog ignores Escape, so it comes last and stays open for --exit.
@@ -112,6 +113,10 @@ for row in "review|Reminder Review" "options|Options" "today|Today Reminder" "ab
   [ -n "$window" ] && press_in "$window" Escape
   check "--$option: the window closes" 'wait_gone "$title" 10'
 done
+
+# With a tray host there is nothing to say about reaching the program without one.
+while [ $((SECONDS - started)) -lt 17 ]; do sleep 0.5; done
+check "with a tray host the copy says nothing about a missing tray" '! grep -q "no system tray" "$work/tockel.log"'
 
 # --exit ends the copy, also while one of its dialogs (the add dialog) is open.
 command_run --exit
