@@ -105,7 +105,11 @@ public:
         , m_h(makeAxis(sourceWidth, out.width()))
         , m_v(makeAxis(sourceHeight, out.height()))
         , m_rowFloats(std::size_t(sourceWidth) * 3)
+        , m_identity(sourceWidth == out.width() && sourceHeight == out.height())
     {
+        // A picture of the output's size is copied row by row: no sums to keep.
+        if (m_identity)
+            return;
         // The destination rows open at once: those whose source rows overlap the oldest one's.
         const int height = out.height();
         for (int j = 0, k = 0; j < height; ++j) {
@@ -127,6 +131,11 @@ public:
         if (m_nextIn >= m_sourceHeight)
             return;
         const int s = m_nextIn++;
+        if (m_identity) {
+            std::memcpy(m_out.row(m_bottomUp ? m_out.height() - 1 - s : s), bgr, m_rowFloats);
+            m_nextOut = m_nextIn;
+            return;
+        }
         const int height = m_out.height();
         for (int j = m_nextOut; j < height && m_v[std::size_t(j)].first <= s; ++j) {
             const Tap &tap = m_v[std::size_t(j)];
@@ -194,6 +203,7 @@ private:
     std::vector<Tap> m_h;
     std::vector<Tap> m_v;
     std::size_t m_rowFloats;
+    bool m_identity;
     int m_open = 1;
     std::vector<float> m_rows; // sums of the open destination rows, at the source's width
     int m_nextIn = 0;
