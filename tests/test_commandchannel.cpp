@@ -45,6 +45,7 @@ private Q_SLOTS:
     void socketOfAKilledCopyIsReplaced();
     void socketIsTheUsersAlone();
     void overlongLineIsDropped();
+    void onlyTheFirstLineCounts();
     void pathBesideLock_data();
     void pathBesideLock();
 
@@ -154,6 +155,28 @@ void TestCommandChannel::overlongLineIsDropped()
     socket.flush();
     QTRY_COMPARE(socket.state(), QLocalSocket::UnconnectedState);
     QCOMPARE(received.size(), 0);
+}
+
+// One command per connection: a second line on it is neither answered nor reported.
+void TestCommandChannel::onlyTheFirstLineCounts()
+{
+    CommandChannel channel(m_path, Words);
+    QVERIFY(channel.listen());
+    QSignalSpy received(&channel, &CommandChannel::received);
+    QLocalSocket socket;
+    QByteArray answer;
+    connect(&socket, &QLocalSocket::readyRead, this, [&] { answer += socket.readAll(); });
+    socket.connectToServer(m_path);
+    QVERIFY(socket.waitForConnected(2000));
+    socket.write("add\nexit\n");
+    socket.flush();
+    QTRY_COMPARE(socket.state(), QLocalSocket::UnconnectedState);
+    answer += socket.readAll();
+    QCOMPARE(answer, QByteArray("ok\n"));
+    QTRY_COMPARE(received.size(), 1);
+    QTest::qWait(100);
+    QCOMPARE(received.size(), 1);
+    QCOMPARE(received.at(0).at(0).toString(), QStringLiteral("add"));
 }
 
 void TestCommandChannel::pathBesideLock_data()

@@ -63,6 +63,8 @@ void CommandChannel::serve(QLocalSocket *socket)
                 socket->abort();
             return;
         }
+        // One line per connection: whatever follows it is not read.
+        QObject::disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
         const QString word = QString::fromUtf8(socket->readLine(MaxLine + 1)).trimmed();
         const bool known = m_words.contains(word);
         socket->write(known ? Taken : Refused);
