@@ -48,17 +48,11 @@ FileState fileStateOf(const QString &path)
 {
     if (path.isEmpty())
         return FileState::Missing;
-    const QByteArray name = localFileName(path);
     struct stat info;
-    if (::stat(name.constData(), &info) != 0)
+    if (::stat(localFileName(path).constData(), &info) != 0)
         return errno == ENOENT || errno == ENOTDIR ? FileState::Missing : FileState::Unreadable;
-    if (!S_ISREG(info.st_mode))
-        return S_ISDIR(info.st_mode) ? FileState::Folder : FileState::Special;
-    const Descriptor fd(openNonBlocking(name));
-    if (fd.get() < 0)
-        return FileState::Unreadable;
-    if (::fstat(fd.get(), &info) != 0)
-        return FileState::Unreadable;
+    if (S_ISDIR(info.st_mode))
+        return FileState::Folder;
     return S_ISREG(info.st_mode) ? FileState::Regular : FileState::Special;
 }
 

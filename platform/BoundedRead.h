@@ -14,15 +14,15 @@ namespace tockel {
 inline constexpr qint64 SettingsFileLimit = 4 * 1024 * 1024;
 
 enum class FileState {
-    Regular, // a regular file (or a link to one) that could be opened
+    Regular, // a regular file (or a link to one)
     Missing, // nothing at the path
     Folder, // a folder: it cannot block, but it is no file either
     Special, // a pipe, device or socket
-    Unreadable, // there, but it cannot be opened for reading
+    Unreadable, // there, but it cannot be looked at or opened for reading
 };
 
-// What lies at the path, found without opening anything but regular files, and those only with
-// O_NONBLOCK, so that the answer never waits.
+// What lies at the path (links followed), found with stat alone: nothing is opened, so the answer
+// never waits.
 FileState fileStateOf(const QString &path);
 
 struct BoundedReadResult
