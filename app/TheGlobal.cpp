@@ -2,6 +2,7 @@
 
 #include "core/Data.h"
 #include "platform/AutoStart.h"
+#include "platform/BoundedRead.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
 #include "platform/Error.h"
@@ -11,7 +12,6 @@
 #include "platform/VersionNote.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 
 using namespace tockel;
 
@@ -63,8 +63,10 @@ void PlaySoundFile(const QString &fileName, MediaPlayer &player)
 {
     if (Trim(fileName).isEmpty())
         return;
-    const QFileInfo info(fileName);
-    if (!info.exists() || info.isDir())
+    // By the real bytes of the program's folder; a pipe or device goes on to the player, which
+    // refuses it with its message.
+    const FileState state = fileStateOf(fileName);
+    if (state != FileState::Regular && state != FileState::Special)
         return;
     try {
         player.setFileName(fileName);

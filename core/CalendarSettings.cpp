@@ -2,16 +2,19 @@
 #include "core/CalendarClass.h"
 
 #include "app/TheGlobal.h"
+#include "platform/BoundedRead.h"
 #include "platform/IniFile.h"
 
 #include <QFileInfo>
 
 namespace {
 
+// Looked up by the folder's real bytes, so that a settings file in a folder whose name is not
+// UTF-8 is found; a pipe or device counts, for the reader to refuse it with its message.
 bool settingsExist()
 {
-    const QFileInfo info(TCalendar::SettingsFile());
-    return info.exists() && !info.isDir();
+    const tockel::FileState state = tockel::fileStateOf(TCalendar::SettingsFile());
+    return state == tockel::FileState::Regular || state == tockel::FileState::Special;
 }
 
 bool folderExists(const QString &path)

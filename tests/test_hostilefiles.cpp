@@ -148,6 +148,7 @@ private Q_SLOTS:
     void databaseFile();
     void databaseInHostileFolder_data();
     void databaseInHostileFolder();
+    void filesInNonUtf8Folder();
 };
 
 void TestHostileFiles::boundedRead_data()
@@ -418,6 +419,36 @@ void TestHostileFiles::databaseInHostileFolder()
         QCOMPARE(::rmdir(made.constData()), 0);
         made.truncate(made.lastIndexOf('/', made.size() - 2) + 1);
     }
+}
+
+// The settings and a sound in a program folder whose name is not UTF-8 are found by its bytes.
+void TestHostileFiles::filesInNonUtf8Folder()
+{
+    FakeSeams seams;
+    AppFolderFixture app(false);
+    const QByteArray folder = QFile::encodeName(app.folder()) + "na\xefve-\xff/";
+    QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+    auto write = [&folder](const char *name, const QByteArray &content) {
+        const int fd = ::open(QByteArray(folder + name).constData(), O_WRONLY | O_CREAT, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, content.constData(), size_t(content.size())), ssize_t(content.size()));
+        ::close(fd);
+    };
+    write("cfg.ini", "[WallPaper]\nWheel Interval=600\n");
+    write("s.wav", "RIFF");
+    const QString text = QFile::decodeName(folder);
+    QVERIFY(!QFile::exists(text + QStringLiteral("cfg.ini"))); // the text alone names nothing
+    registerFolderBytes(text, folder);
+    AppFolder = text;
+    QCOMPARE(TCalendar().ReadWheelInterval(), QStringLiteral("600"));
+    FakePlayer player;
+    PlaySoundFile(text + QStringLiteral("s.wav"), player);
+    QCOMPARE(player.calls,
+        (QStringList { QStringLiteral("open(%1s.wav)").arg(text), QStringLiteral("play") }));
+    AppFolder = app.folder();
+    for (const char *name : { "cfg.ini", "s.wav" })
+        QCOMPARE(::unlink(QByteArray(folder + name).constData()), 0);
+    QCOMPARE(::rmdir(folder.constData()), 0);
 }
 
 QTEST_MAIN(TestHostileFiles)
