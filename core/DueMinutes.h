@@ -30,6 +30,13 @@ public:
     // checked. Before the first check it is now's minute alone. A clock gone back by up to a day
     // gives nothing until it passes the last checked minute again; further back, it starts afresh.
     std::optional<Minute> next(const QDateTime &now) const;
+    // Before the first check: takes the minute before now as checked, so that a first check that
+    // fails leaves its minute to the next one. Does nothing later.
+    void begin(const QDateTime &now)
+    {
+        if (!m_last)
+            m_last = minuteOf(now) - 1;
+    }
     // Records that minute was checked; later checks go on after it.
     void checked(Minute minute) { m_last = minute; }
 

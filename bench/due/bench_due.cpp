@@ -1,10 +1,13 @@
-// One due check and one today count with 10 000 reminders in each table, none of them due.
-// Prints the times; exits with 1 when the median of either is above its budget.
+// The due check and the today count with 10 000 reminders in each table, none of them due: the
+// check with the connection open, and right after it was closed (as after a wallpaper change,
+// which closes it). Prints the times; exits with 1 when a median is above its budget.
 //
 //   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build-release --target bench_due
 //   build-release/bench/due/bench_due
 #include "core/CalendarClass.h"
+#include "core/Data.h"
+#include "core/DueMinutes.h"
 #include "tests/support/Fakes.h"
 
 #include <QCoreApplication>
@@ -61,11 +64,14 @@ struct Figures
     double max;
 };
 
-Figures measure(const std::function<void()> &run)
+// before runs untimed ahead of each timed run.
+Figures measure(const std::function<void()> &run, const std::function<void()> &before = {})
 {
     run(); // warm-up: opens the connection, fills the caches
     QList<double> ms;
     for (int i = 0; i < Runs; ++i) {
+        if (before)
+            before();
         QElapsedTimer timer;
         timer.start();
         run();
@@ -86,7 +92,16 @@ int main(int argc, char **argv)
     FakePlayer player;
 
     bool today = false;
-    const Figures due = measure([&] { TCalendar().FireDueReminders(player); });
+    // As Timer3 runs it: the last check was the minute before, so this one covers one minute.
+    tockel::DueMinutes minutes;
+    const auto minuteBefore
+        = [&] { minutes.checked(tockel::DueMinutes::minuteOf(seams.clock.current) - 1); };
+    const auto check = [&] { TCalendar().FireDueReminders(player, minutes, {}); };
+    const Figures dueOpen = measure(check, minuteBefore);
+    const Figures dueClosed = measure(check, [&] {
+        minuteBefore();
+        DataModule1->ADOConnection1.close();
+    });
     const Figures count = measure([&] { today = TCalendar().HasRemindersToday(); });
 
     QTextStream out(stdout);
@@ -95,11 +110,14 @@ int main(int argc, char **argv)
             << QString::number(f.median, 'f', 2) << " ms, max " << QString::number(f.max, 'f', 2)
             << " ms (budget " << BudgetMs << " ms)\n";
     };
-    line("FireDueReminders ", due);
-    line("HasRemindersToday", count);
+    line("FireDueReminders, connection open  ", dueOpen);
+    line("FireDueReminders, connection closed", dueClosed);
+    line("HasRemindersToday                  ", count);
     if (!seams.messages.shown.isEmpty() || !today) {
         out << "unexpected: " << seams.messages.shown.size() << " boxes, today " << today << "\n";
         return 2;
     }
-    return due.median <= BudgetMs && count.median <= BudgetMs ? 0 : 1;
+    return dueOpen.median <= BudgetMs && dueClosed.median <= BudgetMs && count.median <= BudgetMs
+        ? 0
+        : 1;
 }

@@ -34,7 +34,9 @@ convert -size 200x100 xc:'#00ff00' "BMP3:$work/green.bmp"
 mkdir -p "$work/run" "$work/config"
 chmod 700 "$work/run"
 export HOME="$work" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config"
-unset XDG_CURRENT_DESKTOP WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM
+unset XDG_CURRENT_DESKTOP WAYLAND_DISPLAY QT_QPA_PLATFORM
+# No session bus: one started on demand would inherit the faked clock and never answer.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
 printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$work/asound.conf"
 export ALSA_CONFIG_PATH="$work/asound.conf" PULSE_SERVER=unix:/nonexistent
 
