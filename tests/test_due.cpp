@@ -662,7 +662,8 @@ void TestDue::everyReminderOnceInOrder()
     if (!run.insertSql.isEmpty())
         app.exec(run.insertSql);
     for (const QDateTime &check : std::as_const(run.checks))
-        QVERIFY2(check.isValid(), "a check time that the zone does not have");
+        QVERIFY2(
+            check.isValid(), "a check time without its zone: is the zone database (tzdata) there?");
     seams.messages.whileOpen = [&](const tockel::MessageRequest &request) {
         if (!run.heldTitle.isEmpty() && request.text == QString(run.heldTitle + QLatin1Char('\r')))
             seams.clock.current = run.heldUntil;

@@ -1,6 +1,8 @@
 // The due check and the today count with 10 000 reminders in each table, none of them due: the
 // check with the connection open, and right after it was closed (as after a wallpaper change,
-// which closes it). Prints the times; exits with 1 when a median is above its budget.
+// which closes it). Prints the processor time the check takes on its thread, which other programs
+// on the machine do not inflate, and the wall time beside it; exits with 1 when a median of the
+// processor time is above its budget.
 //
 //   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build-release --target bench_due
@@ -14,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QTextStream>
 #include <algorithm>
+#include <ctime>
 #include <functional>
 
 using namespace tockel::test;
@@ -64,21 +67,42 @@ struct Figures
     double max;
 };
 
+Figures figures(QList<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    return { ms.first(), ms.at(ms.size() / 2), ms.last() };
+}
+
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+struct Measured
+{
+    Figures cpu;
+    Figures wall;
+};
+
 // before runs untimed ahead of each timed run.
-Figures measure(const std::function<void()> &run, const std::function<void()> &before = {})
+Measured measure(const std::function<void()> &run, const std::function<void()> &before = {})
 {
     run(); // warm-up: opens the connection, fills the caches
-    QList<double> ms;
+    QList<double> cpu;
+    QList<double> wall;
     for (int i = 0; i < Runs; ++i) {
         if (before)
             before();
         QElapsedTimer timer;
+        const double cpuStart = threadCpuMs();
         timer.start();
         run();
-        ms << timer.nsecsElapsed() / 1e6;
+        wall << timer.nsecsElapsed() / 1e6;
+        cpu << threadCpuMs() - cpuStart;
     }
-    std::sort(ms.begin(), ms.end());
-    return { ms.first(), ms.at(ms.size() / 2), ms.last() };
+    return { figures(cpu), figures(wall) };
 }
 
 } // namespace
@@ -97,18 +121,20 @@ int main(int argc, char **argv)
     const auto minuteBefore
         = [&] { minutes.checked(tockel::DueMinutes::minuteOf(seams.clock.current) - 1); };
     const auto check = [&] { TCalendar().FireDueReminders(player, minutes, {}); };
-    const Figures dueOpen = measure(check, minuteBefore);
-    const Figures dueClosed = measure(check, [&] {
+    const Measured dueOpen = measure(check, minuteBefore);
+    const Measured dueClosed = measure(check, [&] {
         minuteBefore();
         DataModule1->ADOConnection1.close();
     });
-    const Figures count = measure([&] { today = TCalendar().HasRemindersToday(); });
+    const Measured count = measure([&] { today = TCalendar().HasRemindersToday(); });
 
     QTextStream out(stdout);
-    const auto line = [&](const char *name, const Figures &f) {
-        out << name << ": min " << QString::number(f.min, 'f', 2) << " ms, median "
-            << QString::number(f.median, 'f', 2) << " ms, max " << QString::number(f.max, 'f', 2)
-            << " ms (budget " << BudgetMs << " ms)\n";
+    const auto number = [](double ms) { return QString::number(ms, 'f', 2); };
+    const auto line = [&](const char *name, const Measured &m) {
+        out << name << ": processor median " << number(m.cpu.median) << " ms (min "
+            << number(m.cpu.min) << ", max " << number(m.cpu.max) << "), wall median "
+            << number(m.wall.median) << " ms (min " << number(m.wall.min) << ", max "
+            << number(m.wall.max) << "); budget " << BudgetMs << " ms\n";
     };
     line("FireDueReminders, connection open  ", dueOpen);
     line("FireDueReminders, connection closed", dueClosed);
@@ -117,7 +143,7 @@ int main(int argc, char **argv)
         out << "unexpected: " << seams.messages.shown.size() << " boxes, today " << today << "\n";
         return 2;
     }
-    return dueOpen.median <= BudgetMs && dueClosed.median <= BudgetMs && count.median <= BudgetMs
-        ? 0
-        : 1;
+    const bool inBudget = dueOpen.cpu.median <= BudgetMs && dueClosed.cpu.median <= BudgetMs
+        && count.cpu.median <= BudgetMs;
+    return inBudget ? 0 : 1;
 }

@@ -28,9 +28,13 @@ trap cleanup EXIT
 # A private application folder: no wallpaper pictures, so only reminders change the root window.
 cp -r "$appdir" "$work/Tockel"
 rm -f "$work/Tockel/WallPaper/"* "$work/Tockel/cfg.ini" "$work/Tockel/tmp.bmp"
-convert -size 200x100 xc:'#ff0000' "BMP3:$work/red.bmp"
-convert -size 200x100 xc:'#0000ff' "BMP3:$work/blue.bmp"
-convert -size 200x100 xc:'#00ff00' "BMP3:$work/green.bmp"
+# Flat pictures of colours drawn for this run, so that a wallpaper left on the display by an
+# earlier run cannot pass for one of them.
+first_colour=$(printf '#%02X%02X%02X' $((RANDOM % 96 + 160)) $((RANDOM % 64)) $((RANDOM % 96)))
+second_colour=$(printf '#%02X%02X%02X' $((RANDOM % 64)) $((RANDOM % 96)) $((RANDOM % 96 + 160)))
+convert -size 1000x800 "xc:$first_colour" "BMP3:$work/first.bmp"
+convert -size 1000x800 "xc:$second_colour" "BMP3:$work/second.bmp"
+convert -size 1000x800 xc:'#00ff00' "BMP3:$work/green.bmp"
 mkdir -p "$work/run" "$work/config"
 chmod 700 "$work/run"
 export HOME="$work" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config"
@@ -53,8 +57,8 @@ add() { # table title time picture
 }
 add TaskAlarm "marker" "$marker" ""
 add TaskAlarm "before the start" "$(at -600)" "$work/green.bmp"
-add TaskAlarm "skipped first" "$(at 3600)" "$work/red.bmp"
-add Everyday "skipped second" "$(at 7200)" "$work/blue.bmp"
+add TaskAlarm "skipped first" "$(at 3600)" "$work/first.bmp"
+add Everyday "skipped second" "$(at 7200)" "$work/second.bmp"
 add TaskAlarm "after the jump" "$(at 18000)" "$work/green.bmp"
 
 offset="$work/offset"
@@ -64,8 +68,10 @@ preload="$faketime_lib"
 asan=$(ldd "$work/Tockel/Tockel" 2>/dev/null | grep -o '/[^ ]*libasan[^ ]*' | head -n 1)
 [ -n "$asan" ] && preload="$asan $faketime_lib"
 # Only the wall clock moves: the monotonic clock that drives the timers goes on, as in a suspend.
+# GStreamer scans its plugins in the process itself: a scanner child would inherit the preloads.
 LD_PRELOAD="$preload" FAKETIME_TIMESTAMP_FILE="$offset" FAKETIME_NO_CACHE=1 \
-  FAKETIME_DONT_FAKE_MONOTONIC=1 "$work/Tockel/Tockel" >"$work/tockel.log" 2>&1 &
+  FAKETIME_DONT_FAKE_MONOTONIC=1 GST_REGISTRY_FORK=no \
+  "$work/Tockel/Tockel" >"$work/tockel.log" 2>&1 &
 tockel=$!
 pids+=($tockel)
 
@@ -95,7 +101,16 @@ press_in() { # window key: keyboard focus follows the pointer without a window m
 }
 pixel() { import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-F]\{6\}' | head -n 1; }
 eval "$(xdotool getdisplaygeometry --shell)"
-centre() { pixel $((WIDTH / 2)) $((HEIGHT / 2)); }
+screen_w=$WIDTH screen_h=$HEIGHT
+# A point of the centred picture that no box covers: near its top left corner.
+wallpaper_is() { # colour seconds
+  local end=$((SECONDS + $2))
+  while [ $SECONDS -lt $end ]; do
+    [ "$(pixel $((screen_w / 2 - 480)) $((screen_h / 2 - 380)))" = "$1" ] && return 0
+    sleep 0.5
+  done
+  return 1
+}
 
 list=$(wait_for "Today Reminder" 30)
 started=$SECONDS
@@ -114,14 +129,12 @@ box=$(wait_for "Tockel" 75)
 check "the first skipped minute's box shows after the jump" '[ -n "$box" ]'
 [ -n "$box" ] && press_in "$box" Return
 wait_gone "Tockel" 10
-sleep 1
-check "its picture becomes the wallpaper once its box is closed" '[ "$(centre)" = "#FF0000" ]'
+check "its picture becomes the wallpaper once its box is closed" 'wallpaper_is "$first_colour" 5'
 box=$(wait_for "Tockel" 15)
 check "the second skipped minute's box follows" '[ -n "$box" ]'
 [ -n "$box" ] && press_in "$box" Return
 wait_gone "Tockel" 10
-sleep 1
-check "the second one's picture follows" '[ "$(centre)" = "#0000FF" ]'
+check "the second one's picture follows" 'wallpaper_is "$second_colour" 5'
 check "nothing before the start or after the jump's end is raised" '[ -z "$(wait_for Tockel 8)" ]'
 check "the program still runs" 'kill -0 "$tockel" 2>/dev/null'
 
