@@ -1,17 +1,19 @@
 #include "forms/UfrmOptions.h"
 
-#include "platform/AutoStart.h"
+#include "app/TheGlobal.h"
 #include "core/CalendarClass.h"
+#include "platform/AutoStart.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Seams.h"
+#include "platform/StandardErrorBox.h"
+#include "platform/TTimer.h"
+#include "skin/DropDownList.h"
 #include "skin/SkinCalcEdit.h"
 #include "skin/SkinData.h"
 #include "skin/SkinNames.h"
-#include "platform/StandardErrorBox.h"
-#include "platform/TTimer.h"
-#include "app/TheGlobal.h"
+#include "skin/SkinStdLabel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,8 +24,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QPainter>
+#include <QPushButton>
 #include <QToolButton>
 #include <limits>
 
@@ -89,20 +91,19 @@ QIcon folderIcon()
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(0x80, 0x60, 0x10), 1));
     p.setBrush(QColor(0xe8, 0xb8, 0x30));
-    p.drawPolygon(QPolygonF({QPointF(1.5, 3.5), QPointF(6, 3.5), QPointF(7.5, 5), QPointF(13.5, 5),
-                             QPointF(13.5, 13.5), QPointF(1.5, 13.5)}));
+    p.drawPolygon(QPolygonF({ QPointF(1.5, 3.5), QPointF(6, 3.5), QPointF(7.5, 5), QPointF(13.5, 5),
+        QPointF(13.5, 13.5), QPointF(1.5, 13.5) }));
     p.setBrush(QColor(0xf8, 0xd8, 0x60));
-    p.drawPolygon(QPolygonF({QPointF(3.5, 7.5), QPointF(15, 7.5), QPointF(13.5, 13.5),
-                             QPointF(1.5, 13.5)}));
+    p.drawPolygon(QPolygonF(
+        { QPointF(3.5, 7.5), QPointF(15, 7.5), QPointF(13.5, 13.5), QPointF(1.5, 13.5) }));
     return QIcon(pixmap);
 }
 
 QLabel *label(QWidget *parent, const char *name, const QString &text, int left, int top)
 {
-    auto *l = new QLabel(text, parent);
+    auto *l = new TbsSkinStdLabel(text, parent);
     l->setObjectName(QString::fromLatin1(name));
     l->move(left, top);
-    l->adjustSize();
     return l;
 }
 
@@ -139,10 +140,10 @@ TFormOptions::TFormOptions(tockel::TTimer *timer2, QWidget *parent)
     bsSkinCalcEdit1->setGeometry(76, 101, 81, 20);
     bsSkinCalcEdit1->setText(QStringLiteral("0"));
     bsSkinStdLabel2 = label(bsSkinPanel1, "bsSkinStdLabel2",
-                            QStringLiteral("minutes change the desktop wallpaper"), 163, 104);
+        QStringLiteral("minutes change the desktop wallpaper"), 163, 104);
 
-    bsSkinStdLabel3 =
-        label(bsSkinPanel1, "bsSkinStdLabel3", QStringLiteral("Desktop wallpaper Path"), 40, 154);
+    bsSkinStdLabel3
+        = label(bsSkinPanel1, "bsSkinStdLabel3", QStringLiteral("Desktop wallpaper Path"), 40, 154);
     bsSkinEditDskPicLocation = new QLineEdit(bsSkinPanel1);
     bsSkinEditDskPicLocation->setObjectName(QStringLiteral("bsSkinEditDskPicLocation"));
     bsSkinEditDskPicLocation->setGeometry(176, 151, 430, 20);
@@ -159,7 +160,7 @@ TFormOptions::TFormOptions(tockel::TTimer *timer2, QWidget *parent)
     bsSkinComboBox1->setObjectName(QStringLiteral("bsSkinComboBox1"));
     bsSkinComboBox1->setGeometry(88, 200, 120, 20);
     bsSkinComboBox1->setEditable(false);
-    bsSkinComboBox1->setMaxVisibleItems(8);
+    setDropDownRows(bsSkinComboBox1, 8);
     bsSkinComboBox1->addItems(skinNames());
     bsSkinComboBox1->setCurrentIndex(0);
 
@@ -178,16 +179,16 @@ TFormOptions::TFormOptions(tockel::TTimer *timer2, QWidget *parent)
     CheckBoxAutoRun->setFocus();
 
     chooseFolder = [](QWidget *owner, const QString &title) {
-        return QFileDialog::getExistingDirectory(owner, title, QDir::rootPath(),
-                                                 QFileDialog::ShowDirsOnly);
+        return QFileDialog::getExistingDirectory(
+            owner, title, QDir::rootPath(), QFileDialog::ShowDirsOnly);
     };
 
     connect(bsSkinSpeedButton1, &QToolButton::clicked, this,
-            [this] { tockel::guarded([this] { bsSkinSpeedButton1Click(); }); });
+        [this] { tockel::guarded([this] { bsSkinSpeedButton1Click(); }); });
     connect(bsSkinButton1, &QPushButton::clicked, this,
-            [this] { tockel::guarded([this] { bsSkinButton1Click(); }); });
+        [this] { tockel::guarded([this] { bsSkinButton1Click(); }); });
     connect(bsSkinButton2, &QPushButton::clicked, this,
-            [this] { tockel::guarded([this] { bsSkinButton2Click(); }); });
+        [this] { tockel::guarded([this] { bsSkinButton2Click(); }); });
 
     FormOptions = this;
     tockel::guarded([this] { FormCreate(); });
@@ -221,16 +222,16 @@ void TFormOptions::FormCreate()
     TCalendar calendar;
     calendar.LoadSkinSettings();
     bsSkinData1->LoadFromFile(calendar.SkinFile);
-    const int index = bsSkinComboBox1->findText(calendar.SkinName,
-                                                Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int index
+        = bsSkinComboBox1->findText(calendar.SkinName, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index >= 0)
         bsSkinComboBox1->setCurrentIndex(index);
 }
 
 void TFormOptions::bsSkinSpeedButton1Click()
 {
-    const QString folder =
-        chooseFolder(this, QStringLiteral("Please specify a directory where the pictures in"));
+    const QString folder
+        = chooseFolder(this, QStringLiteral("Please specify a directory where the pictures in"));
     if (!folder.isEmpty())
         bsSkinEditDskPicLocation->setText(folder);
 }
@@ -245,7 +246,7 @@ void TFormOptions::bsSkinButton1Click()
 
     TIniFile ini(settingsPath());
     ini.WriteString(QStringLiteral("Run"), QStringLiteral("Autorun"),
-                    autoRun ? QStringLiteral("true") : QStringLiteral("false"));
+        autoRun ? QStringLiteral("true") : QStringLiteral("false"));
     ini.WriteString(QStringLiteral("Skin"), QStringLiteral("Skin"), bsSkinComboBox1->currentText());
 
     const auto settingsExist = [] { return QFileInfo(settingsPath()).isFile(); };
@@ -261,7 +262,7 @@ void TFormOptions::bsSkinButton1Click()
             return;
         }
         ini.WriteString(QStringLiteral("WallPaper"), QStringLiteral("Wheel Interval"),
-                        QString::number(minutes * 60));
+            QString::number(minutes * 60));
         if (m_timer2)
             m_timer2->setInterval(qint64(minutes) * 60000);
     }
@@ -273,7 +274,7 @@ void TFormOptions::bsSkinButton1Click()
         accept();
     } else {
         tockel::showMessage(QStringLiteral("The Desktop Pictures Path ") + folder
-                            + QStringLiteral(" do not exist"));
+            + QStringLiteral(" do not exist"));
         bsSkinEditDskPicLocation->setFocus();
     }
 }

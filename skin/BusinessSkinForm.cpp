@@ -147,7 +147,10 @@ TbsBusinessSkinForm::TbsBusinessSkinForm(QWidget *window, QWidget *client)
     setAttribute(Qt::WA_StyledBackground);
 
     auto *bar = new CaptionBar(this);
-    bar->onDoubleClick = [this] { setRolledUp(!m_rolledUp); };
+    bar->onDoubleClick = [this] {
+        if (m_borderIcons.testFlag(biRollUp))
+            setRolledUp(!m_rolledUp);
+    };
     m_captionBar = bar;
     m_captionBar->setObjectName(QStringLiteral("bsCaptionBar"));
 
@@ -250,7 +253,7 @@ void TbsBusinessSkinForm::applyLook(const TbsSkinData &skin)
     m_captionBar->setFixedHeight(m_captionHeight);
     const int buttonSize = std::max(14, m_captionHeight - 6);
     for (QToolButton *button :
-         {m_systemButton, m_minimizeButton, m_maximizeButton, m_rollUpButton, m_closeButton}) {
+        { m_systemButton, m_minimizeButton, m_maximizeButton, m_rollUpButton, m_closeButton }) {
         button->setFixedSize(buttonSize, buttonSize);
         button->setIconSize(QSize(buttonSize, buttonSize));
     }
@@ -261,20 +264,29 @@ void TbsBusinessSkinForm::updateGlyphs()
 {
     const int size = m_closeButton->iconSize().width();
     const QIcon windowIcon = m_window->windowIcon();
-    m_systemButton->setIcon(windowIcon.isNull() ? glyphIcon(Glyph::SystemMenu, m_glyphColor, size)
-                                                : windowIcon);
+    m_systemButton->setIcon(
+        windowIcon.isNull() ? glyphIcon(Glyph::SystemMenu, m_glyphColor, size) : windowIcon);
     m_minimizeButton->setIcon(glyphIcon(Glyph::Minimize, m_glyphColor, size));
-    m_maximizeButton->setIcon(glyphIcon(
-        m_window->isMaximized() ? Glyph::Restore : Glyph::Maximize, m_glyphColor, size));
+    m_maximizeButton->setIcon(
+        glyphIcon(m_window->isMaximized() ? Glyph::Restore : Glyph::Maximize, m_glyphColor, size));
     m_rollUpButton->setIcon(
         glyphIcon(m_rolledUp ? Glyph::RollDown : Glyph::RollUp, m_glyphColor, size));
     m_rollUpButton->setToolTip(m_rolledUp ? tr("Roll down") : tr("Roll up"));
     m_closeButton->setIcon(glyphIcon(Glyph::Close, m_glyphColor, size));
 }
 
+void TbsBusinessSkinForm::setBorderIcons(BorderIcons icons)
+{
+    m_borderIcons = icons;
+    m_systemButton->setVisible(icons.testFlag(biSystemMenu));
+    m_minimizeButton->setVisible(icons.testFlag(biMinimize));
+    m_maximizeButton->setVisible(icons.testFlag(biMaximize));
+    m_rollUpButton->setVisible(icons.testFlag(biRollUp));
+}
+
 QSize TbsBusinessSkinForm::frameExtent() const
 {
-    return {2 * m_borderWidth, m_captionHeight + 2 * m_borderWidth};
+    return { 2 * m_borderWidth, m_captionHeight + 2 * m_borderWidth };
 }
 
 void TbsBusinessSkinForm::setRolledUp(bool rolledUp)

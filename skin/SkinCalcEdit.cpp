@@ -1,6 +1,7 @@
 #include "skin/SkinCalcEdit.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -39,11 +40,11 @@ QIcon calculatorIcon(const QColor &color)
 TbsSkinCalcEdit::TbsSkinCalcEdit(QWidget *parent)
     : QLineEdit(parent)
 {
-    QAction *drop = addAction(calculatorIcon(palette().color(QPalette::Text)),
-                              QLineEdit::TrailingPosition);
-    drop->setObjectName(QStringLiteral("bsCalcDropDown"));
-    drop->setToolTip(tr("Calculator"));
-    connect(drop, &QAction::triggered, this, &TbsSkinCalcEdit::showCalculator);
+    m_drop
+        = addAction(calculatorIcon(palette().color(QPalette::Text)), QLineEdit::TrailingPosition);
+    m_drop->setObjectName(QStringLiteral("bsCalcDropDown"));
+    m_drop->setToolTip(tr("Calculator"));
+    connect(m_drop, &QAction::triggered, this, &TbsSkinCalcEdit::showCalculator);
 
     m_popup = new QFrame(this, Qt::Popup);
     m_popup->setObjectName(QStringLiteral("bsSkinCalcPopup"));
@@ -57,8 +58,8 @@ TbsSkinCalcEdit::TbsSkinCalcEdit(QWidget *parent)
     m_display->setFrameShape(QFrame::Panel);
     m_display->setFrameShadow(QFrame::Sunken);
     grid->addWidget(m_display, 0, 0, 1, 4);
-    const char *const keys[4][4] = {
-        {"7", "8", "9", "/"}, {"4", "5", "6", "*"}, {"1", "2", "3", "-"}, {"0", "C", "=", "+"}};
+    const char *const keys[4][4] = { { "7", "8", "9", "/" }, { "4", "5", "6", "*" },
+        { "1", "2", "3", "-" }, { "0", "C", "=", "+" } };
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 4; ++column) {
             const QString key = QString::fromLatin1(keys[row][column]);
@@ -162,4 +163,11 @@ void TbsSkinCalcEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     QLineEdit::keyPressEvent(event);
+}
+
+void TbsSkinCalcEdit::changeEvent(QEvent *event)
+{
+    QLineEdit::changeEvent(event);
+    if (m_drop && (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange))
+        m_drop->setIcon(calculatorIcon(palette().color(QPalette::Text)));
 }

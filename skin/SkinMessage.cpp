@@ -1,6 +1,7 @@
 #include "skin/SkinMessage.h"
 
 #include "platform/Modal.h"
+#include "skin/BusinessSkinForm.h"
 #include "skin/SkinData.h"
 #include "skin/SkinnedForm.h"
 
@@ -15,10 +16,14 @@ namespace {
 QStyle::StandardPixmap iconPixmap(tockel::MessageIcon icon)
 {
     switch (icon) {
-    case tockel::MessageIcon::Information: return QStyle::SP_MessageBoxInformation;
-    case tockel::MessageIcon::Warning: return QStyle::SP_MessageBoxWarning;
-    case tockel::MessageIcon::Critical: return QStyle::SP_MessageBoxCritical;
-    case tockel::MessageIcon::None: break;
+    case tockel::MessageIcon::Information:
+        return QStyle::SP_MessageBoxInformation;
+    case tockel::MessageIcon::Warning:
+        return QStyle::SP_MessageBoxWarning;
+    case tockel::MessageIcon::Critical:
+        return QStyle::SP_MessageBoxCritical;
+    case tockel::MessageIcon::None:
+        break;
     }
     return QStyle::SP_CustomBase;
 }
@@ -32,6 +37,8 @@ bool showSkinnedMessage(const tockel::MessageRequest &request, QWidget *parent)
     box.setWindowTitle(QStringLiteral("Tockel"));
     box.setCenteredOnScreen(parent == nullptr);
     box.bsSkinData1->LoadFromFile(request.skinFile);
+    // A message box is closed or answered, never minimised, maximised or rolled up.
+    box.bsBusinessSkinForm1->setBorderIcons({});
     QWidget *client = box.clientArea();
 
     const int margin = 16;
@@ -55,8 +62,8 @@ bool showSkinnedMessage(const tockel::MessageRequest &request, QWidget *parent)
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->setText(tockel::displayText(request.text));
     const QFontMetrics metrics(text->font());
-    const QRect natural = metrics.boundingRect(QRect(0, 0, 560, 100000),
-                                               Qt::TextWordWrap | Qt::TextExpandTabs, text->text());
+    const QRect natural = metrics.boundingRect(
+        QRect(0, 0, 560, 100000), Qt::TextWordWrap | Qt::TextExpandTabs, text->text());
     const int textWidth = std::max(natural.width() + 4, 160);
     const int textHeight = std::min(std::max(natural.height() + 4, iconHeight), 600);
     text->setGeometry(left, margin, textWidth, textHeight);
