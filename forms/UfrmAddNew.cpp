@@ -89,7 +89,7 @@ int timePair(const QString &text, qsizetype at)
 }
 
 // The 16 x 15 glyphs of the two picker buttons: a note for the sound, in the button's text
-// colour; a small landscape for the picture, in colours of its own.
+// colour; a small landscape for the picture, in colours of its own framed in that colour.
 void drawNote(QPainter &painter, const QColor &color)
 {
     painter.setPen(QPen(color, 1.5));
@@ -100,11 +100,11 @@ void drawNote(QPainter &painter, const QColor &color)
     painter.drawEllipse(QRectF(3, 9.5, 5, 4));
 }
 
-void drawLandscape(QPainter &painter, const QColor &)
+void drawLandscape(QPainter &painter, const QColor &outline)
 {
-    painter.setPen(QColor(60, 60, 60));
+    painter.setPen(outline);
     painter.setBrush(QColor(170, 210, 240));
-    painter.drawRect(1, 2, 13, 11);
+    painter.drawRect(QRectF(1.5, 2.5, 12, 10));
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(60, 140, 60));
     painter.drawPolygon(

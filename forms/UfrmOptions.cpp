@@ -12,6 +12,7 @@
 #include "skin/DropDownList.h"
 #include "skin/SkinCalcEdit.h"
 #include "skin/SkinData.h"
+#include "skin/SkinGlyphButton.h"
 #include "skin/SkinNames.h"
 #include "skin/SkinStdLabel.h"
 
@@ -81,22 +82,17 @@ QString settingsPath()
     return AppFolder + QStringLiteral("cfg.ini");
 }
 
-// The folder button's picture: an open yellow folder.
-QIcon folderIcon()
+// The folder button's picture: an open yellow folder, outlined in the button's text colour so
+// that it stands out on every skin's button face.
+void drawFolder(QPainter &p, const QColor &outline)
 {
-    QPixmap pixmap(QSize(16, 16) * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0x80, 0x60, 0x10), 1));
+    p.setPen(QPen(outline, 1));
     p.setBrush(QColor(0xe8, 0xb8, 0x30));
     p.drawPolygon(QPolygonF({ QPointF(1.5, 3.5), QPointF(6, 3.5), QPointF(7.5, 5), QPointF(13.5, 5),
         QPointF(13.5, 13.5), QPointF(1.5, 13.5) }));
     p.setBrush(QColor(0xf8, 0xd8, 0x60));
     p.drawPolygon(QPolygonF(
         { QPointF(3.5, 7.5), QPointF(15, 7.5), QPointF(13.5, 13.5), QPointF(1.5, 13.5) }));
-    return QIcon(pixmap);
 }
 
 QLabel *label(QWidget *parent, const char *name, const QString &text, int left, int top)
@@ -147,11 +143,9 @@ TFormOptions::TFormOptions(tockel::TTimer *timer2, QWidget *parent)
     bsSkinEditDskPicLocation = new QLineEdit(bsSkinPanel1);
     bsSkinEditDskPicLocation->setObjectName(QStringLiteral("bsSkinEditDskPicLocation"));
     bsSkinEditDskPicLocation->setGeometry(176, 151, 430, 20);
-    bsSkinSpeedButton1 = new QToolButton(bsSkinPanel1);
+    bsSkinSpeedButton1 = new TbsSkinGlyphButton(QSize(16, 16), drawFolder, bsSkinPanel1);
     bsSkinSpeedButton1->setObjectName(QStringLiteral("bsSkinSpeedButton1"));
     bsSkinSpeedButton1->setGeometry(612, 149, 25, 25);
-    bsSkinSpeedButton1->setIcon(folderIcon());
-    bsSkinSpeedButton1->setIconSize(QSize(16, 16));
     bsSkinSpeedButton1->setFocusPolicy(Qt::NoFocus);
     bsSkinSpeedButton1->setToolTip(QStringLiteral("Choose the folder"));
 

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -28,9 +29,10 @@ QIcon glyphIcon(Glyph glyph, const QColor &color, int size)
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(color, 1.6, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    // Two-pixel strokes on whole pixels: thin or half-covered strokes fade into the caption.
+    QPen pen(color, 2.0, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
     p.setPen(pen);
-    const qreal m = size * 0.25;
+    const qreal m = std::round(size * 0.25);
     const QRectF r(m, m, size - 2 * m, size - 2 * m);
     switch (glyph) {
     case Glyph::SystemMenu:
@@ -255,7 +257,8 @@ void TbsBusinessSkinForm::applyLook(const TbsSkinData &skin)
     for (QToolButton *button :
         { m_systemButton, m_minimizeButton, m_maximizeButton, m_rollUpButton, m_closeButton }) {
         button->setFixedSize(buttonSize, buttonSize);
-        button->setIconSize(QSize(buttonSize, buttonSize));
+        // Room for the button's own margins around its picture.
+        button->setIconSize(QSize(buttonSize - 4, buttonSize - 4));
     }
     updateGlyphs();
 }

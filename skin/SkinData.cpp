@@ -317,8 +317,11 @@ QString TbsSkinData::styleSheetFor(const TbsSkinLook &look)
     v[QStringLiteral("captionSize")] = QString::number(look.captionSize);
     v[QStringLiteral("captionWeight")]
         = look.captionBold ? QStringLiteral("bold") : QStringLiteral("normal");
-    v[QStringLiteral("captionHover")] = rgba(look.captionText, 0.25);
-    v[QStringLiteral("captionPressed")] = rgba(look.captionText, 0.45);
+    // A caption button under the mouse moves away from the glyph's colour, so that its glyph
+    // reads at least as well as at rest.
+    const QColor away = look.captionText.lightnessF() > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
+    v[QStringLiteral("captionHover")] = rgba(away, 0.2);
+    v[QStringLiteral("captionPressed")] = rgba(away, 0.35);
 
     switch (look.captionStyle) {
     case TbsSkinLook::CaptionStyle::Flat:

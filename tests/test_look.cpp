@@ -1,0 +1,429 @@
+// Every window under every shipped skin, as it is drawn: each text and glyph shows whole and reads
+// on what it is drawn on. The colours are taken from the rendered window, so a control that draws
+// with colours of its own (or none of the skin's) is caught as well as a skin whose colours clash.
+#include "core/Data.h"
+#include "forms/UfrmAbout.h"
+#include "forms/UfrmAddNew.h"
+#include "forms/UfrmOptions.h"
+#include "forms/UfrmReminderReview.h"
+#include "forms/Unit1.h"
+#include "forms/data/DBGrid.h"
+#include "skin/SkinData.h"
+#include "skin/SkinMessage.h"
+#include "skin/SkinNames.h"
+#include "tests/support/Fakes.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHash>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <cmath>
+
+using namespace tockel::test;
+
+namespace {
+
+// The least contrast ratio between a text's colour and its background (the WCAG level for
+// ordinary text).
+constexpr double MinimumContrast = 4.5;
+
+double luminance(const QColor &c)
+{
+    const auto channel
+        = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// What an area of the rendered window shows: its commonest colour is the background, and the
+// colour that stands out most from it is the text (the fully covered pixels of its strokes).
+struct Sample
+{
+    QColor back;
+    QColor ink;
+    double ratio = 1;
+};
+
+// With backFromEdge the background is the commonest colour of the area's outermost pixels: a
+// picture that fills most of a button stands out from the button's face, not from itself.
+Sample sample(const QImage &image, const QRect &area, bool backFromEdge = false)
+{
+    const QRect r = area.intersected(image.rect());
+    QHash<QRgb, int> counts;
+    QHash<QRgb, int> edge;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb pixel = image.pixel(x, y) | 0xff000000u;
+            ++counts[pixel];
+            if (y == r.top() || y == r.bottom() || x == r.left() || x == r.right())
+                ++edge[pixel];
+        }
+    }
+    Sample s;
+    int most = 0;
+    const QHash<QRgb, int> &backs = backFromEdge ? edge : counts;
+    for (auto it = backs.cbegin(); it != backs.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            s.back = QColor::fromRgb(it.key());
+        }
+    }
+    s.ink = s.back;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const double ratio = contrast(QColor::fromRgb(it.key()), s.back);
+        if (ratio > s.ratio) {
+            s.ratio = ratio;
+            s.ink = QColor::fromRgb(it.key());
+        }
+    }
+    return s;
+}
+
+QString plainText(QString text)
+{
+    // A mnemonic's ampersand is not drawn.
+    return text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+}
+
+// Walks the visible controls of one rendered window and notes every text or glyph that is cut
+// or does not read.
+class LookCheck
+{
+public:
+    LookCheck(QWidget *window, const QString &where)
+        : m_window(window)
+        , m_where(where)
+    {
+        m_image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    QStringList problems;
+
+    void run()
+    {
+        for (QWidget *w : m_window->findChildren<QWidget *>()) {
+            if (w->isVisibleTo(m_window) && w->isEnabled())
+                checkWidget(w);
+        }
+    }
+
+private:
+    QRect inWindow(QWidget *w, const QRect &r) const
+    {
+        return QRect(w->mapTo(m_window, r.topLeft()), r.size());
+    }
+
+    QString name(QWidget *w, const QString &detail = {}) const
+    {
+        QString n = m_where + QLatin1Char(' ')
+            + (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                         : w->objectName());
+        return detail.isEmpty() ? n : n + QStringLiteral(" \"") + detail + QLatin1Char('"');
+    }
+
+    void readable(QWidget *w, const QRect &local, const QString &what, bool backFromEdge = false)
+    {
+        const QRect area = inWindow(w, local);
+        if (area.width() < 2 || area.height() < 2) {
+            problems << name(w, what) + QStringLiteral(": no room to draw");
+            return;
+        }
+        const Sample s = sample(m_image, area, backFromEdge);
+        if (s.ratio < MinimumContrast)
+            problems << name(w, what)
+                    + QStringLiteral(": %1 on %2, contrast %3")
+                          .arg(s.ink.name(), s.back.name())
+                          .arg(s.ratio, 0, 'f', 2);
+    }
+
+    void whole(QWidget *w, bool fits, const QString &what, int need, int have)
+    {
+        if (!fits)
+            problems << name(w, what)
+                    + QStringLiteral(": cut, needs %1 has %2").arg(need).arg(have);
+    }
+
+    void checkWidget(QWidget *w)
+    {
+        if (auto *label = qobject_cast<QLabel *>(w)) {
+            if (label->text().isEmpty())
+                return;
+            const QString text = plainText(label->text());
+            if (label->wordWrap()) {
+                const int need = label->heightForWidth(label->width());
+                whole(w, need <= label->height(), text, need, label->height());
+            } else {
+                const int need = label->sizeHint().width();
+                whole(w, need <= label->width(), text, need, label->width());
+            }
+            readable(w, label->contentsRect(), text);
+        } else if (auto *radio = qobject_cast<QRadioButton *>(w)) {
+            checkIndicatorButton(radio, QStyle::SE_RadioButtonContents);
+        } else if (auto *check = qobject_cast<QCheckBox *>(w)) {
+            checkIndicatorButton(check, QStyle::SE_CheckBoxContents);
+        } else if (auto *push = qobject_cast<QPushButton *>(w)) {
+            const QString text = plainText(push->text());
+            const int need = push->fontMetrics().horizontalAdvance(text) + 8;
+            whole(w, need <= push->width(), text, need, push->width());
+            readable(w, push->rect().adjusted(4, 4, -4, -4), text);
+        } else if (auto *tool = qobject_cast<QToolButton *>(w)) {
+            checkToolButton(tool);
+        } else if (auto *group = qobject_cast<QGroupBox *>(w)) {
+            checkGroupBox(group);
+        } else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+            if (!edit->displayText().trimmed().isEmpty())
+                readable(w, edit->rect().adjusted(3, 3, -3, -3), edit->displayText());
+        } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
+            if (!combo->currentText().isEmpty())
+                readable(w, combo->rect().adjusted(3, 3, -3, -3), combo->currentText());
+        } else if (auto *memo = qobject_cast<QPlainTextEdit *>(w)) {
+            if (!memo->toPlainText().isEmpty()) {
+                QWidget *view = memo->viewport();
+                const QRect firstLine(0, 0, view->width(), memo->fontMetrics().height() + 4);
+                readable(view, firstLine, memo->toPlainText().section(QLatin1Char('\n'), 0, 0));
+            }
+        } else if (auto *tabs = qobject_cast<QTabBar *>(w)) {
+            checkTabBar(tabs);
+        } else if (auto *header = qobject_cast<QHeaderView *>(w)) {
+            checkHeader(header);
+        } else if (auto *grid = qobject_cast<QTableView *>(w)) {
+            checkGrid(grid);
+        }
+    }
+
+    void checkIndicatorButton(QAbstractButton *button, QStyle::SubElement contents)
+    {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const QRect text = button->style()->subElementRect(contents, &option, button);
+        const QString shown = plainText(button->text());
+        const int need = button->sizeHint().width();
+        whole(button, need <= button->width(), shown, need, button->width());
+        readable(button, text, shown);
+    }
+
+    void checkToolButton(QToolButton *tool)
+    {
+        if (tool->text().isEmpty() && tool->icon().isNull())
+            return;
+        const QString what = tool->text().isEmpty() ? QStringLiteral("glyph") : tool->text();
+        // The small buttons inside an edit carry their picture without a frame.
+        const bool framed
+            = !tool->parentWidget() || !qobject_cast<QLineEdit *>(tool->parentWidget());
+        if (framed) {
+            const QSize need = tool->sizeHint();
+            whole(tool, need.width() <= tool->width() && need.height() <= tool->height(), what,
+                need.width(), tool->width());
+        }
+        const int inset = framed ? 3 : 0;
+        readable(tool, tool->rect().adjusted(inset, inset, -inset, -inset), what,
+            tool->text().isEmpty());
+    }
+
+    void checkGroupBox(QGroupBox *group)
+    {
+        if (group->title().isEmpty())
+            return;
+        QStyleOptionGroupBox option;
+        option.initFrom(group);
+        option.text = group->title();
+        option.lineWidth = 1;
+        option.midLineWidth = 0;
+        option.textAlignment = group->alignment();
+        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        const QRect title = group->style()->subControlRect(
+            QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+        const int need = group->fontMetrics().horizontalAdvance(group->title());
+        whole(group, need <= title.width(), group->title(), need, title.width());
+        readable(group, title, group->title());
+    }
+
+    void checkTabBar(QTabBar *tabs)
+    {
+        for (int i = 0; i < tabs->count(); ++i) {
+            const QRect tab = tabs->tabRect(i);
+            const QString text = plainText(tabs->tabText(i));
+            const int need = tabs->fontMetrics().horizontalAdvance(text) + 6;
+            whole(tabs, need <= tab.width(), text, need, tab.width());
+            readable(tabs, tab.adjusted(3, 3, -3, -3), text);
+        }
+    }
+
+    void checkHeader(QHeaderView *header)
+    {
+        if (header->orientation() != Qt::Horizontal)
+            return;
+        QAbstractItemModel *model = header->model();
+        for (int section = 0; section < header->count(); ++section) {
+            if (header->isSectionHidden(section))
+                continue;
+            const QString text = model->headerData(section, Qt::Horizontal).toString();
+            if (text.isEmpty())
+                continue;
+            const QRect cell(header->sectionViewportPosition(section), 0,
+                header->sectionSize(section), header->height());
+            const int need = header->fontMetrics().horizontalAdvance(text) + 8;
+            whole(header, need <= cell.width(), text, need, cell.width());
+            readable(header->viewport(), cell.adjusted(3, 2, -3, -2), text);
+        }
+    }
+
+    void checkGrid(QTableView *grid)
+    {
+        QAbstractItemModel *model = grid->model();
+        if (!model)
+            return;
+        QStyleOptionViewItem option;
+        option.initFrom(grid);
+        option.widget = grid;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            for (int column = 0; column < model->columnCount(); ++column) {
+                if (grid->isColumnHidden(column))
+                    continue;
+                const QModelIndex index = model->index(row, column);
+                const QString text = index.data().toString();
+                const QRect cell = grid->visualRect(index);
+                if (text.isEmpty() || !grid->viewport()->rect().contains(cell))
+                    continue;
+                const int need = grid->itemDelegate()->sizeHint(option, index).width();
+                whole(grid, need < cell.width() + 1, text, need, cell.width());
+                readable(grid->viewport(), cell.adjusted(2, 1, -2, -1), text);
+            }
+        }
+    }
+
+    QWidget *m_window;
+    QString m_where;
+    QImage m_image;
+};
+
+QString shippedSkin(const QString &name)
+{
+    return QFileInfo(schemaPath()).absolutePath() + QStringLiteral("/skins/") + name
+        + QStringLiteral("/skin.ini");
+}
+
+// The application folder with the named skin chosen and a few reminders to show.
+void prepare(AppFolderFixture &app, const QString &skin)
+{
+    QFile shipped(shippedSkin(skin));
+    QVERIFY(shipped.open(QIODevice::ReadOnly));
+    app.writeFile(QStringLiteral("skins/") + skin + QStringLiteral("/skin.ini"), shipped.readAll());
+    app.writeFile(QStringLiteral("cfg.ini"), "[Skin]\nSkin=" + skin.toUtf8() + "\n");
+    app.exec("insert into TaskAlarm(Title,Task,AlarmTime) "
+             "values('Dentist','Bring the card','2024-03-05 16:00:00')");
+    app.exec("insert into TaskAlarm(Title,Task,AlarmTime) "
+             "values('Meeting','Room 4','2026-12-18 09:05:00')");
+    for (const char *table : { "Everyday", "AlarmTaskWeek", "AlarmTaskMonth" })
+        app.exec(QStringLiteral("insert into %1(Title,Task,AlarmTime) "
+                                "values('Water the plants','Both rooms','2026-12-18 09:05:00')")
+                     .arg(QLatin1String(table)));
+    app.exec("insert into AlarmTaskYear(Title,Task,AlarmDate) "
+             "values('Birthday','Call Anna','2026-12-28 20:58:58')");
+}
+
+QStringList checkWindow(QWidget *window, const QString &where)
+{
+    window->show();
+    QApplication::processEvents();
+    LookCheck check(window, where);
+    check.run();
+    return check.problems;
+}
+
+} // namespace
+
+class TestLook : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void everyWindowReadsWhole_data();
+    void everyWindowReadsWhole();
+};
+
+void TestLook::everyWindowReadsWhole_data()
+{
+    QTest::addColumn<QString>("skin");
+    for (const QString &name : skinNames())
+        QTest::addRow("%s", qPrintable(name)) << name;
+}
+
+void TestLook::everyWindowReadsWhole()
+{
+    QFETCH(QString, skin);
+    FakeSeams seams;
+    AppFolderFixture app;
+    prepare(app, skin);
+    QStringList problems;
+
+    {
+        TFormOptions options(nullptr);
+        QVERIFY(!options.bsSkinData1->Empty());
+        problems << checkWindow(&options, QStringLiteral("Options"));
+    }
+    {
+        TFormAddNew addNew;
+        addNew.bsSkinEdit1->setText(QStringLiteral("Dentist"));
+        addNew.bsSkinMemo21->setPlainText(QStringLiteral("Bring the card"));
+        addNew.LabeledEditRmdVoice->setText(QStringLiteral("/home/anna/bell.wav"));
+        addNew.ComboBox1->setCurrentIndex(2);
+        addNew.ComboBox2->setCurrentIndex(30);
+        problems << checkWindow(&addNew, QStringLiteral("Add"));
+    }
+    {
+        TFormReminderReview review;
+        review.FormCreate();
+        for (int sheet = 0; sheet < review.bsSkinPageControl1->count(); ++sheet) {
+            review.bsSkinPageControl1->setCurrentIndex(sheet);
+            problems << checkWindow(&review, QStringLiteral("Review sheet %1").arg(sheet + 1));
+        }
+    }
+    {
+        TAboutBox about;
+        problems << checkWindow(&about, QStringLiteral("About"));
+    }
+    {
+        TForm2 today;
+        today.FormCreate();
+        problems << checkWindow(&today, QStringLiteral("Today"));
+    }
+    QTimer::singleShot(0, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        QVERIFY(box);
+        problems << checkWindow(box, QStringLiteral("Message"));
+        static_cast<QDialog *>(box)->accept();
+    });
+    showSkinnedMessage({ QStringLiteral("Lunch with Anna\r\nAt the usual place."),
+        tockel::MessageIcon::Information, true, shippedSkin(skin) });
+
+    QVERIFY(seams.messages.shown.isEmpty());
+    if (!problems.isEmpty())
+        QFAIL(qPrintable(problems.join(QLatin1Char('\n'))));
+}
+
+QTEST_MAIN(TestLook)
+#include "test_look.moc"
