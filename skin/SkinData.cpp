@@ -139,6 +139,9 @@ QPushButton:pressed, QToolButton:pressed, QToolButton:checked { background: @but
 QPushButton:focus, QToolButton:focus { @buttonFocus@ }
 QPushButton:disabled, QToolButton:disabled { color: @disabledText@; }
 QToolButton { padding: 1px; }
+QFileDialog QToolButton { padding: 0px; min-width: 24px; min-height: 24px; }
+QCalendarWidget QToolButton { padding: 0px 2px; border: none; margin: 0px; }
+QCalendarWidget QTableView { border: none; }
 
 QLineEdit, QTextEdit, QPlainTextEdit { color: @editText@; background-color: @edit@;
     border: @editBorder@; border-radius: @smallRadius@px;

@@ -15,8 +15,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHash>
@@ -27,6 +31,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
@@ -363,7 +368,36 @@ class TestLook : public QObject
 private Q_SLOTS:
     void everyWindowReadsWhole_data();
     void everyWindowReadsWhole();
+    void dropDownsShowEightRows_data();
+    void dropDownsShowEightRows();
+    void calendarShowsEveryWeek_data();
+    void calendarShowsEveryWeek();
+    void frequencyItemsShareOneFont_data();
+    void frequencyItemsShareOneFont();
+    void pickerDialogToolButtonsKeepTheirSize_data();
+    void pickerDialogToolButtonsKeepTheirSize();
 };
+
+namespace {
+
+// The rows of the look tests that do not walk every skin: the plain look, a light and a dark one.
+void addLooks()
+{
+    QTest::addColumn<QString>("skin"); // empty: no skin, the plain look
+    QTest::addRow("plain") << QString();
+    QTest::addRow("Lime") << QStringLiteral("Lime");
+    QTest::addRow("BYStyle") << QStringLiteral("BYStyle");
+}
+
+void prepareLook(AppFolderFixture &app, const QString &skin)
+{
+    if (skin.isEmpty())
+        app.writeFile(QStringLiteral("cfg.ini"), "[Skin]\nSkin=None\n");
+    else
+        prepare(app, skin);
+}
+
+} // namespace
 
 void TestLook::everyWindowReadsWhole_data()
 {
@@ -423,6 +457,164 @@ void TestLook::everyWindowReadsWhole()
     QVERIFY(seams.messages.shown.isEmpty());
     if (!problems.isEmpty())
         QFAIL(qPrintable(problems.join(QLatin1Char('\n'))));
+}
+
+void TestLook::dropDownsShowEightRows_data()
+{
+    addLooks();
+}
+
+// The skin list (54 names), the weekdays and the 31 days open as a list of about eight rows
+// below the field, with a scroll bar where there are more, never as a column of every entry.
+void TestLook::dropDownsShowEightRows()
+{
+    QFETCH(QString, skin);
+    FakeSeams seams;
+    AppFolderFixture app;
+    prepareLook(app, skin);
+    TFormOptions options(nullptr);
+    TFormAddNew addNew;
+    options.show();
+    addNew.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&addNew));
+    struct Case
+    {
+        QComboBox *combo;
+        int items;
+    };
+    for (const Case &c : { Case { options.bsSkinComboBox1, 54 }, Case { addNew.ComboBox1, 7 },
+             Case { addNew.ComboBox2, 31 } }) {
+        QComboBox *combo = c.combo;
+        QCOMPARE(combo->count(), c.items);
+        combo->showPopup();
+        QAbstractItemView *view = combo->view();
+        QTRY_VERIFY(view->isVisible());
+        const int rowHeight = view->sizeHintForRow(0);
+        QVERIFY(rowHeight > 0);
+        const int rows = qRound(double(view->viewport()->height()) / rowHeight);
+        const QString name = combo->objectName();
+        QVERIFY2(rows <= 8 && rows >= std::min(c.items, 7),
+            qPrintable(QStringLiteral("%1 shows %2 rows").arg(name).arg(rows)));
+        // The list drops below the field, not over it.
+        QVERIFY2(view->window()->geometry().top() >= combo->mapToGlobal(QPoint(0, 0)).y(),
+            qPrintable(name));
+        const auto *bar = static_cast<QAbstractScrollArea *>(view)->verticalScrollBar();
+        QCOMPARE(bar->isVisible(), c.items > 8);
+        combo->hidePopup();
+    }
+}
+
+void TestLook::calendarShowsEveryWeek_data()
+{
+    addLooks();
+}
+
+// The date editors' drop-down calendar shows its six week rows whole.
+void TestLook::calendarShowsEveryWeek()
+{
+    QFETCH(QString, skin);
+    FakeSeams seams;
+    AppFolderFixture app;
+    prepareLook(app, skin);
+    TFormAddNew addNew;
+    addNew.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&addNew));
+    for (QDateEdit *editor : { addNew.DateTimePicker1, addNew.DateTimePicker5 }) {
+        // A press on the drop-down button at the right end opens the calendar.
+        QTest::mouseClick(editor, Qt::LeftButton, Qt::NoModifier,
+            QPoint(editor->width() - 6, editor->height() / 2));
+        QCalendarWidget *calendar = editor->calendarWidget();
+        QTRY_VERIFY(calendar->isVisible());
+        QCOMPARE(calendar->firstDayOfWeek(), Qt::Sunday);
+        QVERIFY(calendar->width() >= 200);
+        QVERIFY(calendar->height() >= 150);
+        auto *days = calendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+        QVERIFY(days);
+        // Row 0 names the weekdays, rows 1 to 6 are the weeks.
+        const int last = days->model()->rowCount() - 1;
+        QCOMPARE(last, 6);
+        const int bottom = days->rowViewportPosition(last) + days->rowHeight(last);
+        QVERIFY2(days->rowViewportPosition(0) >= 0 && bottom <= days->viewport()->height(),
+            qPrintable(QStringLiteral("%1 ends at %2 of %3")
+                           .arg(editor->objectName())
+                           .arg(bottom)
+                           .arg(days->viewport()->height())));
+        calendar->window()->hide();
+    }
+}
+
+void TestLook::frequencyItemsShareOneFont_data()
+{
+    addLooks();
+}
+
+// The five frequency items are written in one font, and each fits before its editors.
+void TestLook::frequencyItemsShareOneFont()
+{
+    QFETCH(QString, skin);
+    FakeSeams seams;
+    AppFolderFixture app;
+    prepareLook(app, skin);
+    TFormAddNew addNew;
+    addNew.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&addNew));
+    const QList<QAbstractButton *> items = addNew.RadioGroup1Items->buttons();
+    QCOMPARE(items.size(), 5);
+    for (QAbstractButton *item : items) {
+        QCOMPARE(item->font(), items.first()->font());
+        QCOMPARE(item->fontInfo().pixelSize(), items.first()->fontInfo().pixelSize());
+        QVERIFY2(item->sizeHint().width() <= item->width(), qPrintable(item->text()));
+        // It ends before the first editor of its row.
+        const int end = item->mapTo(addNew.bsSkinPanel2, QPoint(item->width(), 0)).x();
+        QVERIFY2(end <= 327, qPrintable(item->text()));
+    }
+    // The one font is no smaller than it needs to be: the longest text would not fit a size up.
+    QFont larger = items.first()->font();
+    larger.setPixelSize(larger.pixelSize() + 1);
+    const QString longest = QStringLiteral("Every Year At The Same Day and Time of");
+    QVERIFY(QFontMetrics(larger).horizontalAdvance(longest) > items.last()->width() - 26
+        || items.first()->font().pixelSize() == addNew.font().pixelSize());
+}
+
+void TestLook::pickerDialogToolButtonsKeepTheirSize_data()
+{
+    // Without a skin the pickers keep the platform's own look.
+    QTest::addColumn<QString>("skin");
+    QTest::addRow("Lime") << QStringLiteral("Lime");
+    QTest::addRow("BYStyle") << QStringLiteral("BYStyle");
+    QTest::addRow("Win9X") << QStringLiteral("Win9X");
+}
+
+// The file and folder pickers open inside the skinned dialogs and take their style sheet: their
+// tool buttons keep room for their pictures.
+void TestLook::pickerDialogToolButtonsKeepTheirSize()
+{
+    QFETCH(QString, skin);
+    FakeSeams seams;
+    AppFolderFixture app;
+    prepareLook(app, skin);
+    TFormOptions options(nullptr);
+    options.show();
+    QFileDialog picker(&options, QString(), app.folder());
+    picker.setOption(QFileDialog::DontUseNativeDialog);
+    picker.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&picker));
+    int checked = 0;
+    for (QToolButton *button : picker.findChildren<QToolButton *>()) {
+        if (!button->isVisible() || button->icon().isNull())
+            continue;
+        ++checked;
+        // Room for the whole picture with the button's frame and a margin around it.
+        const QSize need = button->iconSize() + QSize(6, 6);
+        QVERIFY2(need.width() <= button->width() && need.height() <= button->height(),
+            qPrintable(QStringLiteral("%1 needs %2x%3, has %4x%5")
+                           .arg(button->objectName())
+                           .arg(need.width())
+                           .arg(need.height())
+                           .arg(button->width())
+                           .arg(button->height())));
+    }
+    QVERIFY(checked >= 4);
 }
 
 QTEST_MAIN(TestLook)
