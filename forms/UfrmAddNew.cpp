@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTextCharFormat>
 #include <QToolButton>
 #include <algorithm>
 #include <limits>
@@ -147,6 +148,9 @@ QDateEdit *dateEditor(QWidget *parent, const QString &name, const QRect &place)
     widget->setCalendarPopup(true);
     QCalendarWidget *calendar = widget->calendarWidget();
     calendar->setFirstDayOfWeek(Qt::Sunday);
+    // Weekends in the calendar's own text colour: a fixed red does not read on every skin.
+    for (Qt::DayOfWeek day : { Qt::Saturday, Qt::Sunday })
+        calendar->setWeekdayTextFormat(day, QTextCharFormat());
     // At least 200 x 150, and as large as the font needs to show all six week rows whole.
     calendar->setMinimumSize(200, 150);
     return widget;
@@ -340,9 +344,13 @@ void TFormAddNew::keepPlainLook()
     const QPalette plain = QApplication::palette();
     // An unskinned label is opaque: it draws its text on the platform's window colour, so that
     // it reads on a dark skin as well.
+    // A style sheet of its own would give the label the platform's font: it keeps the window's.
     bsSkinStdLabel2->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; background-color: %2; }")
-            .arg(plain.color(QPalette::WindowText).name(), plain.color(QPalette::Window).name()));
+        QStringLiteral("QLabel { color: %1; background-color: %2; font-family: \"%3\"; "
+                       "font-size: %4px; }")
+            .arg(plain.color(QPalette::WindowText).name(), plain.color(QPalette::Window).name(),
+                font().family())
+            .arg(font().pixelSize()));
     ComboBox1->setStyleSheet(
         QStringLiteral("QComboBox { color: %1; background-color: %2; }")
             .arg(plain.color(QPalette::Text).name(), plain.color(QPalette::Base).name()));

@@ -4,6 +4,6 @@
 
 class QComboBox;
 
-// Shows at most rows entries when the list drops down. Call it after any style sheet of the
-// combo box's own has been set.
+// Shows at most rows entries when the list drops down. Call it after the combo box's font and
+// any style sheet of its own have been set.
 void setDropDownRows(QComboBox *combo, int rows);

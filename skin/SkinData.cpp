@@ -140,7 +140,9 @@ QPushButton:focus, QToolButton:focus { @buttonFocus@ }
 QPushButton:disabled, QToolButton:disabled { color: @disabledText@; }
 QToolButton { padding: 1px; }
 QFileDialog QToolButton { padding: 0px; min-width: 24px; min-height: 24px; }
-QCalendarWidget QToolButton { padding: 0px 2px; border: none; margin: 0px; }
+QCalendarWidget QToolButton { padding: 0px 2px; border: none; margin: 0px;
+    color: @highlightText@; background: transparent; }
+QCalendarWidget #qt_calendar_navigationbar { background-color: @highlight@; }
 QCalendarWidget QTableView { border: none; }
 
 QLineEdit, QTextEdit, QPlainTextEdit { color: @editText@; background-color: @edit@;
