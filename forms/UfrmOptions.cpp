@@ -3,6 +3,7 @@
 #include "app/TheGlobal.h"
 #include "core/CalendarClass.h"
 #include "platform/AutoStart.h"
+#include "platform/Convert.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBoxes.h"
@@ -38,49 +39,6 @@ const QString AutoRunName = QStringLiteral("Tockel");
 
 // The longest rotation interval a timer can count: 2^32 - 1 milliseconds, in whole minutes.
 constexpr int MaxIntervalMinutes = 71582;
-
-// Optional leading blanks, an optional sign and decimal digits that fit 32 bits.
-bool parseInteger(const QString &text, int &value)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text.at(i) == QLatin1Char(' '))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
-        negative = text.at(i) == QLatin1Char('-');
-        ++i;
-    }
-    if (i == text.size())
-        return false;
-    qint64 number = 0;
-    for (; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-        number = number * 10 + (c.unicode() - '0');
-        if (number > qint64(std::numeric_limits<int>::max()) + 1)
-            return false;
-    }
-    if (negative)
-        number = -number;
-    if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
-        return false;
-    value = int(number);
-    return true;
-}
-
-int StrToInt(const QString &text)
-{
-    int value = 0;
-    if (!parseInteger(text, value))
-        throw tockel::Error(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    return value;
-}
-
-QString settingsPath()
-{
-    return AppFolder + QStringLiteral("cfg.ini");
-}
 
 // The folder button's picture: an open yellow folder, outlined in the button's text colour so
 // that it stands out on every skin's button face.
@@ -209,7 +167,7 @@ void TFormOptions::FormCreate()
         bsSkinEditDskPicLocation->setText(calendar.ReadWallpaperFolder());
     }
     int seconds = 0;
-    if (interval != QLatin1String("false") && parseInteger(interval, seconds))
+    if (interval != QLatin1String("false") && tockel::TryStrToInt(interval, seconds))
         bsSkinCalcEdit1->setText(QString::number(seconds / 60));
 
     // 4. The skin: loaded, and selected in the list when its name is there exactly.
@@ -238,14 +196,14 @@ void TFormOptions::bsSkinButton1Click()
     else
         RemoveAutoRun(AutoRunName);
 
-    TIniFile ini(settingsPath());
+    TIniFile ini(TCalendar::SettingsFile());
     ini.WriteString(QStringLiteral("Run"), QStringLiteral("Autorun"),
         autoRun ? QStringLiteral("true") : QStringLiteral("false"));
     ini.WriteString(QStringLiteral("Skin"), QStringLiteral("Skin"), bsSkinComboBox1->currentText());
 
-    const auto settingsExist = [] { return QFileInfo(settingsPath()).isFile(); };
+    const auto settingsExist = [] { return QFileInfo(TCalendar::SettingsFile()).isFile(); };
     if (settingsExist()) {
-        const int minutes = StrToInt(bsSkinCalcEdit1->text());
+        const int minutes = tockel::StrToInt(bsSkinCalcEdit1->text());
         // A timer counts at most 2^32 - 1 ms; beyond that, or below 0, it would never fire
         // as asked, so the value is refused rather than stored.
         if (minutes < 0 || minutes > MaxIntervalMinutes) {

@@ -1,5 +1,6 @@
 // The skin engine: the shipped skins, invalid skins, the skinned frame, the skinned message box,
 // the plain popup menu and the calculator field.
+#include "core/CalendarClass.h"
 #include "skin/BusinessSkinForm.h"
 #include "skin/PlainPopupMenu.h"
 #include "skin/SkinCalcEdit.h"
@@ -8,6 +9,7 @@
 #include "skin/SkinNames.h"
 #include "skin/SkinnedForm.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/ModalHelper.h"
 
 #include <QApplication>
 #include <QDir>
@@ -90,7 +92,7 @@ void TestSkin::shippedFoldersMatchTheList()
 {
     QCOMPARE(skinNames().size(), 54);
     QCOMPARE(skinNames().first(), QStringLiteral("Animate"));
-    QVERIFY(skinNames().contains(QString::fromLatin1(DefaultSkinName)));
+    QVERIFY(skinNames().contains(QString::fromLatin1(TCalendar::DefaultSkinName)));
     const QStringList folders
         = QDir(shippedSkinsFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     QCOMPARE(QSet<QString>(folders.begin(), folders.end()),
@@ -440,8 +442,8 @@ void TestSkin::skinnedMessageBox()
     QFETCH(bool, answer);
     QString sheet;
     bool hasCancel = false;
-    QTimer::singleShot(0, [&] {
-        auto *box = qobject_cast<TSkinnedForm *>(QApplication::activeModalWidget());
+    whenModalShown([&](QWidget *modal) {
+        auto *box = qobject_cast<TSkinnedForm *>(modal);
         QVERIFY(box);
         sheet = box->styleSheet();
         hasCancel = box->findChild<QPushButton *>(QStringLiteral("bsSkinMessageCancel"));
@@ -463,8 +465,8 @@ void TestSkin::skinnedMessageShowsTextPlain()
     QString text;
     Qt::TextFormat format = Qt::AutoText;
     QString sheet = QStringLiteral("unset");
-    QTimer::singleShot(0, [&] {
-        auto *box = qobject_cast<TSkinnedForm *>(QApplication::activeModalWidget());
+    whenModalShown([&](QWidget *modal) {
+        auto *box = qobject_cast<TSkinnedForm *>(modal);
         QVERIFY(box);
         auto *label = box->findChild<QLabel *>(QStringLiteral("bsSkinMessageText"));
         QVERIFY(label);
