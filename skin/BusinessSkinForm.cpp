@@ -76,6 +76,28 @@ QIcon glyphIcon(Glyph glyph, const QColor &color, int size)
     return QIcon(pixmap);
 }
 
+double luminance(const QColor &c)
+{
+    const auto channel
+        = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+// The background colour, made darker or lighter (away from the text) until the text reads on it
+// with a contrast ratio of 4.5 at least.
+QColor readableBehind(QColor back, const QColor &text)
+{
+    const bool lightText = luminance(text) > 0.5;
+    for (int step = 0; step < 20; ++step) {
+        const double lt = luminance(text);
+        const double lb = luminance(back);
+        if ((std::max(lt, lb) + 0.05) / (std::min(lt, lb) + 0.05) >= 4.5)
+            break;
+        back = lightText ? back.darker(110) : back.lighter(110);
+    }
+    return back;
+}
+
 // The caption bar: it moves the window when dragged and rolls it up on a double click.
 class CaptionBar : public QWidget
 {
@@ -238,7 +260,8 @@ void TbsBusinessSkinForm::applyLook(const TbsSkinData &skin)
         m_borderWidth = 3;
         m_glyphColor = platform.color(QPalette::HighlightedText);
         framePalette.setColor(QPalette::Window, platform.color(QPalette::Dark));
-        barPalette.setColor(QPalette::Window, platform.color(QPalette::Highlight));
+        barPalette.setColor(
+            QPalette::Window, readableBehind(platform.color(QPalette::Highlight), m_glyphColor));
         barPalette.setColor(QPalette::WindowText, platform.color(QPalette::HighlightedText));
         captionFont.setBold(true);
     } else {

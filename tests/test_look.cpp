@@ -39,6 +39,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 
 using namespace tockel::test;
@@ -74,8 +75,8 @@ struct Sample
     double ratio = 1;
 };
 
-// With backFromEdge the background is the commonest colour of the area's outermost pixels: a
-// picture that fills most of a button stands out from the button's face, not from itself.
+// With backFromEdge the background is taken from the area's outermost pixels: a picture that
+// fills most of a button stands out from the button's face, not from itself.
 Sample sample(const QImage &image, const QRect &area, bool backFromEdge = false)
 {
     const QRect r = area.intersected(image.rect());
@@ -90,12 +91,23 @@ Sample sample(const QImage &image, const QRect &area, bool backFromEdge = false)
         }
     }
     Sample s;
-    int most = 0;
-    const QHash<QRgb, int> &backs = backFromEdge ? edge : counts;
-    for (auto it = backs.cbegin(); it != backs.cend(); ++it) {
-        if (it.value() > most) {
-            most = it.value();
-            s.back = QColor::fromRgb(it.key());
+    if (backFromEdge) {
+        // The edge may run across a gradient: its middle colour by brightness.
+        QList<QRgb> ring;
+        for (auto it = edge.cbegin(); it != edge.cend(); ++it)
+            ring.append(QList<QRgb>(it.value(), it.key()));
+        std::sort(ring.begin(), ring.end(), [](QRgb a, QRgb b) {
+            return luminance(QColor::fromRgb(a)) < luminance(QColor::fromRgb(b));
+        });
+        if (!ring.isEmpty())
+            s.back = QColor::fromRgb(ring.at(ring.size() / 2));
+    } else {
+        int most = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            if (it.value() > most) {
+                most = it.value();
+                s.back = QColor::fromRgb(it.key());
+            }
         }
     }
     s.ink = s.back;
@@ -246,7 +258,10 @@ private:
             whole(tool, need.width() <= tool->width() && need.height() <= tool->height(), what,
                 need.width(), tool->width());
         }
-        const int inset = framed ? 3 : 0;
+        // The caption bar's buttons are drawn flat on the caption: their edge is the caption.
+        const bool flat = tool->parentWidget()
+            && tool->parentWidget()->objectName() == QLatin1String("bsCaptionBar");
+        const int inset = framed && !flat ? 3 : 0;
         readable(tool, tool->rect().adjusted(inset, inset, -inset, -inset), what,
             tool->text().isEmpty());
     }
@@ -334,13 +349,18 @@ QString shippedSkin(const QString &name)
         + QStringLiteral("/skin.ini");
 }
 
-// The application folder with the named skin chosen and a few reminders to show.
+// The application folder with the named skin chosen (none: the plain look) and a few reminders.
 void prepare(AppFolderFixture &app, const QString &skin)
 {
-    QFile shipped(shippedSkin(skin));
-    QVERIFY(shipped.open(QIODevice::ReadOnly));
-    app.writeFile(QStringLiteral("skins/") + skin + QStringLiteral("/skin.ini"), shipped.readAll());
-    app.writeFile(QStringLiteral("cfg.ini"), "[Skin]\nSkin=" + skin.toUtf8() + "\n");
+    if (skin.isEmpty()) {
+        app.writeFile(QStringLiteral("cfg.ini"), "[Skin]\nSkin=None\n");
+    } else {
+        QFile shipped(shippedSkin(skin));
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        app.writeFile(
+            QStringLiteral("skins/") + skin + QStringLiteral("/skin.ini"), shipped.readAll());
+        app.writeFile(QStringLiteral("cfg.ini"), "[Skin]\nSkin=" + skin.toUtf8() + "\n");
+    }
     app.exec("insert into TaskAlarm(Title,Task,AlarmTime) "
              "values('Dentist','Bring the card','2024-03-05 16:00:00')");
     app.exec("insert into TaskAlarm(Title,Task,AlarmTime) "
@@ -356,7 +376,10 @@ void prepare(AppFolderFixture &app, const QString &skin)
 QStringList checkWindow(QWidget *window, const QString &where)
 {
     window->show();
-    QApplication::processEvents();
+    if (!QTest::qWaitForWindowExposed(window))
+        return { where + QStringLiteral(": never shown") };
+    // Let the layouts of the frame and caption bar settle before the window is drawn.
+    QTest::qWait(50);
     LookCheck check(window, where);
     check.run();
     return check.problems;
@@ -391,14 +414,6 @@ void addLooks()
     QTest::addRow("BYStyle") << QStringLiteral("BYStyle");
 }
 
-void prepareLook(AppFolderFixture &app, const QString &skin)
-{
-    if (skin.isEmpty())
-        app.writeFile(QStringLiteral("cfg.ini"), "[Skin]\nSkin=None\n");
-    else
-        prepare(app, skin);
-}
-
 } // namespace
 
 void TestLook::everyWindowReadsWhole_data()
@@ -418,7 +433,7 @@ void TestLook::everyWindowReadsWhole()
 
     {
         TFormOptions options(nullptr);
-        QVERIFY(!options.bsSkinData1->Empty());
+        QCOMPARE(options.bsSkinData1->Empty(), skin.isEmpty());
         problems << checkWindow(&options, QStringLiteral("Options"));
     }
     {
@@ -454,7 +469,7 @@ void TestLook::everyWindowReadsWhole()
         static_cast<QDialog *>(box)->accept();
     });
     showSkinnedMessage({ QStringLiteral("Lunch with Anna\r\nAt the usual place."),
-        tockel::MessageIcon::Information, true, shippedSkin(skin) });
+        tockel::MessageIcon::Information, true, skin.isEmpty() ? QString() : shippedSkin(skin) });
 
     QVERIFY(seams.messages.shown.isEmpty());
     if (!problems.isEmpty())
@@ -473,7 +488,7 @@ void TestLook::dropDownsShowEightRows()
     QFETCH(QString, skin);
     FakeSeams seams;
     AppFolderFixture app;
-    prepareLook(app, skin);
+    prepare(app, skin);
     TFormOptions options(nullptr);
     TFormAddNew addNew;
     options.show();
@@ -517,7 +532,7 @@ void TestLook::calendarShowsEveryWeek()
     QFETCH(QString, skin);
     FakeSeams seams;
     AppFolderFixture app;
-    prepareLook(app, skin);
+    prepare(app, skin);
     TFormAddNew addNew;
     addNew.show();
     QVERIFY(QTest::qWaitForWindowExposed(&addNew));
@@ -556,7 +571,7 @@ void TestLook::frequencyItemsShareOneFont()
     QFETCH(QString, skin);
     FakeSeams seams;
     AppFolderFixture app;
-    prepareLook(app, skin);
+    prepare(app, skin);
     TFormAddNew addNew;
     addNew.show();
     QVERIFY(QTest::qWaitForWindowExposed(&addNew));
@@ -594,7 +609,7 @@ void TestLook::pickerDialogToolButtonsKeepTheirSize()
     QFETCH(QString, skin);
     FakeSeams seams;
     AppFolderFixture app;
-    prepareLook(app, skin);
+    prepare(app, skin);
     TFormOptions options(nullptr);
     options.show();
     QFileDialog picker(&options, QString(), app.folder());
