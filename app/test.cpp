@@ -1,19 +1,19 @@
 #include "app/test.h"
 
+#include "app/Icons.h"
+#include "app/TheGlobal.h"
 #include "core/CalendarClass.h"
 #include "core/Data.h"
-#include "platform/Error.h"
-#include "app/Icons.h"
-#include "platform/MediaPlayer.h"
-#include "skin/PlainPopupMenu.h"
-#include "platform/Seams.h"
-#include "platform/StandardErrorBox.h"
-#include "app/TheGlobal.h"
 #include "forms/UfrmAbout.h"
 #include "forms/UfrmAddNew.h"
 #include "forms/UfrmOptions.h"
 #include "forms/UfrmReminderReview.h"
 #include "forms/Unit1.h"
+#include "platform/Error.h"
+#include "platform/MediaPlayer.h"
+#include "platform/Seams.h"
+#include "platform/StandardErrorBox.h"
+#include "skin/PlainPopupMenu.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -72,21 +72,20 @@ TForm1::~TForm1()
 void TForm1::createActions()
 {
     auto make = [this](QAction *&action, const char *name, const QString &caption,
-                       void (TForm1::*handler)()) {
+                    void (TForm1::*handler)()) {
         action = new QAction(caption, this);
         action->setObjectName(QLatin1String(name));
-        connect(action, &QAction::triggered, this, [this, handler] {
-            tockel::guarded([this, handler] { (this->*handler)(); });
-        });
+        connect(action, &QAction::triggered, this,
+            [this, handler] { tockel::guarded([this, handler] { (this->*handler)(); }); });
     };
     make(ActionExit, "ActionExit", QStringLiteral("exit"), &TForm1::ActionExitExecute);
     make(ActionHide, "ActionHide", QStringLiteral("Hide This PopMenu"), &TForm1::ActionHideExecute);
     make(ActionWallPaper, "ActionWallPaper", QString(), &TForm1::ActionWallPaperExecute);
     make(ActionAddRmd, "ActionAddRmd", QStringLiteral("Add A New Reminder"),
-         &TForm1::ActionAddRmdExecute);
+        &TForm1::ActionAddRmdExecute);
     make(ActionOptions, "ActionOptions", QStringLiteral("Options"), &TForm1::ActionOptionsExecute);
     make(ActionReminderReview, "ActionReminderReview", QStringLiteral("Reminder Review"),
-         &TForm1::ActionReminderReviewExecute);
+        &TForm1::ActionReminderReviewExecute);
     make(ActionAbout, "ActionAbout", QStringLiteral("About"), &TForm1::ActionAboutExecute);
 }
 
@@ -116,6 +115,23 @@ void TForm1::createMenu()
     item(ActionExit, "exit2", 2);
     // The tray menu loads no skin: the plain look, items 20 pixels high in Arial 14.
     applyPlainPopupMenuLook(bsSkinPopupMenu1);
+    createExportedMenu();
+}
+
+void TForm1::createExportedMenu()
+{
+    m_exportedMenu = new QMenu(this);
+    m_exportedMenu->setObjectName(QStringLiteral("exportedMenu"));
+    for (QAction *action : bsSkinPopupMenu1->actions()) {
+        if (action->isSeparator()) {
+            m_exportedMenu->addSeparator();
+            continue;
+        }
+        QAction *item = m_exportedMenu->addAction(action->icon(), action->text());
+        item->setObjectName(action->property("menuItem").toString());
+        // A host's click is a bus call: it is answered first, the command runs after.
+        connect(item, &QAction::triggered, action, &QAction::trigger, Qt::QueuedConnection);
+    }
 }
 
 void TForm1::FormCreate()
@@ -161,43 +177,76 @@ void TForm1::AddTrayIcon()
 {
     if (m_tray || m_trayRemoved)
         return;
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        showTrayIcon();
+    tockel::TrayHost *host = tockel::seams().trayHost;
+    if (!host)
+        return;
+    const tockel::TrayHost::Kind kind = host->current();
+    if (kind != tockel::TrayHost::Kind::None) {
+        showTrayIcon(kind);
         return;
     }
     // Started before the panel: wait for a tray host, so the icon is not lost.
-    if (!m_trayWait) {
-        m_trayWait = new QTimer(this);
-        m_trayWait->setInterval(1000);
-        connect(m_trayWait, &QTimer::timeout, this, [this] {
-            if (QSystemTrayIcon::isSystemTrayAvailable()) {
-                m_trayWait->stop();
-                showTrayIcon();
-            }
+    if (!m_traySettle) {
+        m_traySettle = new QTimer(this);
+        m_traySettle->setSingleShot(true);
+        m_traySettle->setInterval(1000);
+        connect(m_traySettle, &QTimer::timeout, this, [this] {
+            tockel::TrayHost *now = tockel::seams().trayHost;
+            const tockel::TrayHost::Kind nowKind
+                = now ? now->current() : tockel::TrayHost::Kind::None;
+            if (nowKind != tockel::TrayHost::Kind::None)
+                showTrayIcon(nowKind);
         });
     }
-    m_trayWait->start();
+    connect(host, &tockel::TrayHost::changed, this, &TForm1::trayHostChanged, Qt::UniqueConnection);
+    host->setWatching(true);
 }
 
-void TForm1::showTrayIcon()
+void TForm1::trayHostChanged(tockel::TrayHost::Kind kind)
 {
     if (m_tray || m_trayRemoved)
         return;
+    if (kind == tockel::TrayHost::Kind::None)
+        m_traySettle->stop();
+    else
+        m_traySettle->start();
+}
+
+void TForm1::stopWaitingForTrayHost()
+{
+    if (m_traySettle)
+        m_traySettle->stop();
+    if (tockel::TrayHost *host = tockel::seams().trayHost) {
+        disconnect(host, &tockel::TrayHost::changed, this, &TForm1::trayHostChanged);
+        host->setWatching(false);
+    }
+}
+
+void TForm1::showTrayIcon(tockel::TrayHost::Kind kind)
+{
+    if (m_tray || m_trayRemoved)
+        return;
+    stopWaitingForTrayHost();
     m_tray = new QSystemTrayIcon(applicationIcon(), this);
     m_tray->setObjectName(QStringLiteral("trayIcon"));
     m_tray->setToolTip(QStringLiteral("tockel"));
-    connect(m_tray, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                tockel::guarded([this, reason] { WMTrayNotify(reason); });
-            });
+    // StatusNotifier hosts of XFCE, LXQt and MATE show only an exported menu; an XEmbed icon
+    // would pop a context menu up itself, on top of bsSkinPopupMenu1, so it gets none.
+    if (kind == tockel::TrayHost::Kind::StatusNotifier)
+        m_tray->setContextMenu(m_exportedMenu);
+    connect(
+        m_tray, &QSystemTrayIcon::activated, this,
+        [this](QSystemTrayIcon::ActivationReason reason) {
+            tockel::guarded([this, reason] { WMTrayNotify(reason); });
+        },
+        Qt::QueuedConnection);
     m_tray->show();
 }
 
 void TForm1::RemoveTrayIcon()
 {
     m_trayRemoved = true;
-    if (m_trayWait)
-        m_trayWait->stop();
+    stopWaitingForTrayHost();
     if (m_tray) {
         m_tray->hide();
         delete m_tray;
@@ -233,8 +282,8 @@ void TForm1::ActionWallPaperExecute()
                 if (activeDesktop)
                     calendar.SetWallpaperByActiveDesktop(rendered);
                 else
-                    calendar.SetWallpaperByRegistry(rendered, QStringLiteral("0"),
-                                                    QStringLiteral("0"));
+                    calendar.SetWallpaperByRegistry(
+                        rendered, QStringLiteral("0"), QStringLiteral("0"));
             }
         }
     }
@@ -260,7 +309,7 @@ void TForm1::Timer3Timer()
     {
         tockel::TTimer *timer;
         ~Restart() { timer->setEnabled(true); }
-    } restart{Timer3};
+    } restart { Timer3 };
     TCalendar calendar;
     calendar.FireDueReminders(*MediaPlayer1);
 }

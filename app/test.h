@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/TTimer.h"
+#include "platform/TrayHost.h"
 
 #include <QSystemTrayIcon>
 #include <QWidget>
@@ -29,9 +30,13 @@ public:
     void StartUp();
 
     // The tray icon; added once at start-up (as soon as a tray host is there), removed on exit.
+    // Started before the panel, it waits for a host; Qt chooses its kind of tray for good at the
+    // first icon, so the icon is made only once a host is there.
     void AddTrayIcon();
     void RemoveTrayIcon();
-    // A mouse message over the tray icon: the left button opens today's list, the right one the menu.
+    // A mouse message over the tray icon: the left button opens today's list, the right one the
+    // menu. The icon's clicks arrive here through the event queue, so a tray host's call returns at
+    // once.
     void WMTrayNotify(QSystemTrayIcon::ActivationReason reason);
 
     void ActionWallPaperExecute();
@@ -60,6 +65,9 @@ public:
     QMenu *bsSkinPopupMenu1 = nullptr;
 
     QSystemTrayIcon *trayIcon() const { return m_tray; }
+    // The menu handed to StatusNotifier hosts, which draw it themselves: the items of
+    // bsSkinPopupMenu1, each running its action through the event queue.
+    QMenu *exportedMenu() const { return m_exportedMenu; }
     // True once "exit" was chosen, also when that happened before the main loop started.
     bool exiting() const { return m_exiting; }
 
@@ -70,11 +78,17 @@ protected:
 private:
     void createActions();
     void createMenu();
-    void showTrayIcon();
+    void createExportedMenu();
+    void trayHostChanged(tockel::TrayHost::Kind kind);
+    void stopWaitingForTrayHost();
+    void showTrayIcon(tockel::TrayHost::Kind kind);
     void showTodayListFromTray();
 
     QSystemTrayIcon *m_tray = nullptr;
-    QTimer *m_trayWait = nullptr;
+    QMenu *m_exportedMenu = nullptr;
+    // A host that has just appeared is given a moment before the icon is made, so that a panel
+    // that is both kinds of host has registered both (Qt then takes the StatusNotifier one).
+    QTimer *m_traySettle = nullptr;
     bool m_trayRemoved = false;
     bool m_exiting = false;
 };

@@ -1,23 +1,23 @@
 // The hidden main window: the wallpaper action, the three timers, the start-up sequence, the tray
 // buttons, the menu and the close request, with the fake clock and seams.
+#include "app/TheGlobal.h"
+#include "app/test.h"
 #include "core/Data.h"
+#include "forms/Unit1.h"
 #include "platform/Error.h"
+#include "platform/IniFile.h"
 #include "platform/StandardErrorBox.h"
 #include "tests/support/Fakes.h"
-#include "platform/IniFile.h"
 #include "tests/support/PictureFiles.h"
-#include "app/TheGlobal.h"
-#include "forms/Unit1.h"
-#include "app/test.h"
 
 #include <QAction>
 #include <QApplication>
-#include <functional>
 #include <QDir>
 #include <QMenu>
 #include <QPropertyAnimation>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 using namespace tockel::test;
 
@@ -43,7 +43,8 @@ void addPicture(AppFolderFixture &app, const QString &name)
     app.writeFile(QStringLiteral("WallPaper/") + name, bmpBytes(quadrants(64, 48)));
 }
 
-void writeSetting(AppFolderFixture &app, const QString &section, const QString &key, const QString &value)
+void writeSetting(
+    AppFolderFixture &app, const QString &section, const QString &key, const QString &value)
 {
     TIniFile(app.path(QStringLiteral("cfg.ini"))).WriteString(section, key, value);
 }
@@ -68,7 +69,13 @@ private Q_SLOTS:
     void startUpWithRemindersTodayPlaysAndShowsTheList();
     void startUpWithMissingDatabaseStopsAtTheWallpaper();
     void trayButtons();
+    void trayIconWaitsForAHost_data();
+    void trayIconWaitsForAHost();
+    void trayClicksAreHandledAfterTheCall_data();
+    void trayClicksAreHandledAfterTheCall();
     void menuItemsInOrder();
+    void exportedMenuCommandsRunAfterTheCall_data();
+    void exportedMenuCommandsRunAfterTheCall();
     void menuCommandsOpenTheirDialogs_data();
     void menuCommandsOpenTheirDialogs();
     void secondDialogOfTheSameKindOpensOnTop();
@@ -84,11 +91,11 @@ void TestMainWindow::wallpaperActionRendersAndApplies()
     form.ActionWallPaperExecute();
     const QString rendered = app.path(QStringLiteral("tmp.bmp"));
     QCOMPARE(seams.desktop.calls,
-             (QStringList{QStringLiteral("write(TileWallPaper=0)"),
-                          QStringLiteral("write(WallPaper=%1)").arg(rendered),
-                          QStringLiteral("write(WallPaperStyle=0)"), QStringLiteral("change()")}));
+        (QStringList { QStringLiteral("write(TileWallPaper=0)"),
+            QStringLiteral("write(WallPaper=%1)").arg(rendered),
+            QStringLiteral("write(WallPaperStyle=0)"), QStringLiteral("change()") }));
     QCOMPARE(app.rows(QStringLiteral("select filename from HveApp")),
-             QList<QStringList>{{app.path(QStringLiteral("WallPaper/a.bmp"))}});
+        QList<QStringList> { { app.path(QStringLiteral("WallPaper/a.bmp")) } });
     QCOMPARE(LastWallpaperDay, QStringLiteral("2024-3-5"));
 }
 
@@ -101,7 +108,7 @@ void TestMainWindow::wallpaperActionUsesTheShellOnAnActiveDesktop()
     TForm1 form;
     form.ActionWallPaperExecute();
     QCOMPARE(seams.desktop.calls,
-             QStringList{QStringLiteral("shell(%1)").arg(app.path(QStringLiteral("tmp.bmp")))});
+        QStringList { QStringLiteral("shell(%1)").arg(app.path(QStringLiteral("tmp.bmp"))) });
 }
 
 void TestMainWindow::wallpaperActionWithoutFolderStillSetsTheDay()
@@ -132,7 +139,8 @@ void TestMainWindow::failingWallpaperActionKeepsTheDay()
     QVERIFY(!tockel::guarded(form.Timer2->onTimer));
     QCOMPARE(seams.messages.shown.size(), 1);
     QCOMPARE(seams.messages.shown.at(0).icon, tockel::MessageIcon::Critical);
-    QCOMPARE(seams.messages.shown.at(0).text, QStringLiteral("Failed to set data for 'TileWallPaper'"));
+    QCOMPARE(
+        seams.messages.shown.at(0).text, QStringLiteral("Failed to set data for 'TileWallPaper'"));
     QVERIFY(LastWallpaperDay.isEmpty());
 }
 
@@ -145,17 +153,21 @@ void TestMainWindow::dayChangeRunsOnceAfterMidnight()
     addPicture(app, QStringLiteral("b.bmp"));
     TForm1 form;
     form.ActionWallPaperExecute();
-    const int afterFirst = app.rows(QStringLiteral("select count(*) from HveApp")).at(0).at(0).toInt();
+    const int afterFirst
+        = app.rows(QStringLiteral("select count(*) from HveApp")).at(0).at(0).toInt();
     form.Timer1Timer(); // same day: nothing
-    QCOMPARE(app.rows(QStringLiteral("select count(*) from HveApp")).at(0).at(0).toInt(), afterFirst);
+    QCOMPARE(
+        app.rows(QStringLiteral("select count(*) from HveApp")).at(0).at(0).toInt(), afterFirst);
     seams.clock.current = QDateTime(QDate(2024, 3, 6), QTime(0, 4));
     form.Timer1Timer(); // the first tick of the new day changes the wallpaper
     QCOMPARE(LastWallpaperDay, QStringLiteral("2024-3-6"));
-    const int afterSecond = app.rows(QStringLiteral("select count(*) from HveApp")).at(0).at(0).toInt();
+    const int afterSecond
+        = app.rows(QStringLiteral("select count(*) from HveApp")).at(0).at(0).toInt();
     QCOMPARE(afterSecond, afterFirst + 1);
     seams.clock.current = QDateTime(QDate(2024, 3, 6), QTime(0, 14));
     form.Timer1Timer(); // later ticks of that day do nothing
-    QCOMPARE(app.rows(QStringLiteral("select count(*) from HveApp")).at(0).at(0).toInt(), afterSecond);
+    QCOMPARE(
+        app.rows(QStringLiteral("select count(*) from HveApp")).at(0).at(0).toInt(), afterSecond);
 }
 
 void TestMainWindow::dueCheckPausesItsTimerAndRestartsIt()
@@ -173,7 +185,7 @@ void TestMainWindow::dueCheckPausesItsTimerAndRestartsIt()
         seams.clock.current = seams.clock.current.addSecs(300); // the box stays open five minutes
     };
     form.Timer3Timer();
-    QCOMPARE(seams.messages.texts(), QStringList{QStringLiteral("t\rk")});
+    QCOMPARE(seams.messages.texts(), QStringList { QStringLiteral("t\rk") });
     QVERIFY(!timerWasOn);
     QVERIFY(form.Timer3->enabled());
     QVERIFY(form.Timer3->isCounting());
@@ -231,10 +243,17 @@ void TestMainWindow::startUpAutoRun_data()
     QTest::addColumn<QString>("existing");
     QTest::addColumn<QString>("after");
     const QString self = QCoreApplication::applicationFilePath();
-    QTest::addRow("true adds it") << "true" << "" << self;
-    QTest::addRow("true keeps another path") << "true" << "/elsewhere/Tockel" << "/elsewhere/Tockel";
-    QTest::addRow("True in other case") << "True" << "" << "";
-    QTest::addRow("false never removes") << "false" << "/elsewhere/Tockel" << "/elsewhere/Tockel";
+    QTest::addRow("true adds it") << "true"
+                                  << "" << self;
+    QTest::addRow("true keeps another path") << "true"
+                                             << "/elsewhere/Tockel"
+                                             << "/elsewhere/Tockel";
+    QTest::addRow("True in other case") << "True"
+                                        << ""
+                                        << "";
+    QTest::addRow("false never removes") << "false"
+                                         << "/elsewhere/Tockel"
+                                         << "/elsewhere/Tockel";
 }
 
 void TestMainWindow::startUpAutoRun()
@@ -266,7 +285,8 @@ void TestMainWindow::startUpWithRemindersTodayPlaysAndShowsTheList()
     QCOMPARE(shown, 1);
     QVERIFY(!Form2);
     auto *player = static_cast<FakePlayer *>(form.MediaPlayer1.get());
-    QCOMPARE(player->calls, (QStringList{QStringLiteral("open(%1)").arg(sound), QStringLiteral("play")}));
+    QCOMPARE(player->calls,
+        (QStringList { QStringLiteral("open(%1)").arg(sound), QStringLiteral("play") }));
 
     // Without the sound the list still opens.
     QFile::remove(sound);
@@ -323,27 +343,170 @@ void TestMainWindow::trayButtons()
     QTRY_VERIFY(!form.bsSkinPopupMenu1->isVisible());
 }
 
+using Kind = tockel::TrayHost::Kind;
+
+void TestMainWindow::trayIconWaitsForAHost_data()
+{
+    QTest::addColumn<Kind>("atStart");
+    QTest::addColumn<QList<Kind>>("later"); // the host's changes after the start, in order
+    QTest::addColumn<bool>("icon");
+    QTest::addColumn<bool>("exportedMenu");
+    QTest::addRow("xembed tray at start") << Kind::XEmbed << QList<Kind> {} << true << false;
+    QTest::addRow("status notifier host at start")
+        << Kind::StatusNotifier << QList<Kind> {} << true << true;
+    QTest::addRow("no host yet") << Kind::None << QList<Kind> {} << false << false;
+    QTest::addRow("xembed tray later")
+        << Kind::None << QList<Kind> { Kind::XEmbed } << true << false;
+    QTest::addRow("status notifier host later")
+        << Kind::None << QList<Kind> { Kind::StatusNotifier } << true << true;
+    // A panel that is both kinds registers one, then the other: the icon takes the second.
+    QTest::addRow("xembed, then status notifier from the same panel")
+        << Kind::None << QList<Kind> { Kind::XEmbed, Kind::StatusNotifier } << true << true;
+    QTest::addRow("host gone again before it settled")
+        << Kind::None << QList<Kind> { Kind::StatusNotifier, Kind::None } << false << false;
+}
+
+void TestMainWindow::trayIconWaitsForAHost()
+{
+    QFETCH(Kind, atStart);
+    QFETCH(QList<Kind>, later);
+    QFETCH(bool, icon);
+    QFETCH(bool, exportedMenu);
+    FakeSeams seams;
+    seams.trayHost.kind = atStart;
+    TForm1 form;
+    form.AddTrayIcon();
+    QCOMPARE(form.trayIcon() != nullptr, atStart != Kind::None);
+    QCOMPARE(seams.trayHost.watching, atStart == Kind::None);
+    for (Kind kind : later)
+        seams.trayHost.become(kind);
+    // The icon comes a moment after the host, once the host has settled.
+    QTest::qWait(1500);
+    QCOMPARE(form.trayIcon() != nullptr, icon);
+    QCOMPARE(seams.trayHost.watching, !icon);
+    if (icon)
+        QCOMPARE(form.trayIcon()->contextMenu(), exportedMenu ? form.exportedMenu() : nullptr);
+    // Only one icon, and none after exit.
+    seams.trayHost.become(Kind::XEmbed);
+    QTest::qWait(1200);
+    QCOMPARE(form.findChildren<QSystemTrayIcon *>().size(), 1);
+    form.RemoveTrayIcon();
+    QVERIFY(!form.trayIcon());
+    QVERIFY(!seams.trayHost.watching);
+}
+
+void TestMainWindow::trayClicksAreHandledAfterTheCall_data()
+{
+    QTest::addColumn<Kind>("host");
+    QTest::addRow("xembed") << Kind::XEmbed;
+    QTest::addRow("status notifier") << Kind::StatusNotifier;
+}
+
+// The icon's signal comes from inside a tray host's bus call (or an X event); a modal window
+// opened there would hold the call's answer until it closes.
+void TestMainWindow::trayClicksAreHandledAfterTheCall()
+{
+    QFETCH(Kind, host);
+    FakeSeams seams;
+    seams.trayHost.kind = host;
+    AppFolderFixture app;
+    TForm1 form;
+    form.AddTrayIcon();
+    QVERIFY(form.trayIcon());
+
+    bool inCall = true;
+    bool openedInCall = false;
+    QTimer watchdog;
+    watchdog.setInterval(20);
+    connect(&watchdog, &QTimer::timeout, [&] {
+        if (inCall && Form2) {
+            openedInCall = true;
+            Form2->reject();
+        }
+    });
+    watchdog.start();
+    Q_EMIT form.trayIcon()->activated(QSystemTrayIcon::Trigger);
+    inCall = false;
+    QVERIFY(!openedInCall);
+    QVERIFY(!Form2);
+    int lists = 0;
+    closeListWhenShown(&lists);
+    QTRY_COMPARE(lists, 1);
+    QTRY_VERIFY(!Form2);
+
+    Q_EMIT form.trayIcon()->activated(QSystemTrayIcon::Context);
+    QVERIFY(!form.bsSkinPopupMenu1->isVisible());
+    QTRY_VERIFY(form.bsSkinPopupMenu1->isVisible());
+    form.ActionHide->trigger();
+    QTRY_VERIFY(!form.bsSkinPopupMenu1->isVisible());
+}
+
 void TestMainWindow::menuItemsInOrder()
 {
     FakeSeams seams;
     TForm1 form;
-    QStringList items;
-    for (QAction *a : form.bsSkinPopupMenu1->actions()) {
-        items << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QVERIFY(a->isSeparator() || !a->icon().isNull());
+    const QStringList expected { "Add A New Reminder", "Reminder Review", "-", "Options", "-",
+        "Hide This PopMenu", "-", "About", "-", "exit" };
+    // The popup and the menu exported to StatusNotifier hosts list the same items.
+    for (QMenu *menu : { form.bsSkinPopupMenu1, form.exportedMenu() }) {
+        QStringList items;
+        for (QAction *a : menu->actions()) {
+            items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+            QVERIFY(a->isSeparator() || !a->icon().isNull());
+        }
+        QCOMPARE(items, expected);
     }
-    QCOMPARE(items, (QStringList{"Add A New Reminder", "Reminder Review", "-", "Options", "-",
-                                 "Hide This PopMenu", "-", "About", "-", "exit"}));
+}
+
+void TestMainWindow::exportedMenuCommandsRunAfterTheCall_data()
+{
+    menuCommandsOpenTheirDialogs_data();
+}
+
+// A host's click on an exported item is answered at once; the dialog opens after.
+void TestMainWindow::exportedMenuCommandsRunAfterTheCall()
+{
+    QFETCH(QString, caption);
+    FakeSeams seams;
+    AppFolderFixture app;
+    TForm1 form;
+    QAction *item = nullptr;
+    for (QAction *a : form.exportedMenu()->actions())
+        item = a->text() == caption ? a : item;
+    QVERIFY(item);
+    bool inCall = true;
+    QString seen;
+    bool openedInCall = false;
+    QTimer watcher;
+    watcher.setInterval(20);
+    connect(&watcher, &QTimer::timeout, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            openedInCall = inCall;
+            seen = modal->windowTitle();
+            modal->close();
+        }
+    });
+    watcher.start();
+    item->trigger();
+    inCall = false;
+    QVERIFY(!openedInCall);
+    QTRY_COMPARE(seen, caption);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY(seams.messages.shown.isEmpty());
 }
 
 void TestMainWindow::menuCommandsOpenTheirDialogs_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("caption");
-    QTest::addRow("add") << "ActionAddRmd" << "Add A New Reminder";
-    QTest::addRow("review") << "ActionReminderReview" << "Reminder Review";
-    QTest::addRow("options") << "ActionOptions" << "Options";
-    QTest::addRow("about") << "ActionAbout" << "About";
+    QTest::addRow("add") << "ActionAddRmd"
+                         << "Add A New Reminder";
+    QTest::addRow("review") << "ActionReminderReview"
+                            << "Reminder Review";
+    QTest::addRow("options") << "ActionOptions"
+                             << "Options";
+    QTest::addRow("about") << "ActionAbout"
+                           << "About";
 }
 
 // Each command opens a fresh dialog modally; the command returns once it is closed.

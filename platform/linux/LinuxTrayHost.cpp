@@ -1,4 +1,4 @@
-#include "LinuxTrayHost.h"
+#include "platform/linux/LinuxTrayHost.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -30,9 +30,8 @@ constexpr int busTimeout = 1000;
 
 QDBusMessage hostQuestion()
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(
-        watcherService, watcherPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-        QStringLiteral("Get"));
+    QDBusMessage message = QDBusMessage::createMethodCall(watcherService, watcherPath,
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     message << watcherInterface << QStringLiteral("IsStatusNotifierHostRegistered");
     return message;
 }
@@ -42,6 +41,20 @@ bool hostAnswer(const QDBusMessage &reply)
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return false;
     return qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toBool();
+}
+
+// Asked as Qt asks when it makes the icon, so that both agree on the kind: Qt reads the property
+// through the watcher's introspection data, so a watcher that does not list it has no host for Qt.
+bool hostRegisteredForQt(const QDBusConnection &bus)
+{
+    const QDBusMessage introspect = QDBusMessage::createMethodCall(watcherService, watcherPath,
+        QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+    const QDBusMessage xml = bus.call(introspect, QDBus::Block, busTimeout);
+    if (xml.type() != QDBusMessage::ReplyMessage || xml.arguments().isEmpty()
+        || !xml.arguments().constFirst().toString().contains(
+            QLatin1String("IsStatusNotifierHostRegistered")))
+        return false;
+    return hostAnswer(bus.call(hostQuestion(), QDBus::Block, busTimeout));
 }
 
 bool onX11()
@@ -107,8 +120,7 @@ TrayHost::Kind LinuxTrayHost::current()
         m_xembed = m_xtray->owned();
     }
     QDBusConnection bus = QDBusConnection::sessionBus();
-    m_statusNotifier
-        = bus.isConnected() && hostAnswer(bus.call(hostQuestion(), QDBus::Block, busTimeout));
+    m_statusNotifier = bus.isConnected() && hostRegisteredForQt(bus);
     m_last = kindOf();
     if (!m_watching)
         m_xtray.reset();
@@ -128,14 +140,14 @@ void LinuxTrayHost::setWatching(bool on)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected() && !m_connected) {
         m_connected = true;
-        auto *services = new QDBusServiceWatcher(watcherService, bus,
-                                                 QDBusServiceWatcher::WatchForOwnerChange, this);
-        connect(services, &QDBusServiceWatcher::serviceOwnerChanged, this,
-                &LinuxTrayHost::busChanged);
+        auto *services = new QDBusServiceWatcher(
+            watcherService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+        connect(
+            services, &QDBusServiceWatcher::serviceOwnerChanged, this, &LinuxTrayHost::busChanged);
         bus.connect(QString(), watcherPath, watcherInterface,
-                    QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(busChanged()));
+            QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(busChanged()));
         bus.connect(QString(), watcherPath, watcherInterface,
-                    QStringLiteral("StatusNotifierHostUnregistered"), this, SLOT(busChanged()));
+            QStringLiteral("StatusNotifierHostUnregistered"), this, SLOT(busChanged()));
     }
     m_poll->start();
     poll();

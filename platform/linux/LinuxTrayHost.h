@@ -2,7 +2,7 @@
 // with a registered host, and on X11 the owner of the _NET_SYSTEM_TRAY_S<screen> selection.
 #pragma once
 
-#include "TrayHost.h"
+#include "platform/TrayHost.h"
 
 #include <memory>
 
