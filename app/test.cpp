@@ -1,5 +1,6 @@
 #include "app/test.h"
 
+#include "app/FloatingWindows.h"
 #include "app/Icons.h"
 #include "app/TheGlobal.h"
 #include "core/CalendarClass.h"
@@ -62,6 +63,8 @@ TForm1::TForm1(QWidget *parent)
 
     createActions();
     createMenu();
+    // The menu, today's list and the dialogs float on tiling Wayland compositors.
+    new FloatingWindows(FloatingWindows::needed(), this);
 }
 
 TForm1::~TForm1()
