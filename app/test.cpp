@@ -10,6 +10,7 @@
 #include "forms/UfrmOptions.h"
 #include "forms/UfrmReminderReview.h"
 #include "forms/Unit1.h"
+#include "platform/Convert.h"
 #include "platform/Error.h"
 #include "platform/MediaPlayer.h"
 #include "platform/Seams.h"
@@ -159,11 +160,7 @@ void TForm1::StartUp()
         AddAutoRun(QStringLiteral("Tockel"), QCoreApplication::applicationFilePath());
     Timer3->setEnabled(true);
     if (wheelInterval != QLatin1String("false")) {
-        bool ok = false;
-        const int seconds = wheelInterval.toInt(&ok);
-        if (!ok)
-            throw tockel::Error(
-                QStringLiteral("'%1' is not a valid integer value").arg(wheelInterval));
+        const int seconds = tockel::StrToInt(wheelInterval);
         // Seconds to milliseconds; a product the timer cannot hold leaves it silent.
         Timer2->setInterval(qint64(seconds) * 1000);
         Timer2->setEnabled(true);

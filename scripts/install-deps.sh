@@ -15,7 +15,7 @@ packages=(
   xvfb xauth trayer xdotool x11-utils dbus-x11 libglib2.0-bin gsettings-desktop-schemas
   desktop-file-utils imagemagick sqlite3 fonts-liberation
   libqt6dbus6 dbus-daemon python3-dbus python3-gi
-  clang libclang-rt-dev
+  clang libclang-rt-dev clang-format
 )
 
 missing=()

@@ -8,6 +8,7 @@
 #include "platform/IniFile.h"
 #include "platform/StandardErrorBox.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/ModalHelper.h"
 #include "tests/support/PictureFiles.h"
 
 #include <QAction>
@@ -518,9 +519,7 @@ void TestMainWindow::menuCommandsOpenTheirDialogs()
     AppFolderFixture app;
     TForm1 form;
     QString seen;
-    QTimer::singleShot(50, [&] {
-        QWidget *modal = QApplication::activeModalWidget();
-        QVERIFY(modal);
+    whenModalShown([&](QWidget *modal) {
         seen = modal->windowTitle();
         modal->close();
     });
@@ -536,15 +535,16 @@ void TestMainWindow::secondDialogOfTheSameKindOpensOnTop()
     AppFolderFixture app;
     TForm1 form;
     int open = 0;
-    QTimer::singleShot(50, [&] {
+    whenModalShown([&](QWidget *first) {
         // The tray menu works while the first is open: a second options dialog opens on top.
-        QTimer::singleShot(50, [&] {
+        whenModalShown([&](QWidget *second) {
             for (QWidget *w : QApplication::topLevelWidgets())
                 open += w->isVisible() && w->windowTitle() == QLatin1String("Options") ? 1 : 0;
-            QApplication::activeModalWidget()->close();
+            QVERIFY(second != first);
+            second->close();
         });
         form.ActionOptions->trigger();
-        QApplication::activeModalWidget()->close();
+        first->close();
     });
     form.ActionOptions->trigger();
     QCOMPARE(open, 2);
