@@ -175,6 +175,7 @@ private Q_SLOTS:
     void currentKind();
     void watchingFollowsTheHosts();
     void noSignalsWhenNotWatching();
+    void askingKeepsTheAnnouncement();
 };
 
 void TestTrayHost::initTestCase()
@@ -264,6 +265,21 @@ void TestTrayHost::noSignalsWhenNotWatching()
     QTest::qWait(1500);
     QCOMPARE(spy.count(), 0);
     QCOMPARE(host.current(), Kind::StatusNotifier);
+    side.vanish();
+}
+
+// Someone asks while the host is just arriving: those who watch still hear of it.
+void TestTrayHost::askingKeepsTheAnnouncement()
+{
+    tockel::LinuxTrayHost host;
+    QSignalSpy spy(&host, &tockel::TrayHost::changed);
+    host.setWatching(true);
+    QTest::qWait(300);
+    WatcherSide side;
+    side.appear(true);
+    QCOMPARE(host.current(), Kind::StatusNotifier);
+    QTRY_COMPARE(spy.count(), 1);
+    QCOMPARE(spy.last().at(0).value<Kind>(), Kind::StatusNotifier);
     side.vanish();
 }
 

@@ -112,19 +112,21 @@ LinuxTrayHost::LinuxTrayHost(QObject *parent)
 
 LinuxTrayHost::~LinuxTrayHost() = default;
 
+// Asked afresh and answered only: what watching has announced stays as it was, so that a host
+// found here is still announced to those who watch.
 TrayHost::Kind LinuxTrayHost::current()
 {
-    if (onX11()) {
-        if (!m_xtray)
-            m_xtray = std::make_unique<XTray>();
-        m_xembed = m_xtray->owned();
-    }
     QDBusConnection bus = QDBusConnection::sessionBus();
-    m_statusNotifier = bus.isConnected() && hostRegisteredForQt(bus);
-    m_last = kindOf();
+    if (bus.isConnected() && hostRegisteredForQt(bus))
+        return Kind::StatusNotifier;
+    if (!onX11())
+        return Kind::None;
+    if (!m_xtray)
+        m_xtray = std::make_unique<XTray>();
+    const bool owned = m_xtray->owned();
     if (!m_watching)
         m_xtray.reset();
-    return m_last;
+    return owned ? Kind::XEmbed : Kind::None;
 }
 
 void LinuxTrayHost::setWatching(bool on)
