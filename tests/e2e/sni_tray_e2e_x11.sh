@@ -91,8 +91,9 @@ sni() { "$py" "$here/sni_host.py" "$@"; }
 tockel=$!
 pids+=($tockel)
 
-# The host comes well after the program (as a panel that starts late at login).
-sleep 10
+# The host comes well after the program (as a panel that starts late at login), and after the
+# program has said that it found no tray (at 15 seconds): saying so must not give the tray up.
+sleep 17
 check "the program waits for a tray host" 'kill -0 "$tockel" 2>/dev/null && [ ! -s "$items" ]'
 start_host
 wait_item 1 20
