@@ -95,6 +95,7 @@ pids+=($tockel)
 # program has said that it found no tray (at 15 seconds): saying so must not give the tray up.
 sleep 17
 check "the program waits for a tray host" 'kill -0 "$tockel" 2>/dev/null && [ ! -s "$items" ]'
+check "the program says that it found no tray" 'grep -q "no system tray found" "$work/tockel.log"'
 start_host
 wait_item 1 20
 check "the item registers with a host that started after the program" '[ -s "$items" ]'
