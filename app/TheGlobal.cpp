@@ -1,14 +1,14 @@
-#include "TheGlobal.h"
+#include "app/TheGlobal.h"
 
-#include "AutoStart.h"
-#include "Clock.h"
-#include "Data.h"
-#include "Desktop.h"
-#include "Error.h"
-#include "MediaPlayer.h"
-#include "MessageBoxes.h"
-#include "Seams.h"
-#include "VersionNote.h"
+#include "platform/AutoStart.h"
+#include "platform/Clock.h"
+#include "core/Data.h"
+#include "platform/Desktop.h"
+#include "platform/Error.h"
+#include "platform/MediaPlayer.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Seams.h"
+#include "platform/VersionNote.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,15 +1,15 @@
 // The program entry: one copy per session, then the data module and the hidden main window.
-#include "Clock.h"
-#include "Data.h"
-#include "GstMediaPlayer.h"
-#include "InstanceLock.h"
-#include "LinuxDesktop.h"
-#include "QtMessageBoxes.h"
-#include "Seams.h"
-#include "SkinMessage.h"
-#include "StandardErrorBox.h"
-#include "XdgAutoStart.h"
-#include "test.h"
+#include "platform/Clock.h"
+#include "core/Data.h"
+#include "platform/linux/GstMediaPlayer.h"
+#include "platform/linux/InstanceLock.h"
+#include "platform/linux/LinuxDesktop.h"
+#include "platform/linux/QtMessageBoxes.h"
+#include "platform/Seams.h"
+#include "skin/SkinMessage.h"
+#include "platform/StandardErrorBox.h"
+#include "platform/linux/XdgAutoStart.h"
+#include "app/test.h"
 
 #include <QApplication>
 

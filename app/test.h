@@ -2,7 +2,7 @@
 // drive the program, the wallpaper action and the media player on which every sound plays.
 #pragma once
 
-#include "TTimer.h"
+#include "platform/TTimer.h"
 
 #include <QSystemTrayIcon>
 #include <QWidget>

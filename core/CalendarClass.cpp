@@ -1,7 +1,7 @@
 // Recording reminders: one parameterised insert per kind on ADOQueryTask.
-#include "CalendarClass.h"
+#include "core/CalendarClass.h"
 
-#include "Data.h"
+#include "core/Data.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The due-reminder check: whether any reminder falls on today, and the alert that raises every
 // reminder whose minute has come.
-#include "CalendarClass.h"
+#include "core/CalendarClass.h"
 
-#include "Clock.h"
-#include "Data.h"
-#include "Error.h"
-#include "MessageBoxes.h"
-#include "Seams.h"
-#include "TheGlobal.h"
+#include "platform/Clock.h"
+#include "core/Data.h"
+#include "platform/Error.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Seams.h"
+#include "app/TheGlobal.h"
 
 #include <QList>
 

@@ -1,11 +1,11 @@
 // Rendering a picture into the wallpaper bitmap "tmp.bmp" and recording it in the rotation history.
-#include "CalendarClass.h"
+#include "core/CalendarClass.h"
 
-#include "Data.h"
-#include "Desktop.h"
-#include "Picture.h"
-#include "Seams.h"
-#include "TheGlobal.h"
+#include "core/Data.h"
+#include "platform/Desktop.h"
+#include "core/Picture.h"
+#include "platform/Seams.h"
+#include "app/TheGlobal.h"
 
 #include <QFile>
 #include <QFileInfo>

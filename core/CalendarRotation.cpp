@@ -1,9 +1,9 @@
 // The wallpaper rotation: the next picture of the wallpaper folder not yet shown in this cycle,
 // and the return of the pictures of its "done" subfolder.
-#include "CalendarClass.h"
+#include "core/CalendarClass.h"
 
-#include "Data.h"
-#include "TheGlobal.h"
+#include "core/Data.h"
+#include "app/TheGlobal.h"
 
 #include <QFile>
 #include <QSet>

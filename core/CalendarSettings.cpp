@@ -1,8 +1,8 @@
 // The settings file readers: each opens "cfg.ini" afresh and keeps nothing.
-#include "CalendarClass.h"
+#include "core/CalendarClass.h"
 
-#include "IniFile.h"
-#include "TheGlobal.h"
+#include "platform/IniFile.h"
+#include "app/TheGlobal.h"
 
 #include <QFileInfo>
 

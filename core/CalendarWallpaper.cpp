@@ -1,9 +1,9 @@
 // Applying the rendered wallpaper: through the user's desktop values and the change notice, or
 // through the desktop program's own wallpaper setting.
-#include "CalendarClass.h"
+#include "core/CalendarClass.h"
 
-#include "Desktop.h"
-#include "Seams.h"
+#include "platform/Desktop.h"
+#include "platform/Seams.h"
 
 void TCalendar::SetWallpaperByRegistry(const QString &Path, const QString &Tile,
                                        const QString &Style)

@@ -1,6 +1,6 @@
-#include "Data.h"
+#include "core/Data.h"
 
-#include "Error.h"
+#include "platform/Error.h"
 
 #include <QSqlDriver>
 #include <QSqlError>

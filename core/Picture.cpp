@@ -1,5 +1,5 @@
 // Picture decoding and fitting for the wallpaper.
-#include "Picture.h"
+#include "core/Picture.h"
 
 #include <algorithm>
 #include <cmath>

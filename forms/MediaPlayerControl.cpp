@@ -1,8 +1,8 @@
-#include "MediaPlayerControl.h"
+#include "forms/MediaPlayerControl.h"
 
-#include "MediaPlayer.h"
-#include "Seams.h"
-#include "StandardErrorBox.h"
+#include "platform/MediaPlayer.h"
+#include "platform/Seams.h"
+#include "platform/StandardErrorBox.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

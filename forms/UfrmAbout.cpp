@@ -1,7 +1,9 @@
-#include "UfrmAbout.h"
+#include "forms/UfrmAbout.h"
 
-#include "StandardErrorBox.h"
-#include "TheGlobal.h"
+#include "forms/FormSkin.h"
+
+#include "platform/StandardErrorBox.h"
+#include "app/TheGlobal.h"
 
 #include <QFrame>
 #include <QImage>
@@ -66,7 +68,7 @@ void TAboutBox::FormCreate()
 {
     Version->setText(Version->text() + GetVersionText());
     Version->adjustSize();
-    loadSkin();
+    loadSkin(skinFileFromSettings());
 }
 
 void TAboutBox::bsSkinButton1Click()

@@ -2,7 +2,7 @@
 // Its opener creates it, runs it with exec() and deletes it afterwards (or keeps it on the stack).
 #pragma once
 
-#include "SkinnedForm.h"
+#include "skin/SkinnedForm.h"
 
 class QFrame;
 class QLabel;

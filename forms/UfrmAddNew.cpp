@@ -1,15 +1,17 @@
-#include "UfrmAddNew.h"
+#include "forms/UfrmAddNew.h"
 
-#include "CalendarClass.h"
-#include "Clock.h"
-#include "Error.h"
-#include "MediaPlayer.h"
-#include "MediaPlayerControl.h"
-#include "MessageBoxes.h"
-#include "Seams.h"
-#include "SkinData.h"
-#include "StandardErrorBox.h"
-#include "TheGlobal.h"
+#include "forms/FormSkin.h"
+
+#include "core/CalendarClass.h"
+#include "platform/Clock.h"
+#include "platform/Error.h"
+#include "platform/MediaPlayer.h"
+#include "forms/MediaPlayerControl.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Seams.h"
+#include "skin/SkinData.h"
+#include "platform/StandardErrorBox.h"
+#include "app/TheGlobal.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -353,7 +355,7 @@ void TFormAddNew::FormCreate()
     const QDate today = tockel::seams().clock->now().date();
     DateTimePicker1->setDate(today.addDays(1));
     DateTimePicker5->setDate(today);
-    loadSkin();
+    loadSkin(skinFileFromSettings());
 }
 
 void TFormAddNew::FormShow()

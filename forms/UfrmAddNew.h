@@ -3,7 +3,7 @@
 // when closed.
 #pragma once
 
-#include "SkinnedForm.h"
+#include "skin/SkinnedForm.h"
 
 class QButtonGroup;
 class QComboBox;

@@ -1,11 +1,13 @@
-#include "UfrmReminderReview.h"
+#include "forms/UfrmReminderReview.h"
 
-#include "AdoTable.h"
-#include "DBGrid.h"
-#include "DBNavigator.h"
-#include "Data.h"
-#include "DataSource.h"
-#include "StandardErrorBox.h"
+#include "forms/FormSkin.h"
+
+#include "core/AdoTable.h"
+#include "forms/data/DBGrid.h"
+#include "forms/data/DBNavigator.h"
+#include "core/Data.h"
+#include "forms/data/DataSource.h"
+#include "platform/StandardErrorBox.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -156,7 +158,7 @@ TFormReminderReview::~TFormReminderReview()
 
 void TFormReminderReview::FormCreate()
 {
-    loadSkin();
+    loadSkin(skinFileFromSettings());
     for (AdoTable *table :
         { ADOTableAlarm, ADOTableWeek, ADOTableMonth, ADOTableYear, ADOTableEveryDay })
         table->open();

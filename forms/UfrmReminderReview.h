@@ -2,7 +2,7 @@
 // table and the selected reminder's text, all editing straight into the database.
 #pragma once
 
-#include "SkinnedForm.h"
+#include "skin/SkinnedForm.h"
 
 #include <array>
 

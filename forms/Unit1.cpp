@@ -1,14 +1,16 @@
-#include "Unit1.h"
+#include "forms/Unit1.h"
 
-#include "AdoTable.h"
-#include "Clock.h"
-#include "DBGrid.h"
-#include "DBNavigator.h"
-#include "Data.h"
-#include "DataSource.h"
-#include "Seams.h"
-#include "StandardErrorBox.h"
-#include "TheGlobal.h"
+#include "forms/FormSkin.h"
+
+#include "core/AdoTable.h"
+#include "platform/Clock.h"
+#include "forms/data/DBGrid.h"
+#include "forms/data/DBNavigator.h"
+#include "core/Data.h"
+#include "forms/data/DataSource.h"
+#include "platform/Seams.h"
+#include "platform/StandardErrorBox.h"
+#include "app/TheGlobal.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -169,7 +171,7 @@ void TForm2::FormCreate()
     DataModule1->ADOQueryTask.close();
 
     ADOTable1->open();
-    loadSkin();
+    loadSkin(skinFileFromSettings());
 }
 
 void TForm2::FormCloseQuery(bool &CanClose)

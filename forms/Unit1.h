@@ -2,7 +2,7 @@
 // window opens, their titles in a grid and the selected one's text beside it.
 #pragma once
 
-#include "SkinnedForm.h"
+#include "skin/SkinnedForm.h"
 
 class AdoTable;
 class QFrame;

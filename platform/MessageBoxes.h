@@ -23,9 +23,14 @@ public:
     virtual bool show(const MessageRequest &request) = 0;
 };
 
-} // namespace tockel
-
-namespace tockel {
+// The text with each CR LF, CR or LF turned into one line break, as every box shows it.
+inline QString displayText(const QString &text)
+{
+    QString out = text;
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return out;
+}
 
 // The plain message box: the application's title, no icon, one OK button.
 void showMessage(const QString &text);

@@ -1,7 +1,7 @@
-#include "StandardErrorBox.h"
+#include "platform/StandardErrorBox.h"
 
-#include "MessageBoxes.h"
-#include "Seams.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Seams.h"
 
 namespace tockel {
 

@@ -2,7 +2,7 @@
 // shows an escaping error in a critical box with the application's title, and lets the program go on.
 #pragma once
 
-#include "Error.h"
+#include "platform/Error.h"
 
 #include <QString>
 #include <exception>

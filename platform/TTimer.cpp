@@ -1,6 +1,6 @@
-#include "TTimer.h"
+#include "platform/TTimer.h"
 
-#include "StandardErrorBox.h"
+#include "platform/StandardErrorBox.h"
 
 #include <limits>
 

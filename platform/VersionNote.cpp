@@ -1,4 +1,4 @@
-#include "VersionNote.h"
+#include "platform/VersionNote.h"
 
 #include <QFile>
 #include <cstring>

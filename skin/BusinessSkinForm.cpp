@@ -1,6 +1,6 @@
-#include "BusinessSkinForm.h"
+#include "skin/BusinessSkinForm.h"
 
-#include "SkinData.h"
+#include "skin/SkinData.h"
 
 #include <QDialog>
 #include <QEvent>

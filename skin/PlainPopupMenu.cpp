@@ -1,4 +1,4 @@
-#include "PlainPopupMenu.h"
+#include "skin/PlainPopupMenu.h"
 
 #include <QAction>
 #include <QMenu>

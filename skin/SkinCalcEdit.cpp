@@ -1,4 +1,4 @@
-#include "SkinCalcEdit.h"
+#include "skin/SkinCalcEdit.h"
 
 #include <QAction>
 #include <QFrame>

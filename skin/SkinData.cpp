@@ -1,6 +1,6 @@
-#include "SkinData.h"
+#include "skin/SkinData.h"
 
-#include "IniFile.h"
+#include "platform/IniFile.h"
 
 #include <QDir>
 #include <QFileInfo>

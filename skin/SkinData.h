@@ -2,7 +2,7 @@
 // window and its controls draw with. A missing or invalid file leaves it empty (the plain look).
 #pragma once
 
-#include "SkinLook.h"
+#include "skin/SkinLook.h"
 
 #include <QObject>
 #include <QPalette>

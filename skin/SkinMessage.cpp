@@ -1,9 +1,8 @@
-#include "SkinMessage.h"
+#include "skin/SkinMessage.h"
 
-#include "Modal.h"
-#include "QtMessageBoxes.h"
-#include "SkinData.h"
-#include "SkinnedForm.h"
+#include "platform/Modal.h"
+#include "skin/SkinData.h"
+#include "skin/SkinnedForm.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -54,7 +53,7 @@ bool showSkinnedMessage(const tockel::MessageRequest &request, QWidget *parent)
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    text->setText(tockel::QtMessageBoxes::displayText(request.text));
+    text->setText(tockel::displayText(request.text));
     const QFontMetrics metrics(text->font());
     const QRect natural = metrics.boundingRect(QRect(0, 0, 560, 100000),
                                                Qt::TextWordWrap | Qt::TextExpandTabs, text->text());

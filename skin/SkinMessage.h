@@ -1,7 +1,7 @@
 // The skinned message box (bsSkinMessage1): a modal box drawn with the skin of a given file.
 #pragma once
 
-#include "MessageBoxes.h"
+#include "platform/MessageBoxes.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "SkinNames.h"
+#include "skin/SkinNames.h"
 
 const QStringList &skinNames()
 {

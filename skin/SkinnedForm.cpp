@@ -1,9 +1,8 @@
-#include "SkinnedForm.h"
+#include "skin/SkinnedForm.h"
 
-#include "BusinessSkinForm.h"
-#include "CalendarClass.h"
-#include "Modal.h"
-#include "SkinData.h"
+#include "skin/BusinessSkinForm.h"
+#include "platform/Modal.h"
+#include "skin/SkinData.h"
 
 #include <QScreen>
 #include <QShowEvent>
@@ -42,11 +41,9 @@ void TSkinnedForm::fitToClient()
     resize(m_clientSize + bsBusinessSkinForm1->frameExtent());
 }
 
-void TSkinnedForm::loadSkin()
+void TSkinnedForm::loadSkin(const QString &skinFile)
 {
-    TCalendar calendar;
-    calendar.LoadSkinSettings();
-    bsSkinData1->LoadFromFile(calendar.SkinFile);
+    bsSkinData1->LoadFromFile(skinFile);
 }
 
 void TSkinnedForm::applySkin()

@@ -22,8 +22,8 @@ public:
     void setClientSize(int w, int h);
     QSize clientSize() const { return m_clientSize; }
 
-    // Applying the skin: LoadSkinSettings on a new TCalendar, then bsSkinData1 loads SkinFile.
-    void loadSkin();
+    // Applying the skin: bsSkinData1 loads the given skin file (the window asks TCalendar for it).
+    void loadSkin(const QString &skinFile);
 
     // Centres the window on its screen each time it is shown, until it has been moved.
     void setCenteredOnScreen(bool centered) { m_centered = centered; }

@@ -1,8 +1,8 @@
 // The about box: its controls, the version line and its skin.
-#include "Fakes.h"
-#include "SkinData.h"
-#include "TheGlobal.h"
-#include "UfrmAbout.h"
+#include "tests/support/Fakes.h"
+#include "skin/SkinData.h"
+#include "app/TheGlobal.h"
+#include "forms/UfrmAbout.h"
 
 #include <QFileInfo>
 #include <QFrame>

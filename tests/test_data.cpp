@@ -1,8 +1,8 @@
 // The data module and the statement routines against a real database file.
-#include "Data.h"
-#include "Error.h"
-#include "Fakes.h"
-#include "TheGlobal.h"
+#include "core/Data.h"
+#include "platform/Error.h"
+#include "tests/support/Fakes.h"
+#include "app/TheGlobal.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,8 +1,8 @@
 // Reading selections through AdoQuery: field values, parameters, refused statements, and that an
 // open or finished selection never keeps the file locked or the connection from closing.
-#include "Data.h"
-#include "Error.h"
-#include "Fakes.h"
+#include "core/Data.h"
+#include "platform/Error.h"
+#include "tests/support/Fakes.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

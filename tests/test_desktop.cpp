@@ -1,13 +1,13 @@
 // The wallpaper setters, the user's desktop values file, the desktop-program test and the commands
 // the desktop-shell setter runs for each desktop.
-#include "CalendarClass.h"
-#include "CommandRunner.h"
-#include "DesktopShell.h"
-#include "DesktopValues.h"
-#include "Error.h"
-#include "Fakes.h"
-#include "LinuxDesktop.h"
-#include "Seams.h"
+#include "core/CalendarClass.h"
+#include "platform/linux/CommandRunner.h"
+#include "platform/linux/DesktopShell.h"
+#include "platform/linux/DesktopValues.h"
+#include "platform/Error.h"
+#include "tests/support/Fakes.h"
+#include "platform/linux/LinuxDesktop.h"
+#include "platform/Seams.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // One running copy per session and display, checked on the real program.
-#include "InstanceLock.h"
+#include "platform/linux/InstanceLock.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -1,14 +1,14 @@
 // The hidden main window: the wallpaper action, the three timers, the start-up sequence, the tray
 // buttons, the menu and the close request, with the fake clock and seams.
-#include "Data.h"
-#include "Error.h"
-#include "StandardErrorBox.h"
-#include "Fakes.h"
-#include "IniFile.h"
-#include "PictureFiles.h"
-#include "TheGlobal.h"
-#include "Unit1.h"
-#include "test.h"
+#include "core/Data.h"
+#include "platform/Error.h"
+#include "platform/StandardErrorBox.h"
+#include "tests/support/Fakes.h"
+#include "platform/IniFile.h"
+#include "tests/support/PictureFiles.h"
+#include "app/TheGlobal.h"
+#include "forms/Unit1.h"
+#include "app/test.h"
 
 #include <QAction>
 #include <QApplication>

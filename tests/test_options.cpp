@@ -1,14 +1,14 @@
 // The options dialog, driven through its named controls against a temporary application folder.
-#include "Error.h"
-#include "Fakes.h"
-#include "IniFile.h"
-#include "SkinCalcEdit.h"
-#include "SkinData.h"
-#include "SkinNames.h"
-#include "Seams.h"
-#include "TTimer.h"
-#include "TheGlobal.h"
-#include "UfrmOptions.h"
+#include "platform/Error.h"
+#include "tests/support/Fakes.h"
+#include "platform/IniFile.h"
+#include "skin/SkinCalcEdit.h"
+#include "skin/SkinData.h"
+#include "skin/SkinNames.h"
+#include "platform/Seams.h"
+#include "platform/TTimer.h"
+#include "app/TheGlobal.h"
+#include "forms/UfrmOptions.h"
 
 #include <QApplication>
 #include <QCheckBox>

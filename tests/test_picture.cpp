@@ -1,7 +1,7 @@
 // Picture decoding and fitting: rounding, the fitting rules, every bitmap pixel format, JPEG
 // colour kinds, resampling, and damaged or hostile files.
-#include "Picture.h"
-#include "PictureFiles.h"
+#include "core/Picture.h"
+#include "tests/support/PictureFiles.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // Recording reminders of the five kinds into a real database.
-#include "CalendarClass.h"
-#include "Data.h"
-#include "Fakes.h"
+#include "core/CalendarClass.h"
+#include "core/Data.h"
+#include "tests/support/Fakes.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,11 +1,11 @@
 // RenderPicture: fitting to the screen, the written tmp.bmp, the history row, and every failure
 // giving "false" without a message or a row.
-#include "CalendarClass.h"
-#include "Data.h"
-#include "Fakes.h"
-#include "Picture.h"
-#include "PictureFiles.h"
-#include "TheGlobal.h"
+#include "core/CalendarClass.h"
+#include "core/Data.h"
+#include "tests/support/Fakes.h"
+#include "core/Picture.h"
+#include "tests/support/PictureFiles.h"
+#include "app/TheGlobal.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,13 @@
 // The review dialog: its sheets, editing through the grids, memos and navigators straight into
 // the database, and the errors it reports.
-#include "AdoTable.h"
-#include "CalendarClass.h"
-#include "DBGrid.h"
-#include "DBNavigator.h"
-#include "Data.h"
-#include "Fakes.h"
-#include "StandardErrorBox.h"
-#include "UfrmReminderReview.h"
+#include "core/AdoTable.h"
+#include "core/CalendarClass.h"
+#include "forms/data/DBGrid.h"
+#include "forms/data/DBNavigator.h"
+#include "core/Data.h"
+#include "tests/support/Fakes.h"
+#include "platform/StandardErrorBox.h"
+#include "forms/UfrmReminderReview.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>

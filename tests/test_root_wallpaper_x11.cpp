@@ -1,8 +1,8 @@
 // The change notice on a real X server: the root window's background, its published pixmap, the
 // freeing of the previous one, and the desktop-window test, on an Xvfb of 1024 x 768 of its own.
-#include "CommandRunner.h"
-#include "LinuxDesktop.h"
-#include "X11Desktop.h"
+#include "platform/linux/CommandRunner.h"
+#include "platform/linux/LinuxDesktop.h"
+#include "platform/linux/X11Desktop.h"
 
 #include <QImage>
 #include <QProcess>

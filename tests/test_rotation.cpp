@@ -1,9 +1,9 @@
 // The wallpaper rotation over a real folder and a real history table. The file system decides the
 // listing order, so the expected sequences are built from the folder's actual listing.
-#include "CalendarClass.h"
-#include "Data.h"
-#include "Fakes.h"
-#include "TheGlobal.h"
+#include "core/CalendarClass.h"
+#include "core/Data.h"
+#include "tests/support/Fakes.h"
+#include "app/TheGlobal.h"
 
 #include <QDir>
 #include <QFile>

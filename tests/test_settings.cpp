@@ -1,9 +1,9 @@
 // The settings file readers and the INI reader/writer beneath them.
-#include "CalendarClass.h"
-#include "Error.h"
-#include "Fakes.h"
-#include "IniFile.h"
-#include "TheGlobal.h"
+#include "core/CalendarClass.h"
+#include "platform/Error.h"
+#include "tests/support/Fakes.h"
+#include "platform/IniFile.h"
+#include "app/TheGlobal.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,13 @@
 // The skin engine: the shipped skins, invalid skins, the skinned frame, the skinned message box,
 // the plain popup menu and the calculator field.
-#include "BusinessSkinForm.h"
-#include "Fakes.h"
-#include "PlainPopupMenu.h"
-#include "SkinCalcEdit.h"
-#include "SkinData.h"
-#include "SkinMessage.h"
-#include "SkinNames.h"
-#include "SkinnedForm.h"
+#include "skin/BusinessSkinForm.h"
+#include "tests/support/Fakes.h"
+#include "skin/PlainPopupMenu.h"
+#include "skin/SkinCalcEdit.h"
+#include "skin/SkinData.h"
+#include "skin/SkinMessage.h"
+#include "skin/SkinNames.h"
+#include "skin/SkinnedForm.h"
 
 #include <QApplication>
 #include <QDir>

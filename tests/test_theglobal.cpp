@@ -1,11 +1,11 @@
 // The common routines: dates as text, version text, autostart entries, sound playing.
-#include "Error.h"
-#include "Fakes.h"
-#include "GstMediaPlayer.h"
-#include "Seams.h"
-#include "TheGlobal.h"
-#include "VersionNote.h"
-#include "XdgAutoStart.h"
+#include "platform/Error.h"
+#include "tests/support/Fakes.h"
+#include "platform/linux/GstMediaPlayer.h"
+#include "platform/Seams.h"
+#include "app/TheGlobal.h"
+#include "platform/VersionNote.h"
+#include "platform/linux/XdgAutoStart.h"
 
 #include <QCoreApplication>
 #include <QDir>

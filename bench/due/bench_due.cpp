@@ -4,8 +4,8 @@
 //   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build-release --target bench_due
 //   build-release/bench/due/bench_due
-#include "CalendarClass.h"
-#include "Fakes.h"
+#include "core/CalendarClass.h"
+#include "tests/support/Fakes.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

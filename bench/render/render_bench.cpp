@@ -8,7 +8,7 @@
 //   time COUNT CMD ARGS...                  runs a command COUNT times; prints the median wall
 //                                           time and the median CPU time (user + system) in ms,
 //                                           and the largest peak RSS of a run in KB
-#include "Picture.h"
+#include "core/Picture.h"
 
 #include <algorithm>
 #include <chrono>

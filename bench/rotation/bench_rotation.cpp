@@ -4,11 +4,11 @@
 //   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build-release --target bench_rotation
 //   build-release/bench/rotation/bench_rotation [pictures] [runs]
-#include "CalendarClass.h"
-#include "Data.h"
-#include "MessageBoxes.h"
-#include "Seams.h"
-#include "TheGlobal.h"
+#include "core/CalendarClass.h"
+#include "core/Data.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Seams.h"
+#include "app/TheGlobal.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
 // libFuzzer target: the Windows bitmap reader.
-#include "fuzz_picture.h"
+#include "tests/fuzz/fuzz_picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

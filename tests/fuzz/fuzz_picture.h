@@ -2,7 +2,7 @@
 // pictures and one of odd proportions that stretches small ones.
 #pragma once
 
-#include "Picture.h"
+#include "core/Picture.h"
 
 #include <cstddef>
 #include <cstdint>

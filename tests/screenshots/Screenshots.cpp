@@ -1,13 +1,14 @@
 // Renders skinned windows to PNG files: for each skin named on the command line, the options
 // dialog, the about box, a skinned message box and a window with the other skinned controls.
-#include "Fakes.h"
-#include "SkinData.h"
-#include "SkinMessage.h"
-#include "SkinNames.h"
-#include "SkinnedForm.h"
-#include "TheGlobal.h"
-#include "UfrmAbout.h"
-#include "UfrmOptions.h"
+#include "tests/support/Fakes.h"
+#include "skin/SkinData.h"
+#include "skin/SkinMessage.h"
+#include "skin/SkinNames.h"
+#include "skin/SkinnedForm.h"
+#include "app/TheGlobal.h"
+#include "forms/FormSkin.h"
+#include "forms/UfrmAbout.h"
+#include "forms/UfrmOptions.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -94,7 +95,7 @@ void renderControls(const QString &path)
     disabled->setEnabled(false);
     auto *label = new QLabel(QStringLiteral("A label on the window"), client);
     label->setGeometry(180, 272, 260, 18);
-    form.loadSkin();
+    form.loadSkin(skinFileFromSettings());
     save(&form, path);
 }
 

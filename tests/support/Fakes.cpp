@@ -1,9 +1,9 @@
-#include "Fakes.h"
+#include "tests/support/Fakes.h"
 
-#include "Data.h"
-#include "Error.h"
-#include "Seams.h"
-#include "TheGlobal.h"
+#include "core/Data.h"
+#include "platform/Error.h"
+#include "platform/Seams.h"
+#include "app/TheGlobal.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 // Recording fakes for the seams, and a temporary application folder with a real database.
 #pragma once
 
-#include "AutoStart.h"
-#include "Clock.h"
-#include "Desktop.h"
-#include "MediaPlayer.h"
-#include "MessageBoxes.h"
+#include "platform/AutoStart.h"
+#include "platform/Clock.h"
+#include "platform/Desktop.h"
+#include "platform/MediaPlayer.h"
+#include "platform/MessageBoxes.h"
 
 #include <QDateTime>
 #include <QList>

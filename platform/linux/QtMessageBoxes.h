@@ -1,7 +1,7 @@
 // Message boxes on Qt: the application's title, CR LF / CR / LF as line breaks, modal.
 #pragma once
 
-#include "MessageBoxes.h"
+#include "platform/MessageBoxes.h"
 
 #include <functional>
 
@@ -14,9 +14,6 @@ public:
 
     // Draws the skinned box for requests that name a skin; the plain box is used when unset.
     std::function<bool(const MessageRequest &)> skinnedBox;
-
-    // The text with each CR LF, CR or LF turned into one line break.
-    static QString displayText(const QString &text);
 };
 
 } // namespace tockel

@@ -1,8 +1,8 @@
-#include "DBGrid.h"
+#include "forms/data/DBGrid.h"
 
-#include "AdoTable.h"
-#include "Clock.h"
-#include "Seams.h"
+#include "core/AdoTable.h"
+#include "platform/Clock.h"
+#include "platform/Seams.h"
 
 #include <QDateTimeEdit>
 #include <QHeaderView>

@@ -1,12 +1,12 @@
-#include "DBNavigator.h"
+#include "forms/data/DBNavigator.h"
 
-#include "AdoTable.h"
-#include "DataSource.h"
-#include "MessageBoxes.h"
-#include "Seams.h"
-#include "SkinData.h"
-#include "SkinnedForm.h"
-#include "StandardErrorBox.h"
+#include "core/AdoTable.h"
+#include "forms/data/DataSource.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Seams.h"
+#include "skin/SkinData.h"
+#include "skin/SkinnedForm.h"
+#include "platform/StandardErrorBox.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>

@@ -1,6 +1,6 @@
-#include "DesktopValues.h"
+#include "platform/linux/DesktopValues.h"
 
-#include "Error.h"
+#include "platform/Error.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The sound player on GStreamer: a playbin for audio only, its audio sink chosen by name.
 #pragma once
 
-#include "MediaPlayer.h"
+#include "platform/MediaPlayer.h"
 
 #include <QTimer>
 

@@ -1,4 +1,4 @@
-#include "CommandRunner.h"
+#include "platform/linux/CommandRunner.h"
 
 #include <QProcess>
 

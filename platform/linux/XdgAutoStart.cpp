@@ -1,6 +1,6 @@
-#include "XdgAutoStart.h"
+#include "platform/linux/XdgAutoStart.h"
 
-#include "Error.h"
+#include "platform/Error.h"
 
 #include <QDir>
 #include <QFileInfo>

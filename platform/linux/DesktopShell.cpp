@@ -1,6 +1,6 @@
-#include "DesktopShell.h"
+#include "platform/linux/DesktopShell.h"
 
-#include "CommandRunner.h"
+#include "platform/linux/CommandRunner.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "GstMediaPlayer.h"
+#include "platform/linux/GstMediaPlayer.h"
 
-#include "Error.h"
+#include "platform/Error.h"
 
 #include <QFileInfo>
 #include <gst/gst.h>

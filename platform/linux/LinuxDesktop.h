@@ -3,9 +3,9 @@
 // wallpaper setting.
 #pragma once
 
-#include "CommandRunner.h"
-#include "Desktop.h"
-#include "DesktopValues.h"
+#include "platform/linux/CommandRunner.h"
+#include "platform/Desktop.h"
+#include "platform/linux/DesktopValues.h"
 
 #include <memory>
 

@@ -1,19 +1,11 @@
-#include "QtMessageBoxes.h"
+#include "platform/linux/QtMessageBoxes.h"
 
-#include "Modal.h"
+#include "platform/Modal.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
 namespace tockel {
-
-QString QtMessageBoxes::displayText(const QString &text)
-{
-    QString out = text;
-    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return out;
-}
 
 bool QtMessageBoxes::show(const MessageRequest &request)
 {

@@ -1,7 +1,7 @@
-#include "AdoTable.h"
+#include "core/AdoTable.h"
 
-#include "Data.h"
-#include "Error.h"
+#include "core/Data.h"
+#include "platform/Error.h"
 
 #include <QLocale>
 #include <QSqlError>

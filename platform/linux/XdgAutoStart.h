@@ -2,7 +2,7 @@
 // folder ($XDG_CONFIG_HOME/autostart).
 #pragma once
 
-#include "AutoStart.h"
+#include "platform/AutoStart.h"
 
 namespace tockel {
 

@@ -1,6 +1,6 @@
-#include "IniFile.h"
+#include "platform/IniFile.h"
 
-#include "Error.h"
+#include "platform/Error.h"
 
 #include <QFile>
 #include <QSaveFile>

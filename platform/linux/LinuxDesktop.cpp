@@ -1,7 +1,7 @@
-#include "LinuxDesktop.h"
+#include "platform/linux/LinuxDesktop.h"
 
-#include "DesktopShell.h"
-#include "X11Desktop.h"
+#include "platform/linux/DesktopShell.h"
+#include "platform/linux/X11Desktop.h"
 
 #include <QGuiApplication>
 #include <QImageReader>

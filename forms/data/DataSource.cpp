@@ -1,8 +1,8 @@
-#include "DataSource.h"
+#include "forms/data/DataSource.h"
 
-#include "AdoTable.h"
-#include "DBGrid.h"
-#include "StandardErrorBox.h"
+#include "core/AdoTable.h"
+#include "forms/data/DBGrid.h"
+#include "platform/StandardErrorBox.h"
 
 #include <QDataWidgetMapper>
 #include <QHeaderView>

@@ -1,0 +1,10 @@
+#include "forms/FormSkin.h"
+
+#include "core/CalendarClass.h"
+
+QString skinFileFromSettings()
+{
+    TCalendar calendar;
+    calendar.LoadSkinSettings();
+    return calendar.SkinFile;
+}
