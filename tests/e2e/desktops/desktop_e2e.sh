@@ -51,7 +51,7 @@ cp -r "$appdir" "$work/Tockel"
 rm -rf "$work/Tockel/WallPaper" "$work/Tockel/cfg.ini" "$work/Tockel/tmp.bmp"
 mkdir -p "$work/Tockel/WallPaper"
 for c in "${colours[@]}"; do
-  convert -size 320x200 "xc:#$c" "BMP3:$work/Tockel/WallPaper/$c.bmp"
+  convert -size 300x200 "xc:#$c" "BMP3:$work/Tockel/WallPaper/$c.bmp"
 done
 printf '[WallPaper]\nWheel Interval=8\n' >"$work/Tockel/cfg.ini"
 rendered="$work/Tockel/tmp.bmp"
@@ -69,11 +69,11 @@ colour_count() {
   convert "$work/count.png" -fill black +opaque "#$1" -fill white -opaque "#$1" \
     -format '%[fx:round(mean*w*h)]' info: 2>/dev/null
 }
-wait_colour() { # colour seconds: true once the whole picture (320 x 200) is on screen
+wait_colour() { # colour seconds: true once the whole picture (300 x 200) is on screen
   local end=$((SECONDS + $2)) n
   while [ $SECONDS -lt $end ]; do
     n=$(colour_count "$1")
-    [ "${n:-0}" -ge 64000 ] && return 0
+    [ "${n:-0}" -ge 60000 ] && return 0
     sleep 0.5
   done
   return 1
@@ -107,9 +107,9 @@ close_window() { # title: Escape inside the window, then the window manager's cl
   wait_gone "$1" 5
 }
 
-# The panel strip: the top 40 rows of the screen.
+# The panel strip: the top rows of the screen, inside every panel.
 panel_strip() { # file
-  import -window root -crop 1280x40+0+0 +repage "$1" 2>/dev/null
+  import -window root -crop 1280x22+0+1 +repage "$1" 2>/dev/null
 }
 # Where the icon is: its own X window inside the panel (an XEmbed tray), or else the part of the
 # panel that differs from the empty panel (a StatusNotifier icon has no window of its own).
