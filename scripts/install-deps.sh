@@ -15,6 +15,12 @@ packages=(
   xvfb xauth trayer xdotool x11-utils dbus-x11 libglib2.0-bin gsettings-desktop-schemas
   desktop-file-utils imagemagick sqlite3 fonts-liberation
   clang libclang-rt-dev
+  # The desktops of the end-to-end suite: XFCE, LXQt, MATE and LXDE.
+  dbus-daemon dconf-cli dconf-gsettings-backend
+  xfdesktop4 xfce4-panel xfwm4 xfconf
+  pcmanfm-qt lxqt-panel openbox
+  caja mate-panel marco mate-desktop-common mate-settings-daemon-common
+  pcmanfm lxpanel
 )
 
 missing=()

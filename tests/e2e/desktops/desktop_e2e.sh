@@ -7,7 +7,7 @@
 #
 # DESKTOP is xfce, lxqt, mate, lxde or lxde-bare (LXDE with no pcmanfm desktop). Screenshots go to
 # SHOTDIR when given. The last line is a table row: desktop, icon, left click, menu item, late
-# panel, wallpaper shown, setting written.
+# panel, wallpaper shown, setting written, worst event-loop wait during changes (ms).
 set -u
 desktop="$1"
 appdir="$2"
@@ -125,17 +125,48 @@ find_icon() { # seconds
     if [ -f "$work/panel-empty.png" ]; then
       panel_strip "$work/panel-now.png"
       box=$(convert "$work/panel-empty.png" "$work/panel-now.png" -compose difference -composite \
-        -colorspace gray -threshold 8% -format '%@' info: 2>/dev/null)
-      # The trim box reads WxH+X+Y; a box of the whole strip means nothing differs.
-      if [[ "$box" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] \
+        -colorspace gray -threshold 8% -trim -format '%w %h %X %Y' info: 2>/dev/null)
+      # The box around what differs: "W H +X +Y"; an icon is a few pixels to a few dozen wide.
+      if [[ "$box" =~ ^([0-9]+)\ ([0-9]+)\ \+([0-9]+)\ \+([0-9]+)$ ]] \
         && [ "${BASH_REMATCH[1]}" -lt 200 ] && [ "${BASH_REMATCH[1]}" -ge 6 ]; then
-        echo "$((BASH_REMATCH[3] + BASH_REMATCH[1] / 2)) $((BASH_REMATCH[4] + BASH_REMATCH[2] / 2))"
+        echo "$((BASH_REMATCH[3] + BASH_REMATCH[1] / 2)) $((BASH_REMATCH[4] + 1 + BASH_REMATCH[2] / 2))"
         return 0
       fi
     fi
     sleep 0.5
   done
   return 1
+}
+# Tockel's own small window in an XEmbed tray, if it has one.
+icon_window() {
+  xdotool search --onlyvisible --classname Tockel 2>/dev/null | while read -r w; do
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    [ "$WIDTH" -le 64 ] && [ "$Y" -lt 40 ] && echo "$w"
+  done | head -n 1
+}
+# The longest wait, in ms, for Tockel's event loop to answer over the given seconds: a ping to its
+# window in an XEmbed tray, or else a property read of its StatusNotifier item (the loop answers
+# it; each read also counts the start of dbus-send). -1 when nothing answered.
+stall_probe() { # seconds
+  local w end worst=-1 t0 d
+  w=$(icon_window)
+  if [ -n "$w" ] && [ -x "$work/wm_ping" ]; then
+    "$work/wm_ping" "$w" "$1"
+    return
+  fi
+  local service="org.kde.StatusNotifierItem-${SESSION_PIDS[tockel]}-1"
+  end=$((SECONDS + $1))
+  while [ $SECONDS -lt $end ]; do
+    t0=$(date +%s%N)
+    if dbus-send --session --print-reply --dest="$service" /StatusNotifierItem \
+      org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierItem string:Title \
+      >/dev/null 2>&1; then
+      d=$((($(date +%s%N) - t0) / 1000000))
+      [ "$d" -gt "$worst" ] && worst=$d
+    fi
+    sleep 0.01
+  done
+  echo "$worst"
 }
 click_at() { # "X Y" button
   # shellcheck disable=SC2086
@@ -160,6 +191,10 @@ shot empty
 start_tockel
 icon=$(find_icon 30)
 check "the icon is in the panel" icon '[ -n "$icon" ]'
+# The event loop is watched over the next rotations of the wallpaper (every 8 s).
+cc -O1 -o "$work/wm_ping" "$here/wm_ping.c" -lxcb 2>/dev/null
+stall_probe 20 >"$work/stall" &
+probe=$!
 
 first=""
 for c in "${colours[@]}"; do
@@ -172,9 +207,13 @@ check "the first picture is on screen" "" '[ -n "$first" ]'
 # The next rotation shows the other picture through the same file.
 check "the second picture, same file, is on screen" shown '[ -n "$first" ] && wait_colour "$second" 30'
 shot second
+wait "$probe"
+stall=$(cat "$work/stall")
+echo "  worst event-loop wait during changes: ${stall:-?} ms"
+check "the event loop answered during the changes" "" '[ "${stall:--1}" -ge 0 ] && [ "$stall" -lt 250 ]'
 if [ "$desktop" = lxde-bare ]; then
   setting="$(desktop_setting)"
-  check "the root window carries the picture" setting '[[ "$setting" == *"window id #"* ]]'
+  check "the root window carries the picture" setting '[[ "$setting" == *"pixmap id #"* ]]'
 else
   setting="$(desktop_setting)"
   check "the desktop's setting names tmp.bmp" setting '[[ "$setting" == *"tmp.bmp"* ]]'
@@ -216,5 +255,5 @@ check "a panel started 10 s after Tockel gets the icon" late '[ -n "$icon" ]'
 stop_tockel
 
 echo "$passed passed, $failed failed"
-echo "ROW | $desktop | ${row[icon]} | ${row[left]} | ${row[menu]} | ${row[late]} | ${row[shown]} | ${row[setting]}"
+echo "ROW | $desktop | ${row[icon]} | ${row[left]} | ${row[menu]} | ${row[late]} | ${row[shown]} | ${row[setting]} | ${stall:-?}"
 [ "$failed" -eq 0 ]
