@@ -1,11 +1,11 @@
 // Rendering a picture into the wallpaper bitmap "tmp.bmp" and recording it in the rotation history.
 #include "core/CalendarClass.h"
 
-#include "core/Data.h"
-#include "platform/Desktop.h"
-#include "core/Picture.h"
-#include "platform/Seams.h"
 #include "app/TheGlobal.h"
+#include "core/Data.h"
+#include "core/Picture.h"
+#include "platform/Desktop.h"
+#include "platform/Seams.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -47,8 +47,8 @@ QString TCalendar::RenderPicture(const QString &PicturePath)
     try {
         using namespace tockel::picture;
         // The whole path decides the decoder, not only the extension.
-        const Format format = PicturePath.toUpper().contains(QStringLiteral(".JPG")) ? Format::Jpeg
-                                                                                      : Format::Bmp;
+        const Format format
+            = PicturePath.toUpper().contains(QStringLiteral(".JPG")) ? Format::Jpeg : Format::Bmp;
         FileInput input(QFile::encodeName(PicturePath).toStdString());
         if (!input.isOpen())
             return Failed;
@@ -69,11 +69,11 @@ QString TCalendar::RenderPicture(const QString &PicturePath)
             {
                 AdoConnection &connection;
                 ~CloseAfter() { connection.close(); }
-            } closeAfter{connection};
+            } closeAfter { connection };
             QString result;
             ExecSql(QStringLiteral("insert into HveApp(filename) values(") + QuotedStr(PicturePath)
-                        + QStringLiteral(")"),
-                    result, DataModule1->ADOQueryComm);
+                    + QStringLiteral(")"),
+                result, DataModule1->ADOQueryComm);
         }
         return rendered;
     } catch (...) {

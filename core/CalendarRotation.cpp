@@ -2,8 +2,8 @@
 // and the return of the pictures of its "done" subfolder.
 #include "core/CalendarClass.h"
 
-#include "core/Data.h"
 #include "app/TheGlobal.h"
+#include "core/Data.h"
 
 #include <QFile>
 #include <QSet>
@@ -65,7 +65,7 @@ bool countShowings(const QString &path, int &count)
 {
     QString result;
     OpenSql(QStringLiteral("select count(*) from hveapp where filename=") + QuotedStr(path), result,
-            DataModule1->ADOQueryComm);
+        DataModule1->ADOQueryComm);
     if (result != QStringLiteral("Success"))
         return false;
     count = DataModule1->ADOQueryComm.fieldAsInteger(0);
@@ -146,7 +146,7 @@ QString TCalendar::PickNextPicture(const QString &Folder)
             if (connection.connected())
                 connection.close();
         }
-    } closeAtEnd{connection, query};
+    } closeAtEnd { connection, query };
 
     QString result = QStringLiteral("not found");
     {

@@ -30,9 +30,9 @@ bool fail(Report *report, const char *why)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Resampling while rows stream in: each source row is added, weighted, into the few destination rows
-// it covers; a destination row is resized horizontally and stored once its last source row is in.
-// Shrinking averages the area a destination pixel covers; enlarging interpolates linearly.
+// Resampling while rows stream in: each source row is added, weighted, into the few destination
+// rows it covers; a destination row is resized horizontally and stored once its last source row is
+// in. Shrinking averages the area a destination pixel covers; enlarging interpolates linearly.
 
 // For each destination index: the run of source indices it draws on, the weights of the run's two
 // ends and the weight of every index between them (all equal when shrinking). Kept this compact so
@@ -98,10 +98,18 @@ class Resampler
 public:
     // Rows arrive top first, or bottom first when bottomUp.
     Resampler(int sourceWidth, int sourceHeight, Bitmap &out, bool bottomUp)
-        : m_sourceWidth(sourceWidth), m_sourceHeight(sourceHeight), m_out(out),
-          m_bottomUp(bottomUp), m_h(makeAxis(sourceWidth, out.width())),
-          m_v(makeAxis(sourceHeight, out.height())), m_rowFloats(std::size_t(sourceWidth) * 3)
+        : m_sourceWidth(sourceWidth)
+        , m_sourceHeight(sourceHeight)
+        , m_out(out)
+        , m_bottomUp(bottomUp)
+        , m_h(makeAxis(sourceWidth, out.width()))
+        , m_v(makeAxis(sourceHeight, out.height()))
+        , m_rowFloats(std::size_t(sourceWidth) * 3)
+        , m_identity(sourceWidth == out.width() && sourceHeight == out.height())
     {
+        // A picture of the output's size is copied row by row: no sums to keep.
+        if (m_identity)
+            return;
         // The destination rows open at once: those whose source rows overlap the oldest one's.
         const int height = out.height();
         for (int j = 0, k = 0; j < height; ++j) {
@@ -123,6 +131,11 @@ public:
         if (m_nextIn >= m_sourceHeight)
             return;
         const int s = m_nextIn++;
+        if (m_identity) {
+            std::memcpy(m_out.row(m_bottomUp ? m_out.height() - 1 - s : s), bgr, m_rowFloats);
+            m_nextOut = m_nextIn;
+            return;
+        }
         const int height = m_out.height();
         for (int j = m_nextOut; j < height && m_v[std::size_t(j)].first <= s; ++j) {
             const Tap &tap = m_v[std::size_t(j)];
@@ -138,7 +151,7 @@ public:
             }
         }
         while (m_nextOut < height
-               && m_v[std::size_t(m_nextOut)].first + m_v[std::size_t(m_nextOut)].count - 1 <= s)
+            && m_v[std::size_t(m_nextOut)].first + m_v[std::size_t(m_nextOut)].count - 1 <= s)
             emitRow(m_nextOut++);
     }
 
@@ -190,6 +203,7 @@ private:
     std::vector<Tap> m_h;
     std::vector<Tap> m_v;
     std::size_t m_rowFloats;
+    bool m_identity;
     int m_open = 1;
     std::vector<float> m_rows; // sums of the open destination rows, at the source's width
     int m_nextIn = 0;
@@ -228,7 +242,7 @@ void emitMessage(j_common_ptr cinfo, int level)
         errorExit(cinfo);
 }
 
-void outputMessage(j_common_ptr) {}
+void outputMessage(j_common_ptr) { }
 
 // Each progressive scan makes the decoder go over the whole coefficient buffer again; a stream of
 // thousands of tiny scans would take minutes.
@@ -240,7 +254,7 @@ void progressMonitor(j_common_ptr cinfo)
     if (dinfo->input_scan_number > MaxProgressiveScans) {
         auto *err = reinterpret_cast<ErrorManager *>(cinfo->err);
         std::snprintf(err->message, sizeof err->message, "more than %d progressive scans",
-                      MaxProgressiveScans);
+            MaxProgressiveScans);
         jumpBack(cinfo);
     }
 }
@@ -254,7 +268,7 @@ struct SourceManager
     JOCTET buffer[64 * 1024];
 };
 
-void initSource(j_decompress_ptr) {}
+void initSource(j_decompress_ptr) { }
 
 boolean fillInputBuffer(j_decompress_ptr cinfo)
 {
@@ -294,7 +308,7 @@ void skipInputData(j_decompress_ptr cinfo, long count)
     src->pub.bytes_in_buffer = 0;
 }
 
-void termSource(j_decompress_ptr) {}
+void termSource(j_decompress_ptr) { }
 
 class JpegDecoder
 {
@@ -335,7 +349,7 @@ public:
         if (!decode())
             return fail(report, m_err.message);
         if (report)
-            report->decoded = {int(m_cinfo.output_width), int(m_cinfo.output_height)};
+            report->decoded = { int(m_cinfo.output_width), int(m_cinfo.output_height) };
         return true;
     }
 
@@ -354,15 +368,15 @@ private:
             std::snprintf(m_err.message, sizeof m_err.message, "picture larger than the limit");
             return false;
         }
-        const Size fit = fittedSize(int(m_cinfo.image_width), int(m_cinfo.image_height),
-                                    m_screenWidth, m_screenHeight);
+        const Size fit = fittedSize(
+            int(m_cinfo.image_width), int(m_cinfo.image_height), m_screenWidth, m_screenHeight);
 
-        const bool cmyk = m_cinfo.jpeg_color_space == JCS_CMYK
-            || m_cinfo.jpeg_color_space == JCS_YCCK;
+        const bool cmyk
+            = m_cinfo.jpeg_color_space == JCS_CMYK || m_cinfo.jpeg_color_space == JCS_YCCK;
         m_cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
 
         // The smallest DCT scale that still gives at least the fitted size.
-        for (unsigned denom : {8u, 4u, 2u, 1u}) {
+        for (unsigned denom : { 8u, 4u, 2u, 1u }) {
             m_cinfo.scale_num = 1;
             m_cinfo.scale_denom = denom;
             jpeg_calc_output_dimensions(&m_cinfo);
@@ -386,8 +400,8 @@ private:
         m_resampler = std::make_unique<Resampler>(width, height, *m_outPtr, false);
 
         while (m_cinfo.output_scanline < m_cinfo.output_height) {
-            const JDIMENSION got = jpeg_read_scanlines(&m_cinfo, m_rowPointers.data(),
-                                                       JDIMENSION(batch));
+            const JDIMENSION got
+                = jpeg_read_scanlines(&m_cinfo, m_rowPointers.data(), JDIMENSION(batch));
             for (JDIMENSION i = 0; i < got; ++i) {
                 const std::uint8_t *row = m_rowPointers[i];
                 if (cmyk) {
@@ -424,9 +438,9 @@ private:
         }
     }
 
-    jpeg_decompress_struct m_cinfo{};
-    ErrorManager m_err{};
-    jpeg_progress_mgr m_progress{};
+    jpeg_decompress_struct m_cinfo {};
+    ErrorManager m_err {};
+    jpeg_progress_mgr m_progress {};
     std::unique_ptr<SourceManager> m_src;
     int m_screenWidth = 0;
     int m_screenHeight = 0;
@@ -571,7 +585,7 @@ bool decodeBmp(Input &input, int screenWidth, int screenHeight, Bitmap &out, Rep
             return fail(report, "pixel offset inside the headers");
         // Some writers declare more colours than they store before the pixels.
         const std::uint64_t count
-            = std::min({declared, full, (pixelOffset - headersEnd) / paletteEntry});
+            = std::min({ declared, full, (pixelOffset - headersEnd) / paletteEntry });
         std::uint8_t entries[256 * 4];
         if (count && !input.readAt(headersEnd, entries, std::size_t(count * paletteEntry)))
             return fail(report, "palette past the end of the file");
@@ -591,14 +605,14 @@ bool decodeBmp(Input &input, int screenWidth, int screenHeight, Bitmap &out, Rep
 
     // Rows are read a block at a time and converted to BGR one by one.
     const std::uint64_t rowsPerBlock = std::max<std::uint64_t>(1, (256 * 1024) / stride);
-    std::vector<std::uint8_t> block(std::size_t(stride * std::min<std::uint64_t>(rowsPerBlock,
-                                                                                  height)));
+    std::vector<std::uint8_t> block(
+        std::size_t(stride * std::min<std::uint64_t>(rowsPerBlock, height)));
     std::vector<std::uint8_t> bgr(bits == 24 ? 0 : std::size_t(width) * 3);
     const std::size_t w = std::size_t(width);
     for (std::int64_t y = 0; y < height;) {
         const std::uint64_t rows = std::min<std::uint64_t>(rowsPerBlock, std::uint64_t(height - y));
-        if (!input.readAt(pixelOffset + std::uint64_t(y) * stride, block.data(),
-                          std::size_t(rows * stride)))
+        if (!input.readAt(
+                pixelOffset + std::uint64_t(y) * stride, block.data(), std::size_t(rows * stride)))
             return fail(report, "pixel data past the end of the file");
         for (std::uint64_t r = 0; r < rows; ++r) {
             const std::uint8_t *src = block.data() + r * stride;
@@ -645,7 +659,7 @@ bool decodeBmp(Input &input, int screenWidth, int screenHeight, Bitmap &out, Rep
     if (!resampler.complete())
         return fail(report, "picture rows missing");
     if (report)
-        report->decoded = {int(width), int(height)};
+        report->decoded = { int(width), int(height) };
     return true;
 }
 
@@ -683,11 +697,13 @@ Size fittedSize(int width, int height, int screenWidth, int screenHeight)
         w = screenWidth;
         h = screenHeight;
     }
-    return {int(w), int(h)};
+    return { int(w), int(h) };
 }
 
 Bitmap::Bitmap(int width, int height)
-    : m_width(width), m_height(height), m_stride((std::size_t(width) * 3 + 3) & ~std::size_t(3))
+    : m_width(width)
+    , m_height(height)
+    , m_stride((std::size_t(width) * 3 + 3) & ~std::size_t(3))
 {
     if (width <= 0 || height <= 0)
         throw std::invalid_argument("empty bitmap");
@@ -696,7 +712,7 @@ Bitmap::Bitmap(int width, int height)
 
 std::array<std::uint8_t, 54> Bitmap::fileHeader() const
 {
-    std::array<std::uint8_t, 54> h{};
+    std::array<std::uint8_t, 54> h {};
     auto put16 = [&h](std::size_t at, std::uint32_t v) {
         h[at] = std::uint8_t(v);
         h[at + 1] = std::uint8_t(v >> 8);
@@ -730,7 +746,9 @@ FileInput::FileInput(const std::string &path)
     m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (m_fd < 0)
         return;
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(m_fd);
         m_fd = -1;
@@ -770,8 +788,8 @@ bool MemoryInput::readAt(std::uint64_t offset, void *buffer, std::size_t n) noex
     return true;
 }
 
-bool render(Input &input, Format format, int screenWidth, int screenHeight, Bitmap &out,
-            Report *report)
+bool render(
+    Input &input, Format format, int screenWidth, int screenHeight, Bitmap &out, Report *report)
 {
     out = Bitmap();
     if (screenWidth <= 0 || screenHeight <= 0

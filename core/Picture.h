@@ -1,6 +1,6 @@
 // Picture decoding and fitting for the wallpaper: JPEG (libjpeg-turbo) and Windows bitmap files are
-// decoded row by row and shrunk or stretched as they are read, into a 24-bit bitmap of the size that
-// fits the screen. Free of Qt, so that it can also be built alone (fuzzers, benchmark).
+// decoded row by row and shrunk or stretched as they are read, into a 24-bit bitmap of the size
+// that fits the screen. Free of Qt, so that it can also be built alone (fuzzers, benchmark).
 #pragma once
 
 #include <array>
@@ -27,8 +27,8 @@ struct Size
 long long nearestEven(double x);
 
 // The size a width x height picture takes on a screenWidth x screenHeight screen: shrunk into the
-// screen keeping its proportions, and stretched to exactly the screen when its proportions match the
-// screen's within 0.001. Never smaller than 1 x 1.
+// screen keeping its proportions, and stretched to exactly the screen when its proportions match
+// the screen's within 0.001. Never smaller than 1 x 1.
 Size fittedSize(int width, int height, int screenWidth, int screenHeight);
 
 // A 24-bit picture held as the pixel array of a bottom-up Windows bitmap file: BGR, the bottom row
@@ -94,7 +94,8 @@ class MemoryInput : public Input
 {
 public:
     MemoryInput(const void *data, std::size_t size)
-        : m_data(static_cast<const std::uint8_t *>(data)), m_size(size)
+        : m_data(static_cast<const std::uint8_t *>(data))
+        , m_size(size)
     {
     }
     std::uint64_t size() const override { return m_size; }
@@ -118,6 +119,6 @@ struct Report
 // Decodes the picture and fits it to the screen into out. False when it cannot: damaged or
 // truncated data, an unsupported kind, a picture over the limits, a screen without size.
 bool render(Input &input, Format format, int screenWidth, int screenHeight, Bitmap &out,
-            Report *report = nullptr);
+    Report *report = nullptr);
 
 } // namespace tockel::picture

@@ -247,9 +247,9 @@ void TestDesktop::valuesFileFormat()
     QVERIFY(in.open(QIODevice::ReadOnly));
     QCOMPARE(in.readAll(),
         QByteArray("[Control Panel\\Desktop]\n"
-                   "TileWallPaper=0\n"
-                   "WallPaper=/app/a\\\\b\\nc.bmp\n"
-                   "WallPaperStyle=0\n"));
+                   "TileWallPaper = 0\n"
+                   "WallPaper = /app/a\\\\b\\nc.bmp\n"
+                   "WallPaperStyle = 0\n"));
     QCOMPARE(
         desktop.values().read(QStringLiteral("WallPaper")), QStringLiteral("/app/a\\b\nc.bmp"));
     QVERIFY(runner.commands.isEmpty());
@@ -271,8 +271,8 @@ void TestDesktop::valuesFileKeepsOtherLinesAndReplaces()
     QFile in(file);
     QVERIFY(in.open(QIODevice::ReadOnly));
     QCOMPARE(in.readAll(),
-        QByteArray("; kept\n[Other]\nWallPaper=other\n\n[control panel\\desktop]\n"
-                   "WallPaper=/new.bmp\nColors=1\nTileWallPaper=1\n\n[Last]\nx=y\n"));
+        QByteArray("; kept\n\n\n[Other]\nWallPaper = other\n\n\n[control panel\\desktop]\n"
+                   "wallpaper = /new.bmp\nColors = 1\nTileWallPaper = 1\n\n\n[Last]\nx = y\n"));
     QCOMPARE(values.read(QStringLiteral("wallpaper")), QStringLiteral("/new.bmp"));
     QCOMPARE(values.read(QStringLiteral("WallPaperStyle")), QString());
 }

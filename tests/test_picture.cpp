@@ -31,8 +31,8 @@ QByteArray describe(QRgb c)
         + QByteArray::number(qBlue(c));
 }
 
-bool renderBytes(const QByteArray &bytes, Format format, QSize screen, Bitmap &out,
-                 Report *report = nullptr)
+bool renderBytes(
+    const QByteArray &bytes, Format format, QSize screen, Bitmap &out, Report *report = nullptr)
 {
     MemoryInput input(bytes.constData(), std::size_t(bytes.size()));
     return render(input, format, screen.width(), screen.height(), out, report);
@@ -42,10 +42,9 @@ bool renderBytes(const QByteArray &bytes, Format format, QSize screen, Bitmap &o
 void checkQuadrants(const Bitmap &b, int tolerance)
 {
     const int w = b.width(), h = b.height();
-    const QList<QPair<QPoint, QRgb>> expected{{{w / 4, h / 4}, qRgb(255, 0, 0)},
-                                              {{3 * w / 4, h / 4}, qRgb(0, 255, 0)},
-                                              {{w / 4, 3 * h / 4}, qRgb(0, 0, 255)},
-                                              {{3 * w / 4, 3 * h / 4}, qRgb(255, 255, 255)}};
+    const QList<QPair<QPoint, QRgb>> expected { { { w / 4, h / 4 }, qRgb(255, 0, 0) },
+        { { 3 * w / 4, h / 4 }, qRgb(0, 255, 0) }, { { w / 4, 3 * h / 4 }, qRgb(0, 0, 255) },
+        { { 3 * w / 4, 3 * h / 4 }, qRgb(255, 255, 255) } };
     for (const auto &[point, colour] : expected) {
         const QRgb got = pixelAt(b, point.x(), point.y());
         const QByteArray where = describe(got) + " at " + QByteArray::number(point.x()) + ","
@@ -140,8 +139,8 @@ void TestPicture::fittedSize()
     QFETCH(QSize, picture);
     QFETCH(QSize, screen);
     QFETCH(QSize, expected);
-    const Size got
-        = tockel::picture::fittedSize(picture.width(), picture.height(), screen.width(), screen.height());
+    const Size got = tockel::picture::fittedSize(
+        picture.width(), picture.height(), screen.width(), screen.height());
     QCOMPARE(QSize(got.width, got.height), expected);
 }
 
@@ -150,21 +149,21 @@ void TestPicture::bmpFormats_data()
     QTest::addColumn<BmpOptions>("options");
     QTest::addColumn<QImage>("image");
     const QImage four = quadrants(10, 6);
-    QTest::addRow("1 bit") << BmpOptions{1} << twoTone(13, 5);
-    QTest::addRow("4 bits") << BmpOptions{4} << four;
-    QTest::addRow("8 bits") << BmpOptions{8} << four;
-    QTest::addRow("8 bits top-down") << BmpOptions{8, 40, true} << four;
-    QTest::addRow("8 bits core header") << BmpOptions{8, 12} << four;
-    QTest::addRow("16 bits 5-5-5") << BmpOptions{16} << four;
-    QTest::addRow("16 bits 5-6-5 masks") << BmpOptions{16, 40, false, true} << four;
-    QTest::addRow("16 bits masks in v4 header") << BmpOptions{16, 108, false, true} << four;
-    QTest::addRow("24 bits") << BmpOptions{24} << four;
-    QTest::addRow("24 bits top-down") << BmpOptions{24, 40, true} << four;
-    QTest::addRow("24 bits v5 header") << BmpOptions{24, 124} << four;
-    QTest::addRow("24 bits core header") << BmpOptions{24, 12} << four;
-    QTest::addRow("24 bits odd width") << BmpOptions{24} << quadrants(7, 4);
-    QTest::addRow("32 bits") << BmpOptions{32} << four;
-    QTest::addRow("32 bits masks") << BmpOptions{32, 40, false, true} << four;
+    QTest::addRow("1 bit") << BmpOptions { 1 } << twoTone(13, 5);
+    QTest::addRow("4 bits") << BmpOptions { 4 } << four;
+    QTest::addRow("8 bits") << BmpOptions { 8 } << four;
+    QTest::addRow("8 bits top-down") << BmpOptions { 8, 40, true } << four;
+    QTest::addRow("8 bits core header") << BmpOptions { 8, 12 } << four;
+    QTest::addRow("16 bits 5-5-5") << BmpOptions { 16 } << four;
+    QTest::addRow("16 bits 5-6-5 masks") << BmpOptions { 16, 40, false, true } << four;
+    QTest::addRow("16 bits masks in v4 header") << BmpOptions { 16, 108, false, true } << four;
+    QTest::addRow("24 bits") << BmpOptions { 24 } << four;
+    QTest::addRow("24 bits top-down") << BmpOptions { 24, 40, true } << four;
+    QTest::addRow("24 bits v5 header") << BmpOptions { 24, 124 } << four;
+    QTest::addRow("24 bits core header") << BmpOptions { 24, 12 } << four;
+    QTest::addRow("24 bits odd width") << BmpOptions { 24 } << quadrants(7, 4);
+    QTest::addRow("32 bits") << BmpOptions { 32 } << four;
+    QTest::addRow("32 bits masks") << BmpOptions { 32, 40, false, true } << four;
 }
 
 void TestPicture::bmpFormats()
@@ -174,7 +173,7 @@ void TestPicture::bmpFormats()
     Bitmap out;
     Report report;
     QVERIFY2(renderBytes(bmpBytes(image, options), Format::Bmp, QSize(1024, 768), out, &report),
-             report.error.c_str());
+        report.error.c_str());
     // Smaller than the screen and of other proportions: decoded at its own size, pixel for pixel.
     QCOMPARE(QSize(out.width(), out.height()), image.size());
     for (int y = 0; y < image.height(); ++y)
@@ -186,10 +185,10 @@ void TestPicture::jpegKinds_data()
 {
     QTest::addColumn<JpegOptions>("options");
     QTest::addColumn<bool>("gray");
-    QTest::addRow("baseline") << JpegOptions{} << false;
-    QTest::addRow("progressive") << JpegOptions{95, true} << false;
-    QTest::addRow("grayscale") << JpegOptions{95, false, JpegKind::Gray} << true;
-    QTest::addRow("cmyk") << JpegOptions{95, false, JpegKind::Cmyk} << false;
+    QTest::addRow("baseline") << JpegOptions {} << false;
+    QTest::addRow("progressive") << JpegOptions { 95, true } << false;
+    QTest::addRow("grayscale") << JpegOptions { 95, false, JpegKind::Gray } << true;
+    QTest::addRow("cmyk") << JpegOptions { 95, false, JpegKind::Cmyk } << false;
 }
 
 void TestPicture::jpegKinds()
@@ -200,7 +199,7 @@ void TestPicture::jpegKinds()
     Bitmap out;
     Report report;
     QVERIFY2(renderBytes(jpegBytes(image, options), Format::Jpeg, QSize(1024, 768), out, &report),
-             report.error.c_str());
+        report.error.c_str());
     QCOMPARE(QSize(out.width(), out.height()), image.size());
     if (!gray) {
         checkQuadrants(out, 12);
@@ -223,13 +222,13 @@ void TestPicture::resamples_data()
     QTest::addRow("bmp shrunk") << bmpBytes(quadrants(2000, 1000)) << bmp << QSize(1024, 768)
                                 << QSize(1024, 512) << QSize(2000, 1000) << 0;
     QTest::addRow("bmp top-down shrunk")
-        << bmpBytes(quadrants(2000, 1000), {24, 40, true}) << bmp << QSize(1024, 768)
+        << bmpBytes(quadrants(2000, 1000), { 24, 40, true }) << bmp << QSize(1024, 768)
         << QSize(1024, 512) << QSize(2000, 1000) << 0;
     QTest::addRow("bmp enlarged") << bmpBytes(quadrants(8, 6)) << bmp << QSize(1024, 768)
                                   << QSize(1024, 768) << QSize(8, 6) << 0;
-    QTest::addRow("bmp odd factor") << bmpBytes(quadrants(1601, 1200), {8}) << bmp
-                                    << QSize(1024, 768) << QSize(1024, 768) << QSize(1601, 1200)
-                                    << 0;
+    QTest::addRow("bmp odd factor")
+        << bmpBytes(quadrants(1601, 1200), { 8 }) << bmp << QSize(1024, 768) << QSize(1024, 768)
+        << QSize(1601, 1200) << 0;
     // The smallest DCT scale still at least as large as the fitted size.
     QTest::addRow("jpeg at 1/8") << jpegBytes(quadrants(3400, 2550)) << jpeg << QSize(400, 300)
                                  << QSize(400, 300) << QSize(425, 319) << 12;
@@ -260,8 +259,8 @@ void TestPicture::resamples()
     checkQuadrants(out, tolerance);
     // The corners keep their quadrant's colour: nothing is flipped or shifted.
     QVERIFY(near(pixelAt(out, 0, 0), qRgb(255, 0, 0), tolerance + 4));
-    QVERIFY(near(pixelAt(out, out.width() - 1, out.height() - 1), qRgb(255, 255, 255),
-                 tolerance + 4));
+    QVERIFY(
+        near(pixelAt(out, out.width() - 1, out.height() - 1), qRgb(255, 255, 255), tolerance + 4));
 }
 
 void TestPicture::flatColourStaysFlat_data()
@@ -295,7 +294,8 @@ void TestPicture::writtenHeaderReadsBack()
     QVERIFY(renderBytes(bmpBytes(quadrants(7, 5)), Format::Bmp, QSize(1024, 768), out));
     const auto header = out.fileHeader();
     QByteArray file(reinterpret_cast<const char *>(header.data()), qsizetype(header.size()));
-    file.append(reinterpret_cast<const char *>(out.pixels().data()), qsizetype(out.pixels().size()));
+    file.append(
+        reinterpret_cast<const char *>(out.pixels().data()), qsizetype(out.pixels().size()));
     QImage read;
     QVERIFY(read.loadFromData(file, "BMP"));
     QCOMPARE(read.size(), QSize(7, 5));
@@ -313,7 +313,7 @@ void TestPicture::badInput_data()
     const auto bmp = int(Format::Bmp);
     const QByteArray goodJpeg = jpegBytes(quadrants(64, 48));
     const QByteArray goodBmp = bmpBytes(quadrants(6, 4));
-    const QByteArray paletted = bmpBytes(quadrants(6, 4), {8});
+    const QByteArray paletted = bmpBytes(quadrants(6, 4), { 8 });
     const qsizetype sizeField = jpegSizeField(goodJpeg);
     QByteArray hugeJpeg = goodJpeg;
     qToBigEndian<quint16>(65000, hugeJpeg.data() + sizeField);
@@ -326,15 +326,16 @@ void TestPicture::badInput_data()
     QTest::addRow("empty bmp") << QByteArray() << bmp << "too short";
     QTest::addRow("junk as jpeg") << junk << jpeg << "Not a JPEG";
     QTest::addRow("junk as bmp") << junk << bmp << "not a bitmap";
-    QTest::addRow("truncated jpeg") << goodJpeg.left(goodJpeg.size() / 2) << jpeg << "Premature end";
+    QTest::addRow("truncated jpeg")
+        << goodJpeg.left(goodJpeg.size() / 2) << jpeg << "Premature end";
     QTest::addRow("jpeg without its end") << goodJpeg.chopped(2) << jpeg << "Premature end";
     QTest::addRow("jpeg read as bmp") << goodJpeg << bmp << "not a bitmap";
     QTest::addRow("bmp read as jpeg") << goodBmp << jpeg << "Not a JPEG";
     QTest::addRow("jpeg declaring 65000 x 65000") << hugeJpeg << jpeg << "limit";
-    QTest::addRow("thousands of progressive scans")
-        << jpegBytes(quadrants(16, 16), {95, false, JpegKind::Rgb, 10}) << jpeg
-        << "progressive scans";
-    QTest::addRow("bmp negative width") << patched32(goodBmp, 18, quint32(-6)) << bmp << "without pixels";
+    QTest::addRow("thousands of progressive scans") << jpegBytes(quadrants(16, 16),
+        { 95, false, JpegKind::Rgb, 10 }) << jpeg << "progressive scans";
+    QTest::addRow("bmp negative width")
+        << patched32(goodBmp, 18, quint32(-6)) << bmp << "without pixels";
     QTest::addRow("bmp zero width") << patched32(goodBmp, 18, 0) << bmp << "without pixels";
     QTest::addRow("bmp zero height") << patched32(goodBmp, 22, 0) << bmp << "without pixels";
     QTest::addRow("bmp most negative height")
@@ -352,15 +353,17 @@ void TestPicture::badInput_data()
         << patched32(goodBmp, 10, 20) << bmp << "inside the headers";
     QTest::addRow("bmp palette past the end")
         << patched32(paletted, 46, 256) << bmp << "palette past the end";
-    QTest::addRow("bmp palette over 256") << patched32(paletted, 46, 100000) << bmp << "palette too large";
+    QTest::addRow("bmp palette over 256")
+        << patched32(paletted, 46, 100000) << bmp << "palette too large";
     QTest::addRow("bmp header size past the end")
         << patched32(goodBmp.left(60), 14, 124) << bmp << "header past the end";
     QTest::addRow("bmp header size overflowing")
         << patched32(goodBmp, 14, 0xFFFFFFF0u) << bmp << "unsupported bitmap header";
     QTest::addRow("bmp 2 bits per pixel") << patched32(goodBmp, 28, 2) << bmp << "bits per pixel";
-    QTest::addRow("bmp run-length compression") << patched32(paletted, 30, 1) << bmp << "compression";
+    QTest::addRow("bmp run-length compression")
+        << patched32(paletted, 30, 1) << bmp << "compression";
     QTest::addRow("bmp scattered mask bits")
-        << patched32(bmpBytes(quadrants(6, 4), {32, 40, false, true}), 54, 0x00F0F000u) << bmp
+        << patched32(bmpBytes(quadrants(6, 4), { 32, 40, false, true }), 54, 0x00F0F000u) << bmp
         << "masks";
     QTest::addRow("bmp masks past the end")
         << patched32(goodBmp.left(56), 30, 3).replace(28, 2, QByteArray("\x20\x00", 2)) << bmp

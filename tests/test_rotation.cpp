@@ -1,9 +1,9 @@
 // The wallpaper rotation over a real folder and a real history table. The file system decides the
 // listing order, so the expected sequences are built from the folder's actual listing.
+#include "app/TheGlobal.h"
 #include "core/CalendarClass.h"
 #include "core/Data.h"
 #include "tests/support/Fakes.h"
-#include "app/TheGlobal.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,7 +86,7 @@ public:
         const QString picked = TCalendar().PickNextPicture(m_folder);
         if (picked != NotFound)
             m_app.exec(QStringLiteral("insert into HveApp(filename) values(") + QuotedStr(picked)
-                       + QLatin1Char(')'));
+                + QLatin1Char(')'));
         return picked;
     }
 
@@ -94,7 +94,7 @@ public:
     {
         QStringList out;
         for (const QStringList &row :
-             m_app.rows(QStringLiteral("select filename from HveApp order by rowid")))
+            m_app.rows(QStringLiteral("select filename from HveApp order by rowid")))
             out << row.at(0);
         return out;
     }
@@ -107,9 +107,9 @@ public:
         for (qsizetype i = 0; i < steps.size(); ++i) {
             const QString got = change();
             QVERIFY2(got == steps[i].result,
-                     qPrintable(QStringLiteral("change %1: got %2, expected %3")
-                                    .arg(i + 1)
-                                    .arg(got, steps[i].result)));
+                qPrintable(QStringLiteral("change %1: got %2, expected %3")
+                               .arg(i + 1)
+                               .arg(got, steps[i].result)));
             QCOMPARE(history(), steps[i].historyAfter);
         }
     }
@@ -147,7 +147,7 @@ void TestRotation::lastPictureOpensEveryCycle()
     AppFolderFixture app;
     const QString folder = app.folder() + QStringLiteral("WallPaper");
     QDir().mkpath(folder);
-    for (const char *name : {"a.jpg", "b.bmp", "c.jpg"})
+    for (const char *name : { "a.jpg", "b.bmp", "c.jpg" })
         touch(folder + QLatin1Char('/') + QLatin1String(name));
     makeLastEntry(folder, true, QStringLiteral("p%1.jpg"));
 
@@ -161,13 +161,13 @@ void TestRotation::lastPictureOpensEveryCycle()
     // P1 … Pn, then Pn again with the history emptied, P1 … Pn-1, and so on.
     QList<Step> steps;
     for (qsizetype i = 0; i < n; ++i)
-        steps << Step{p[i], p.mid(0, i + 1)};
+        steps << Step { p[i], p.mid(0, i + 1) };
     for (int cycle = 0; cycle < 2; ++cycle) {
-        QStringList history{p.last()};
-        steps << Step{p.last(), history};
+        QStringList history { p.last() };
+        steps << Step { p.last(), history };
         for (qsizetype i = 0; i < n - 1; ++i) {
             history << p[i];
-            steps << Step{p[i], history};
+            steps << Step { p[i], history };
         }
     }
     rotation.expect(steps);
@@ -180,7 +180,7 @@ void TestRotation::trailingNonPictureGivesNotFoundOnce()
     AppFolderFixture app;
     const QString folder = app.folder() + QStringLiteral("WallPaper");
     QDir().mkpath(folder);
-    for (const char *name : {"a.jpg", "b.bmp", "c.jpg", "z.txt"})
+    for (const char *name : { "a.jpg", "b.bmp", "c.jpg", "z.txt" })
         touch(folder + QLatin1Char('/') + QLatin1String(name));
     makeLastEntry(folder, false, QStringLiteral("z%1.txt"));
 
@@ -192,8 +192,8 @@ void TestRotation::trailingNonPictureGivesNotFoundOnce()
     QList<Step> steps;
     for (int cycle = 0; cycle < 2; ++cycle) {
         for (qsizetype i = 0; i < p.size(); ++i)
-            steps << Step{p[i], p.mid(0, i + 1)};
-        steps << Step{NotFound, {}};
+            steps << Step { p[i], p.mid(0, i + 1) };
+        steps << Step { NotFound, {} };
     }
     rotation.expect(steps);
 }
@@ -229,7 +229,7 @@ void TestRotation::pictureNames()
     else
         touch(wallpaper + QLatin1Char('/') + name);
     QCOMPARE(TCalendar().PickNextPicture(wallpaper),
-             picture ? wallpaper + QLatin1Char('/') + name : NotFound);
+        picture ? wallpaper + QLatin1Char('/') + name : NotFound);
 }
 
 void TestRotation::folderWithoutPicturesEmptiesHistoryEveryCall()
@@ -256,7 +256,7 @@ void TestRotation::missingFolderLeavesHistory()
     QCOMPARE(TCalendar().PickNextPicture(app.folder() + QStringLiteral("NoSuchFolder")), NotFound);
     QCOMPARE(TCalendar().PickNextPicture(QString()), NotFound);
     QCOMPARE(app.rows(QStringLiteral("select filename from HveApp")),
-             QList<QStringList>{{QStringLiteral("/elsewhere/x.jpg")}});
+        QList<QStringList> { { QStringLiteral("/elsewhere/x.jpg") } });
     QVERIFY(seams.messages.shown.isEmpty());
 }
 
@@ -273,7 +273,7 @@ void TestRotation::apostropheInName()
     for (const QString &name : picturesListed(folder))
         p << rotation.path(name);
     // The second change only moves on when the first picture's showing was counted.
-    rotation.expect({{p[0], {p[0]}}, {p[1], {p[0], p[1]}}});
+    rotation.expect({ { p[0], { p[0] } }, { p[1], { p[0], p[1] } } });
     QVERIFY(seams.messages.shown.isEmpty());
 }
 
@@ -290,7 +290,7 @@ void TestRotation::trailingSeparatorIsDoubled()
     const QString first = folder + QLatin1Char('/') + names[0];
     const QString second = folder + QLatin1Char('/') + names[1];
     QVERIFY(first.contains(QStringLiteral("WallPaper//")));
-    rotation.expect({{first, {first}}, {second, {first, second}}});
+    rotation.expect({ { first, { first } }, { second, { first, second } } });
 }
 
 void TestRotation::connectionClosedAfterwards()
@@ -330,8 +330,8 @@ void TestRotation::failedCountTakesPictureAsNotShown()
     QCOMPARE(shown.size(), 4);
     QVERIFY(shown[0].endsWith(QStringLiteral("\r\n错误")));
     QCOMPARE(shown[1],
-             QStringLiteral("select count(*) from hveapp where filename=")
-                 + QuotedStr(folder + QLatin1Char('/') + p[0]));
+        QStringLiteral("select count(*) from hveapp where filename=")
+            + QuotedStr(folder + QLatin1Char('/') + p[0]));
     QCOMPARE(shown[2], shown[0]);
     QVERIFY(!DataModule1->ADOConnection1.connected());
 }
@@ -344,29 +344,29 @@ void TestRotation::restore_data()
     QTest::addColumn<QStringList>("doneAfter");
 
     QTest::addRow("only done, moved up")
-        << QStringList{} << QStringList{"a.jpg", "b.bmp", "notes.txt", "sub/"}
-        << QStringList{"a.jpg", "b.bmp", "notes.txt", "sub/"} << QStringList{};
+        << QStringList {} << QStringList { "a.jpg", "b.bmp", "notes.txt", "sub/" }
+        << QStringList { "a.jpg", "b.bmp", "notes.txt", "sub/" } << QStringList {};
     QTest::addRow("a jpg in the folder, nothing moved")
-        << QStringList{"x.jpg"} << QStringList{"a.jpg"} << QStringList{"x.jpg"}
-        << QStringList{"a.jpg"};
+        << QStringList { "x.jpg" } << QStringList { "a.jpg" } << QStringList { "x.jpg" }
+        << QStringList { "a.jpg" };
     QTest::addRow("a bmp in the folder, nothing moved")
-        << QStringList{"x.bmp"} << QStringList{"a.jpg"} << QStringList{"x.bmp"}
-        << QStringList{"a.jpg"};
-    QTest::addRow("patterns ignore case") << QStringList{"X.JPG"} << QStringList{"a.jpg"}
-                                          << QStringList{"X.JPG"} << QStringList{"a.jpg"};
+        << QStringList { "x.bmp" } << QStringList { "a.jpg" } << QStringList { "x.bmp" }
+        << QStringList { "a.jpg" };
+    QTest::addRow("patterns ignore case") << QStringList { "X.JPG" } << QStringList { "a.jpg" }
+                                          << QStringList { "X.JPG" } << QStringList { "a.jpg" };
     QTest::addRow("a folder named like a bitmap counts")
-        << QStringList{"trip.bmp/"} << QStringList{"a.jpg"} << QStringList{"trip.bmp/"}
-        << QStringList{"a.jpg"};
+        << QStringList { "trip.bmp/" } << QStringList { "a.jpg" } << QStringList { "trip.bmp/" }
+        << QStringList { "a.jpg" };
     QTest::addRow("x.jpg.txt does not match the pattern")
-        << QStringList{"x.jpg.txt"} << QStringList{"y.jpg"} << QStringList{"x.jpg.txt", "y.jpg"}
-        << QStringList{};
-    QTest::addRow("jpeg does not match") << QStringList{"x.jpeg"} << QStringList{"y.jpg"}
-                                         << QStringList{"x.jpeg", "y.jpg"} << QStringList{};
+        << QStringList { "x.jpg.txt" } << QStringList { "y.jpg" }
+        << QStringList { "x.jpg.txt", "y.jpg" } << QStringList {};
+    QTest::addRow("jpeg does not match") << QStringList { "x.jpeg" } << QStringList { "y.jpg" }
+                                         << QStringList { "x.jpeg", "y.jpg" } << QStringList {};
     QTest::addRow("taken names stay in done")
-        << QStringList{"a.txt"} << QStringList{"a.txt", "b.jpg"} << QStringList{"a.txt", "b.jpg"}
-        << QStringList{"a.txt"};
+        << QStringList { "a.txt" } << QStringList { "a.txt", "b.jpg" }
+        << QStringList { "a.txt", "b.jpg" } << QStringList { "a.txt" };
     QTest::addRow("no done folder")
-        << QStringList{"a.txt"} << QStringList{} << QStringList{"a.txt"} << QStringList{};
+        << QStringList { "a.txt" } << QStringList {} << QStringList { "a.txt" } << QStringList {};
 }
 
 namespace {
@@ -429,11 +429,11 @@ void TestRotation::restoredPicturesAreFound()
     QVERIFY(QFile::exists(folder + QStringLiteral("/y.jpg")));
     // x.jpg.txt is a picture to the rotation although the pattern did not match it.
     Rotation rotation(app, folder);
-    QStringList seen{rotation.change(), rotation.change()};
+    QStringList seen { rotation.change(), rotation.change() };
     seen.sort();
     QCOMPARE(seen,
-             (QStringList{rotation.path(QStringLiteral("x.jpg.txt")),
-                          rotation.path(QStringLiteral("y.jpg"))}));
+        (QStringList {
+            rotation.path(QStringLiteral("x.jpg.txt")), rotation.path(QStringLiteral("y.jpg")) }));
 }
 
 void TestRotation::restoreNeverReplaces()

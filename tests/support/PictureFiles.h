@@ -24,8 +24,9 @@ inline QImage quadrants(int width, int height)
         for (int x = 0; x < width; ++x) {
             const bool right = x >= width / 2;
             const bool bottom = y >= height / 2;
-            image.setPixel(x, y, bottom ? (right ? qRgb(255, 255, 255) : qRgb(0, 0, 255))
-                                        : (right ? qRgb(0, 255, 0) : qRgb(255, 0, 0)));
+            image.setPixel(x, y,
+                bottom ? (right ? qRgb(255, 255, 255) : qRgb(0, 0, 255))
+                       : (right ? qRgb(0, 255, 0) : qRgb(255, 0, 0)));
         }
     return image;
 }
@@ -45,8 +46,8 @@ struct JpegOptions
 inline QByteArray jpegBytes(const QImage &source, const JpegOptions &options = {})
 {
     const QImage image = source.convertToFormat(QImage::Format_RGB888);
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr jerr{};
+    jpeg_compress_struct cinfo {};
+    jpeg_error_mgr jerr {};
     cinfo.err = jpeg_std_error(&jerr);
     jpeg_create_compress(&cinfo);
     unsigned char *buffer = nullptr;
@@ -78,7 +79,7 @@ inline QByteArray jpegBytes(const QImage &source, const JpegOptions &options = {
         // Every coefficient of every component sent bit plane by bit plane, in its own scans.
         const int al = options.refinementSteps;
         const int components = cinfo.num_components;
-        jpeg_scan_info dc{};
+        jpeg_scan_info dc {};
         dc.comps_in_scan = components;
         for (int c = 0; c < components; ++c)
             dc.component_index[c] = c;
@@ -91,7 +92,7 @@ inline QByteArray jpegBytes(const QImage &source, const JpegOptions &options = {
         }
         for (int c = 0; c < components; ++c)
             for (int k = 1; k < 64; ++k) {
-                jpeg_scan_info ac{};
+                jpeg_scan_info ac {};
                 ac.comps_in_scan = 1;
                 ac.component_index[0] = c;
                 ac.Ss = k;
@@ -177,14 +178,16 @@ inline QByteArray bmpBytes(const QImage &source, const BmpOptions &o = {})
     while (core && o.bits <= 8 && palette.size() < (1 << o.bits))
         palette << 0xFF000000u;
     const int entry = core ? 3 : 4;
-    const quint32 masks[2][3] = {{0xF800, 0x07E0, 0x001F}, {0x0000FF00, 0x00FF0000, 0xFF000000}};
+    const quint32 masks[2][3]
+        = { { 0xF800, 0x07E0, 0x001F }, { 0x0000FF00, 0x00FF0000, 0xFF000000 } };
     const quint32 *mask = masks[o.bits == 16 ? 0 : 1];
     const int extraMasks = (o.bitfields && o.headerSize == 40) ? 12 : 0;
     const int headersEnd = 14 + o.headerSize + extraMasks;
     const int offset = headersEnd + int(palette.size()) * entry;
     const int stride = (w * o.bits + 31) / 32 * 4;
     QByteArray bytes(offset + stride * h, '\0');
-    auto put16 = [&bytes](int at, quint32 v) { qToLittleEndian<quint16>(quint16(v), bytes.data() + at); };
+    auto put16
+        = [&bytes](int at, quint32 v) { qToLittleEndian<quint16>(quint16(v), bytes.data() + at); };
     auto put32 = [&bytes](int at, quint32 v) { qToLittleEndian<quint32>(v, bytes.data() + at); };
     bytes[0] = 'B';
     bytes[1] = 'M';
@@ -235,10 +238,10 @@ inline QByteArray bmpBytes(const QImage &source, const BmpOptions &o = {})
                 break;
             }
             case 16: {
-                const quint32 v = o.bitfields ? channel(qRed(p), mask[0]) | channel(qGreen(p), mask[1])
-                        | channel(qBlue(p), mask[2])
-                                              : channel(qRed(p), 0x7C00) | channel(qGreen(p), 0x03E0)
-                        | channel(qBlue(p), 0x001F);
+                const quint32 v = o.bitfields ? channel(qRed(p), mask[0])
+                        | channel(qGreen(p), mask[1]) | channel(qBlue(p), mask[2])
+                                              : channel(qRed(p), 0x7C00)
+                        | channel(qGreen(p), 0x03E0) | channel(qBlue(p), 0x001F);
                 qToLittleEndian<quint16>(quint16(v), row + 2 * x);
                 break;
             }
@@ -248,8 +251,8 @@ inline QByteArray bmpBytes(const QImage &source, const BmpOptions &o = {})
                 row[3 * x + 2] = char(qRed(p));
                 break;
             case 32: {
-                const quint32 v = o.bitfields ? channel(qRed(p), mask[0]) | channel(qGreen(p), mask[1])
-                        | channel(qBlue(p), mask[2])
+                const quint32 v = o.bitfields ? channel(qRed(p), mask[0])
+                        | channel(qGreen(p), mask[1]) | channel(qBlue(p), mask[2])
                                               : quint32(p & 0xFFFFFF);
                 qToLittleEndian<quint32>(v, row + 4 * x);
                 break;
