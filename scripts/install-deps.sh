@@ -16,7 +16,7 @@ packages=(
   desktop-file-utils imagemagick sqlite3 fonts-liberation
   clang libclang-rt-dev clang-format
   # The desktops of the end-to-end suite: XFCE, LXQt, MATE and LXDE.
-  dbus-daemon dconf-cli dconf-gsettings-backend
+  dbus-daemon dconf-cli dconf-gsettings-backend libglib2.0-dev
   xfdesktop4 xfce4-panel xfwm4 xfconf
   pcmanfm-qt lxqt-panel openbox
   caja mate-panel marco mate-desktop-common mate-settings-daemon-common

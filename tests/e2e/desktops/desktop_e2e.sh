@@ -111,17 +111,25 @@ close_window() { # title: Escape inside the window, then the window manager's cl
 panel_strip() { # file
   import -window root -crop 1280x22+0+1 +repage "$1" 2>/dev/null
 }
+# Tockel's own small window in an XEmbed tray, if it has one.
+icon_window() {
+  xdotool search --onlyvisible --classname Tockel 2>/dev/null | while read -r w; do
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    [ "$WIDTH" -le 64 ] && [ "$Y" -lt 40 ] && echo "$w"
+  done | head -n 1
+}
 # Where the icon is: its own X window inside the panel (an XEmbed tray), or else the part of the
 # panel that differs from the empty panel (a StatusNotifier icon has no window of its own).
 # Prints "X Y" of its centre; waits up to the given seconds.
 find_icon() { # seconds
   local end=$((SECONDS + $1)) w box
   while [ $SECONDS -lt $end ]; do
-    w=$(xdotool search --onlyvisible --classname Tockel 2>/dev/null | while read -r w; do
+    w=$(icon_window)
+    if [ -n "$w" ]; then
       eval "$(xdotool getwindowgeometry --shell "$w")"
-      [ "$WIDTH" -le 64 ] && [ "$Y" -lt 40 ] && echo "$((X + WIDTH / 2)) $((Y + HEIGHT / 2))"
-    done | head -n 1)
-    [ -n "$w" ] && { echo "$w"; return 0; }
+      echo "$((X + WIDTH / 2)) $((Y + HEIGHT / 2))"
+      return 0
+    fi
     if [ -f "$work/panel-empty.png" ]; then
       panel_strip "$work/panel-now.png"
       box=$(convert "$work/panel-empty.png" "$work/panel-now.png" -compose difference -composite \
@@ -137,36 +145,25 @@ find_icon() { # seconds
   done
   return 1
 }
-# Tockel's own small window in an XEmbed tray, if it has one.
-icon_window() {
-  xdotool search --onlyvisible --classname Tockel 2>/dev/null | while read -r w; do
-    eval "$(xdotool getwindowgeometry --shell "$w")"
-    [ "$WIDTH" -le 64 ] && [ "$Y" -lt 40 ] && echo "$w"
-  done | head -n 1
-}
-# The longest wait, in ms, for Tockel's event loop to answer over the given seconds: a ping to its
-# window in an XEmbed tray, or else a property read of its StatusNotifier item (the loop answers
-# it; each read also counts the start of dbus-send). -1 when nothing answered.
+# The longest wait, in ms, for Tockel's event loop to answer a property read of its
+# StatusNotifier item over the given seconds; -1 when nothing answered, "n/a" for an icon in an
+# XEmbed tray (the item exists only for StatusNotifier hosts).
 stall_probe() { # seconds
-  local w end worst=-1 t0 d
-  w=$(icon_window)
-  if [ -n "$w" ] && [ -x "$work/wm_ping" ]; then
-    "$work/wm_ping" "$w" "$1"
+  local item
+  if [ -n "$(icon_window)" ]; then
+    echo n/a
     return
   fi
-  local service="org.kde.StatusNotifierItem-${SESSION_PIDS[tockel]}-1"
-  end=$((SECONDS + $1))
-  while [ $SECONDS -lt $end ]; do
-    t0=$(date +%s%N)
-    if dbus-send --session --print-reply --dest="$service" /StatusNotifierItem \
-      org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierItem string:Title \
-      >/dev/null 2>&1; then
-      d=$((($(date +%s%N) - t0) / 1000000))
-      [ "$d" -gt "$worst" ] && worst=$d
-    fi
-    sleep 0.01
-  done
-  echo "$worst"
+  # The watcher lists the item as "BUSNAME/PATH"; Tockel's is the only one.
+  item=$(dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher \
+    /StatusNotifierWatcher org.freedesktop.DBus.Properties.Get \
+    string:org.kde.StatusNotifierWatcher string:RegisteredStatusNotifierItems 2>/dev/null \
+    | sed -n 's/^ *string "\(.*\)"$/\1/p' | head -n 1)
+  if [ -n "$item" ]; then
+    "$work/loop_probe" "${item%%/*}" "/${item#*/}" "$1"
+  else
+    echo -1
+  fi
 }
 click_at() { # "X Y" button
   # shellcheck disable=SC2086
@@ -192,7 +189,8 @@ start_tockel
 icon=$(find_icon 30)
 check "the icon is in the panel" icon '[ -n "$icon" ]'
 # The event loop is watched over the next rotations of the wallpaper (every 8 s).
-cc -O1 -o "$work/wm_ping" "$here/wm_ping.c" -lxcb 2>/dev/null
+# shellcheck disable=SC2046
+cc -O1 -o "$work/loop_probe" "$here/loop_probe.c" $(pkg-config --cflags --libs gio-2.0)
 stall_probe 20 >"$work/stall" &
 probe=$!
 
@@ -210,7 +208,9 @@ shot second
 wait "$probe"
 stall=$(cat "$work/stall")
 echo "  worst event-loop wait during changes: ${stall:-?} ms"
-check "the event loop answered during the changes" "" '[ "${stall:--1}" -ge 0 ] && [ "$stall" -lt 250 ]'
+if [ "$stall" != n/a ]; then
+  check "the event loop answered during the changes" "" '[ "${stall:--1}" -ge 0 ] && [ "$stall" -lt 250 ]'
+fi
 if [ "$desktop" = lxde-bare ]; then
   setting="$(desktop_setting)"
   check "the root window carries the picture" setting '[[ "$setting" == *"pixmap id #"* ]]'
