@@ -638,9 +638,10 @@ void TestDesktop::swayGetsPlainPath()
     const QStringList sway { QStringLiteral("swaymsg"), QStringLiteral("output"),
         QStringLiteral("*"), QStringLiteral("bg") };
     QCOMPARE(runner.commands,
-        (Commands {
-            sway + QStringList { QStringLiteral("/opt/tockel/tmp.bmp"), QStringLiteral("center") },
-            sway + QStringList { link, QStringLiteral("center") } }));
+        (Commands { sway
+                + QStringList { QStringLiteral("/opt/tockel/tmp.bmp"), QStringLiteral("center"),
+                    QStringLiteral("#000000") },
+            sway + QStringList { link, QStringLiteral("center"), QStringLiteral("#000000") } }));
     QCOMPARE(QFileInfo(link).symLinkTarget(), odd);
     QVERIFY(fake.painted.isEmpty());
 

@@ -450,9 +450,10 @@ void DesktopShell::setSway(const QString &path)
             return;
     }
     // Every output command makes sway start its background program again, which reads the file.
+    // The margins are black, as on the other desktops, not swaybg's grey.
     m_runner.run(QStringLiteral("swaymsg"),
         { QStringLiteral("output"), QStringLiteral("*"), QStringLiteral("bg"), shown,
-            QStringLiteral("center") });
+            QStringLiteral("center"), QStringLiteral("#000000") });
 }
 
 } // namespace tockel
