@@ -188,25 +188,29 @@ shot empty
 start_tockel
 icon=$(find_icon 30)
 check "the icon is in the panel" icon '[ -n "$icon" ]'
-# The event loop is watched over the next rotations of the wallpaper (every 8 s).
+# The event loop is watched over the next two rotations of the wallpaper (every 8 s), with nothing
+# else running here, so that the measure is Tockel's own.
 # shellcheck disable=SC2046
 cc -O1 -o "$work/loop_probe" "$here/loop_probe.c" $(pkg-config --cflags --libs gio-2.0)
-stall_probe 20 >"$work/stall" &
-probe=$!
+stall=$(stall_probe 17)
 
+# Whichever picture is shown now, then the other one: the same file shown twice.
 first=""
-for c in "${colours[@]}"; do
-  if wait_colour "$c" 20; then first="$c"; break; fi
+end=$((SECONDS + 20))
+while [ -z "$first" ] && [ $SECONDS -lt $end ]; do
+  for c in "${colours[@]}"; do
+    n=$(colour_count "$c")
+    [ "${n:-0}" -ge 60000 ] && first="$c"
+  done
+  [ -z "$first" ] && sleep 0.5
 done
 shot first
 second="${colours[0]}"
 [ "$first" = "${colours[0]}" ] && second="${colours[1]}"
-check "the first picture is on screen" "" '[ -n "$first" ]'
-# The next rotation shows the other picture through the same file.
-check "the second picture, same file, is on screen" shown '[ -n "$first" ] && wait_colour "$second" 30'
+check "a picture is on screen" "" '[ -n "$first" ]'
+check "the next picture, through the same file, is on screen" shown \
+  '[ -n "$first" ] && wait_colour "$second" 20'
 shot second
-wait "$probe"
-stall=$(cat "$work/stall")
 echo "  worst event-loop wait during changes: ${stall:-?} ms"
 if [ "$stall" != n/a ]; then
   check "the event loop answered during the changes" "" '[ "${stall:--1}" -ge 0 ] && [ "$stall" -lt 250 ]'
