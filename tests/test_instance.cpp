@@ -12,6 +12,10 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void secondStartExitsAtOnce();
+    void secondStartWithDisplayWrittenAnotherWay_data();
+    void secondStartWithDisplayWrittenAnotherWay();
+    void normalizedDisplay_data();
+    void normalizedDisplay();
     void otherDisplayRuns();
     void killedHolderLeavesNoStaleLock();
     void lockInProcess();
@@ -66,6 +70,62 @@ void TestInstance::secondStartExitsAtOnce()
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
     QCOMPARE(first->state(), QProcess::Running);
+}
+
+void TestInstance::secondStartWithDisplayWrittenAnotherWay_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addRow("screen number added") << QStringLiteral(":46") << QStringLiteral(":46.0");
+    QTest::addRow("screen number left out") << QStringLiteral(":47.0") << QStringLiteral(":47");
+    QTest::addRow("local socket named") << QStringLiteral(":48") << QStringLiteral("unix:48.0");
+}
+
+void TestInstance::secondStartWithDisplayWrittenAnotherWay()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QProcess *running = start(first);
+    QVERIFY(running->waitForStarted());
+    QVERIFY(!running->waitForFinished(3000));
+    QProcess *again = start(second);
+    QVERIFY(again->waitForFinished(20000));
+    QCOMPARE(again->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(again->exitCode(), 0);
+    QCOMPARE(running->state(), QProcess::Running);
+}
+
+void TestInstance::normalizedDisplay_data()
+{
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("normalized");
+    const QString runtime = QStringLiteral("/run/user/1000");
+    QTest::addRow("plain") << QStringLiteral(":82") << QStringLiteral(":82");
+    QTest::addRow("screen 0") << QStringLiteral(":82.0") << QStringLiteral(":82");
+    QTest::addRow("screen 1") << QStringLiteral(":82.1") << QStringLiteral(":82");
+    QTest::addRow("unix socket, screen") << QStringLiteral("unix:82.0") << QStringLiteral(":82");
+    QTest::addRow("unix socket") << QStringLiteral("unix:82") << QStringLiteral(":82");
+    QTest::addRow("leading zero") << QStringLiteral(":082") << QStringLiteral(":82");
+    QTest::addRow("other display") << QStringLiteral(":8") << QStringLiteral(":8");
+    QTest::addRow("remote host keeps its name")
+        << QStringLiteral("Box.example:10.0") << QStringLiteral("box.example:10");
+    QTest::addRow("local TCP is another transport")
+        << QStringLiteral("localhost:10") << QStringLiteral("localhost:10");
+    QTest::addRow("not a display number") << QStringLiteral(":abc") << QStringLiteral(":abc");
+    QTest::addRow("wayland name") << QStringLiteral("wayland-0") << QStringLiteral("wayland-0");
+    QTest::addRow("wayland path in the runtime folder")
+        << runtime + QStringLiteral("/wayland-0") << QStringLiteral("wayland-0");
+    QTest::addRow("wayland path elsewhere")
+        << QStringLiteral("/tmp/wayland-0") << QStringLiteral("/tmp/wayland-0");
+    QTest::addRow("none") << QString() << QString();
+}
+
+void TestInstance::normalizedDisplay()
+{
+    QFETCH(QString, display);
+    QFETCH(QString, normalized);
+    QCOMPARE(tockel::InstanceLock::normalizedDisplay(display, QStringLiteral("/run/user/1000")),
+        normalized);
 }
 
 void TestInstance::otherDisplayRuns()
