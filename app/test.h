@@ -77,6 +77,7 @@ private:
     QTimer *m_trayWait = nullptr;
     bool m_trayRemoved = false;
     bool m_exiting = false;
+    bool m_changingWallpaper = false;
 };
 
 extern TForm1 *Form1;

@@ -1,9 +1,11 @@
-// Picture decoding and fitting for the wallpaper: JPEG (libjpeg-turbo) and Windows bitmap files are
-// decoded row by row and shrunk or stretched as they are read, into a 24-bit bitmap of the size that
-// fits the screen. Free of Qt, so that it can also be built alone (fuzzers, benchmark).
+// Picture decoding and fitting for the wallpaper: JPEG (libjpeg-turbo) and Windows bitmap files
+// (uncompressed, bit fields, RLE8 and RLE4) are decoded row by row and shrunk or stretched as they
+// are read, into a 24-bit bitmap of the size that fits the screen. Free of Qt, so that it can also
+// be built alone (fuzzers, benchmark).
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,10 +13,18 @@
 
 namespace tockel::picture {
 
-// Limits that bound the work a hostile or broken picture can cause.
+// The budget of one picture, checked from its header before anything large is allocated. A picture
+// beyond any limit is refused like a damaged one.
+// Work: the pixels decoded (a 16000 x 12500 picture is about the largest).
 inline constexpr std::uint64_t MaxPixels = 200'000'000;
-inline constexpr long MaxDecoderMemory = 1L << 30;
+// Work of a JPEG stored in several scans (progressive): every scan goes over the whole picture
+// again, so its pixels times the scans read so far stay within MaxScanWork (20 scans of a 100
+// megapixel picture), and the scans within MaxProgressiveScans.
+inline constexpr std::uint64_t MaxScanWork = 2'000'000'000;
 inline constexpr int MaxProgressiveScans = 100;
+// Memory: every buffer of one rendering together (the fitted bitmap, the resampler's rows and
+// weights, the read and row buffers, and libjpeg's own, its whole-picture coefficients included).
+inline constexpr std::uint64_t MaxMemory = 256ull << 20;
 
 struct Size
 {
@@ -27,8 +37,8 @@ struct Size
 long long nearestEven(double x);
 
 // The size a width x height picture takes on a screenWidth x screenHeight screen: shrunk into the
-// screen keeping its proportions, and stretched to exactly the screen when its proportions match the
-// screen's within 0.001. Never smaller than 1 x 1.
+// screen keeping its proportions, and stretched to exactly the screen when its proportions match
+// the screen's within 0.001. Never smaller than 1 x 1.
 Size fittedSize(int width, int height, int screenWidth, int screenHeight);
 
 // A 24-bit picture held as the pixel array of a bottom-up Windows bitmap file: BGR, the bottom row
@@ -94,7 +104,8 @@ class MemoryInput : public Input
 {
 public:
     MemoryInput(const void *data, std::size_t size)
-        : m_data(static_cast<const std::uint8_t *>(data)), m_size(size)
+        : m_data(static_cast<const std::uint8_t *>(data))
+        , m_size(size)
     {
     }
     std::uint64_t size() const override { return m_size; }
@@ -107,17 +118,20 @@ private:
 
 enum class Format { Jpeg, Bmp };
 
-// What a rendering did: why it failed, and the size the picture was decoded at before it was
-// resampled (a JPEG much larger than the screen is decoded at 1/2, 1/4 or 1/8 of its size).
+// What a rendering did: why it failed, the size the picture was decoded at before it was
+// resampled (a JPEG much larger than the screen is decoded at 1/2, 1/4 or 1/8 of its size), and the
+// memory it planned for (within MaxMemory).
 struct Report
 {
     std::string error;
     Size decoded;
+    std::uint64_t memory = 0;
 };
 
 // Decodes the picture and fits it to the screen into out. False when it cannot: damaged or
-// truncated data, an unsupported kind, a picture over the limits, a screen without size.
+// truncated data, an unsupported kind, a picture over the budget, a screen without size, or stop
+// set (checked between rows, so another thread can end a rendering early).
 bool render(Input &input, Format format, int screenWidth, int screenHeight, Bitmap &out,
-            Report *report = nullptr);
+    Report *report = nullptr, const std::atomic<bool> *stop = nullptr);
 
 } // namespace tockel::picture

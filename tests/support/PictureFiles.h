@@ -24,8 +24,9 @@ inline QImage quadrants(int width, int height)
         for (int x = 0; x < width; ++x) {
             const bool right = x >= width / 2;
             const bool bottom = y >= height / 2;
-            image.setPixel(x, y, bottom ? (right ? qRgb(255, 255, 255) : qRgb(0, 0, 255))
-                                        : (right ? qRgb(0, 255, 0) : qRgb(255, 0, 0)));
+            image.setPixel(x, y,
+                bottom ? (right ? qRgb(255, 255, 255) : qRgb(0, 0, 255))
+                       : (right ? qRgb(0, 255, 0) : qRgb(255, 0, 0)));
         }
     return image;
 }
@@ -45,8 +46,8 @@ struct JpegOptions
 inline QByteArray jpegBytes(const QImage &source, const JpegOptions &options = {})
 {
     const QImage image = source.convertToFormat(QImage::Format_RGB888);
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr jerr{};
+    jpeg_compress_struct cinfo {};
+    jpeg_error_mgr jerr {};
     cinfo.err = jpeg_std_error(&jerr);
     jpeg_create_compress(&cinfo);
     unsigned char *buffer = nullptr;
@@ -78,7 +79,7 @@ inline QByteArray jpegBytes(const QImage &source, const JpegOptions &options = {
         // Every coefficient of every component sent bit plane by bit plane, in its own scans.
         const int al = options.refinementSteps;
         const int components = cinfo.num_components;
-        jpeg_scan_info dc{};
+        jpeg_scan_info dc {};
         dc.comps_in_scan = components;
         for (int c = 0; c < components; ++c)
             dc.component_index[c] = c;
@@ -91,7 +92,7 @@ inline QByteArray jpegBytes(const QImage &source, const JpegOptions &options = {
         }
         for (int c = 0; c < components; ++c)
             for (int k = 1; k < 64; ++k) {
-                jpeg_scan_info ac{};
+                jpeg_scan_info ac {};
                 ac.comps_in_scan = 1;
                 ac.component_index[0] = c;
                 ac.Ss = k;
@@ -177,14 +178,16 @@ inline QByteArray bmpBytes(const QImage &source, const BmpOptions &o = {})
     while (core && o.bits <= 8 && palette.size() < (1 << o.bits))
         palette << 0xFF000000u;
     const int entry = core ? 3 : 4;
-    const quint32 masks[2][3] = {{0xF800, 0x07E0, 0x001F}, {0x0000FF00, 0x00FF0000, 0xFF000000}};
+    const quint32 masks[2][3]
+        = { { 0xF800, 0x07E0, 0x001F }, { 0x0000FF00, 0x00FF0000, 0xFF000000 } };
     const quint32 *mask = masks[o.bits == 16 ? 0 : 1];
     const int extraMasks = (o.bitfields && o.headerSize == 40) ? 12 : 0;
     const int headersEnd = 14 + o.headerSize + extraMasks;
     const int offset = headersEnd + int(palette.size()) * entry;
     const int stride = (w * o.bits + 31) / 32 * 4;
     QByteArray bytes(offset + stride * h, '\0');
-    auto put16 = [&bytes](int at, quint32 v) { qToLittleEndian<quint16>(quint16(v), bytes.data() + at); };
+    auto put16
+        = [&bytes](int at, quint32 v) { qToLittleEndian<quint16>(quint16(v), bytes.data() + at); };
     auto put32 = [&bytes](int at, quint32 v) { qToLittleEndian<quint32>(v, bytes.data() + at); };
     bytes[0] = 'B';
     bytes[1] = 'M';
@@ -235,10 +238,10 @@ inline QByteArray bmpBytes(const QImage &source, const BmpOptions &o = {})
                 break;
             }
             case 16: {
-                const quint32 v = o.bitfields ? channel(qRed(p), mask[0]) | channel(qGreen(p), mask[1])
-                        | channel(qBlue(p), mask[2])
-                                              : channel(qRed(p), 0x7C00) | channel(qGreen(p), 0x03E0)
-                        | channel(qBlue(p), 0x001F);
+                const quint32 v = o.bitfields ? channel(qRed(p), mask[0])
+                        | channel(qGreen(p), mask[1]) | channel(qBlue(p), mask[2])
+                                              : channel(qRed(p), 0x7C00)
+                        | channel(qGreen(p), 0x03E0) | channel(qBlue(p), 0x001F);
                 qToLittleEndian<quint16>(quint16(v), row + 2 * x);
                 break;
             }
@@ -248,8 +251,8 @@ inline QByteArray bmpBytes(const QImage &source, const BmpOptions &o = {})
                 row[3 * x + 2] = char(qRed(p));
                 break;
             case 32: {
-                const quint32 v = o.bitfields ? channel(qRed(p), mask[0]) | channel(qGreen(p), mask[1])
-                        | channel(qBlue(p), mask[2])
+                const quint32 v = o.bitfields ? channel(qRed(p), mask[0])
+                        | channel(qGreen(p), mask[1]) | channel(qBlue(p), mask[2])
                                               : quint32(p & 0xFFFFFF);
                 qToLittleEndian<quint32>(v, row + 4 * x);
                 break;
@@ -257,6 +260,174 @@ inline QByteArray bmpBytes(const QImage &source, const BmpOptions &o = {})
             }
         }
     }
+    return bytes;
+}
+
+struct RleOptions
+{
+    int bits = 8; // 8: RLE8, 4: RLE4
+    // Runs of the palette's first colour become deltas (right, and up over whole rows of it), and
+    // rows of it at the top end the bitmap early.
+    bool skipFirstColour = false;
+};
+
+// A Windows bitmap file of the image, run-length encoded (RLE8 or RLE4): encoded runs for three or
+// more equal pixels, absolute runs for three or more others, shorter stretches as runs of one or
+// two. The palette's first colour is the top-left pixel's. The image must have few enough colours.
+inline QByteArray rleBmpBytes(const QImage &source, const RleOptions &o = {})
+{
+    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    const int w = image.width();
+    const int h = image.height();
+    QList<QRgb> palette;
+    std::vector<std::vector<int>> rows; // bottom row first, as stored
+    for (int y = h - 1; y >= 0; --y) {
+        std::vector<int> row;
+        for (int x = 0; x < w; ++x) {
+            const QRgb p = image.pixel(x, y) | 0xFF000000u;
+            if (palette.isEmpty())
+                palette << (image.pixel(0, 0) | 0xFF000000u);
+            qsizetype index = palette.indexOf(p);
+            if (index < 0) {
+                index = palette.size();
+                palette << p;
+            }
+            row.push_back(int(index));
+        }
+        rows.push_back(row);
+    }
+    Q_ASSERT(palette.size() <= (1 << o.bits));
+    const bool four = o.bits == 4;
+    auto pack = [four](int a, int b) { return char(four ? (a << 4) | b : a); };
+    auto zeroRow = [&rows, w](std::size_t r) {
+        for (int x = 0; x < w; ++x)
+            if (rows[r][std::size_t(x)] != 0)
+                return false;
+        return true;
+    };
+
+    QByteArray stream;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (o.skipFirstColour) {
+            std::size_t k = r;
+            while (k < rows.size() && zeroRow(k))
+                ++k;
+            if (k == rows.size()) {
+                stream.append("\x00\x01", 2); // the rest of the picture: the first colour
+                break;
+            }
+            if (k > r) {
+                const int up = int(std::min<std::size_t>(k - r, 255));
+                stream.append("\x00\x02\x00", 3);
+                stream.append(char(up));
+                r += std::size_t(up) - 1;
+                continue;
+            }
+        }
+        const std::vector<int> &row = rows[r];
+        int x = 0;
+        auto runAt = [&row, w](int at) {
+            int n = 1;
+            while (at + n < w && n < 255 && row[std::size_t(at + n)] == row[std::size_t(at)])
+                ++n;
+            return n;
+        };
+        while (x < w) {
+            if (o.skipFirstColour && row[std::size_t(x)] == 0) {
+                int n = 0;
+                while (x + n < w && row[std::size_t(x + n)] == 0)
+                    ++n;
+                if (x + n == w)
+                    break; // the end of line passes over the rest
+                if (n >= 2) {
+                    n = std::min(n, 255);
+                    stream.append("\x00\x02", 2);
+                    stream.append(char(n));
+                    stream.append('\0');
+                    x += n;
+                    continue;
+                }
+            }
+            const int run = runAt(x);
+            if (run >= 3) {
+                stream.append(char(run));
+                stream.append(pack(row[std::size_t(x)], row[std::size_t(x)]));
+                x += run;
+                continue;
+            }
+            int n = 0;
+            while (x + n < w && n < 254 && runAt(x + n) < 3
+                && !(o.skipFirstColour && row[std::size_t(x + n)] == 0))
+                ++n;
+            if (n >= 3) {
+                stream.append('\0');
+                stream.append(char(n));
+                QByteArray bytes;
+                for (int i = 0; i < n; i += four ? 2 : 1)
+                    bytes.append(pack(row[std::size_t(x + i)],
+                        four && i + 1 < n ? row[std::size_t(x + i + 1)] : 0));
+                if (bytes.size() % 2)
+                    bytes.append('\0');
+                stream.append(bytes);
+            } else {
+                n = std::max(n, 1);
+                for (int i = 0; i < n; ++i) {
+                    stream.append('\1');
+                    stream.append(pack(row[std::size_t(x + i)], row[std::size_t(x + i)]));
+                }
+            }
+            x += n;
+        }
+        stream.append(r + 1 == rows.size() ? QByteArray("\x00\x01", 2) : QByteArray("\x00\x00", 2));
+    }
+
+    const int offset = 14 + 40 + int(palette.size()) * 4;
+    QByteArray bytes(offset, '\0');
+    bytes.append(stream);
+    auto put16
+        = [&bytes](int at, quint32 v) { qToLittleEndian<quint16>(quint16(v), bytes.data() + at); };
+    auto put32 = [&bytes](int at, quint32 v) { qToLittleEndian<quint32>(v, bytes.data() + at); };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put32(2, quint32(bytes.size()));
+    put32(10, quint32(offset));
+    put32(14, 40);
+    put32(18, quint32(w));
+    put32(22, quint32(h));
+    put16(26, 1);
+    put16(28, quint32(o.bits));
+    put32(30, four ? 2 : 1);
+    put32(34, quint32(stream.size()));
+    put32(46, quint32(palette.size()));
+    for (int i = 0; i < palette.size(); ++i) {
+        bytes[14 + 40 + i * 4] = char(qBlue(palette[i]));
+        bytes[14 + 40 + i * 4 + 1] = char(qGreen(palette[i]));
+        bytes[14 + 40 + i * 4 + 2] = char(qRed(palette[i]));
+    }
+    return bytes;
+}
+
+// A run-length encoded bitmap of the given size and stream, with a palette of two colours: black
+// (index 0) and white (index 1). A negative height stores it top-down.
+inline QByteArray rleStreamBytes(int width, int height, int bits, const QByteArray &stream)
+{
+    QByteArray bytes(14 + 40 + 8, '\0');
+    bytes.append(stream);
+    qToLittleEndian<quint32>(quint32(bytes.size()), bytes.data() + 2);
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    qToLittleEndian<quint32>(14 + 40 + 8, bytes.data() + 10);
+    qToLittleEndian<quint32>(40, bytes.data() + 14);
+    qToLittleEndian<quint32>(quint32(width), bytes.data() + 18);
+    qToLittleEndian<quint32>(quint32(height), bytes.data() + 22);
+    qToLittleEndian<quint16>(1, bytes.data() + 26);
+    qToLittleEndian<quint16>(quint16(bits), bytes.data() + 28);
+    qToLittleEndian<quint32>(bits == 4 ? 2 : 1, bytes.data() + 30);
+    qToLittleEndian<quint32>(quint32(stream.size()), bytes.data() + 34);
+    qToLittleEndian<quint32>(2, bytes.data() + 46);
+    bytes[14 + 40 + 4] = char(0xFF);
+    bytes[14 + 40 + 5] = char(0xFF);
+    bytes[14 + 40 + 6] = char(0xFF);
     return bytes;
 }
 
