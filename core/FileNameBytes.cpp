@@ -5,10 +5,10 @@ namespace tockel {
 
 namespace {
 
-constexpr char16_t EscapeBase = 0xDC00;
+constexpr char16_t EscapeBase = 0xF700; // a byte b >= 0x80 stands as EscapeBase + b
 
 // Length of the valid UTF-8 sequence at p (at most n bytes), or 0 when there is none: no overlong
-// forms, no surrogates, nothing above U+10FFFF.
+// forms, no surrogates, nothing above U+10FFFF, and nothing of the range that stands for bytes.
 int validSequence(const unsigned char *p, qsizetype n)
 {
     const unsigned c = p[0];
@@ -24,6 +24,8 @@ int validSequence(const unsigned char *p, qsizetype n)
             low = 0xA0;
         else if (c == 0xED)
             high = 0x9F;
+        else if (c == 0xEF && (p[1] == 0x9E || p[1] == 0x9F) && n >= 2)
+            return 0; // U+F780..U+F7FF
     } else if (c >= 0xF0 && c <= 0xF4) {
         length = 4;
         if (c == 0xF0)
@@ -73,8 +75,7 @@ QByteArray fileNameBytes(const QString &text)
     for (qsizetype i = 0; i <= text.size(); ++i) {
         const bool end = i == text.size();
         const char16_t c = end ? 0 : text.at(i).unicode();
-        const bool escaped = !end && c >= EscapeBase + 0x80 && c <= EscapeBase + 0xFF
-            && !(i > 0 && QChar::isHighSurrogate(text.at(i - 1).unicode()));
+        const bool escaped = !end && c >= EscapeBase + 0x80 && c <= EscapeBase + 0xFF;
         if (!end && !escaped)
             continue;
         bytes += QStringView(text).mid(start, i - start).toUtf8();

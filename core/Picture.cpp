@@ -498,7 +498,7 @@ private:
         jpeg_read_header(&m_cinfo, TRUE);
 
         const std::uint64_t pixels = std::uint64_t(m_cinfo.image_width) * m_cinfo.image_height;
-        if (pixels > MaxPixels)
+        if (pictureWork(m_cinfo.image_width, m_cinfo.image_height) > MaxPixels)
             return refuse("picture larger than the limit");
         m_err.pixels = pixels;
         const Size fit = fittedSize(
@@ -974,7 +974,7 @@ bool decodeBmp(Input &input, int screenWidth, int screenHeight, Bitmap &out, Rep
         return fail(report, "bitmap without pixels");
     const bool bottomUp = height > 0;
     height = std::abs(height);
-    if (std::uint64_t(width) * std::uint64_t(height) > MaxPixels)
+    if (pictureWork(std::uint64_t(width), std::uint64_t(height)) > MaxPixels)
         return fail(report, "picture larger than the limit");
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         return fail(report, "unsupported bits per pixel");

@@ -15,13 +15,21 @@ namespace tockel::picture {
 
 // The budget of one picture, checked from its header before anything large is allocated. A picture
 // beyond any limit is refused like a damaged one.
-// Work: the pixels decoded (a 16000 x 12500 picture is about the largest).
+// Work: the pixels decoded (a 16000 x 12500 picture is about the largest), each row counted as at
+// least MinRowPixels, since a row costs its bookkeeping however narrow it is (so a picture one
+// pixel wide may have 3 125 000 rows).
 inline constexpr std::uint64_t MaxPixels = 200'000'000;
+inline constexpr std::uint64_t MinRowPixels = 64;
 // Work of a JPEG stored in several scans (progressive): every scan goes over the whole picture
 // again, so its pixels times the scans read so far stay within MaxScanWork (20 scans of a 100
 // megapixel picture), and the scans within MaxProgressiveScans.
 inline constexpr std::uint64_t MaxScanWork = 2'000'000'000;
 inline constexpr int MaxProgressiveScans = 100;
+// The work of decoding a width x height picture, as MaxPixels counts it.
+inline std::uint64_t pictureWork(std::uint64_t width, std::uint64_t height)
+{
+    return (width > MinRowPixels ? width : MinRowPixels) * height;
+}
 // Memory: every buffer of one rendering together (the fitted bitmap, the resampler's rows and
 // weights, the read and row buffers, and libjpeg's own, its whole-picture coefficients included).
 inline constexpr std::uint64_t MaxMemory = 256ull << 20;

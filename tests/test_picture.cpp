@@ -612,6 +612,9 @@ void TestPicture::budgetFromTheHeader_data()
         << "more memory than the limit";
     QTest::addRow("jpeg fitted to a huge screen") << sized(jpegBytes(quadrants(64, 48)), 60000,
         3000) << jpeg << QSize(60000, 3000) << "more memory than the limit";
+    QTest::addRow("bmp one pixel wide, rows over the limit")
+        << patched32(patched32(bmpBytes(quadrants(6, 4)), 18, 1), 22, 3'125'001) << bmp
+        << QSize(1024, 768) << "larger than the limit";
     QTest::addRow("bmp over the pixel limit")
         << patched32(patched32(bmpBytes(quadrants(6, 4)), 18, 20000), 22, 10001) << bmp
         << QSize(1024, 768) << "larger than the limit";

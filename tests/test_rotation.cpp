@@ -1,15 +1,20 @@
 // The wallpaper rotation over a real folder and a real history table. The file system decides the
 // listing order, so the expected sequences are built from the folder's actual listing.
+#include "app/TheGlobal.h"
 #include "core/CalendarClass.h"
 #include "core/Data.h"
+#include "core/FileNameBytes.h"
+#include "core/WallpaperRender.h"
 #include "tests/support/Fakes.h"
-#include "app/TheGlobal.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdio>
 #include <dirent.h>
+#include <unistd.h>
 
 using namespace tockel::test;
 
@@ -86,7 +91,7 @@ public:
         const QString picked = TCalendar().PickNextPicture(m_folder);
         if (picked != NotFound)
             m_app.exec(QStringLiteral("insert into HveApp(filename) values(") + QuotedStr(picked)
-                       + QLatin1Char(')'));
+                + QLatin1Char(')'));
         return picked;
     }
 
@@ -94,7 +99,7 @@ public:
     {
         QStringList out;
         for (const QStringList &row :
-             m_app.rows(QStringLiteral("select filename from HveApp order by rowid")))
+            m_app.rows(QStringLiteral("select filename from HveApp order by rowid")))
             out << row.at(0);
         return out;
     }
@@ -107,9 +112,9 @@ public:
         for (qsizetype i = 0; i < steps.size(); ++i) {
             const QString got = change();
             QVERIFY2(got == steps[i].result,
-                     qPrintable(QStringLiteral("change %1: got %2, expected %3")
-                                    .arg(i + 1)
-                                    .arg(got, steps[i].result)));
+                qPrintable(QStringLiteral("change %1: got %2, expected %3")
+                               .arg(i + 1)
+                               .arg(got, steps[i].result)));
             QCOMPARE(history(), steps[i].historyAfter);
         }
     }
@@ -118,6 +123,34 @@ private:
     AppFolderFixture &m_app;
     QString m_folder;
 };
+
+// A 2 x 2 24-bit bitmap, enough for a picture that loads.
+QByteArray smallBitmap()
+{
+    QByteArray bytes(54 + 16, '\0');
+    auto put32 = [&bytes](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char(v >> (8 * i));
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put32(2, quint32(bytes.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 2);
+    put32(22, 2);
+    put32(26, 1 | 24u << 16);
+    return bytes;
+}
+
+void writeBytes(const QByteArray &path, const QByteArray &content)
+{
+    FILE *f = std::fopen(path.constData(), "wb");
+    if (!f
+        || std::fwrite(content.constData(), 1, size_t(content.size()), f) != size_t(content.size()))
+        qFatal("cannot write %s", path.constData());
+    std::fclose(f);
+}
 
 } // namespace
 
@@ -139,6 +172,12 @@ private Q_SLOTS:
     void restore();
     void restoredPicturesAreFound();
     void restoreNeverReplaces();
+    void unloadablePictureIsPassedOverForItsCycle_data();
+    void unloadablePictureIsPassedOverForItsCycle();
+    void folderOfUnloadablePicturesEndsTheChange();
+    void nonUtf8NameOpensAndIsCounted();
+    void fileNameBytesRoundTrip_data();
+    void fileNameBytesRoundTrip();
 };
 
 void TestRotation::lastPictureOpensEveryCycle()
@@ -147,7 +186,7 @@ void TestRotation::lastPictureOpensEveryCycle()
     AppFolderFixture app;
     const QString folder = app.folder() + QStringLiteral("WallPaper");
     QDir().mkpath(folder);
-    for (const char *name : {"a.jpg", "b.bmp", "c.jpg"})
+    for (const char *name : { "a.jpg", "b.bmp", "c.jpg" })
         touch(folder + QLatin1Char('/') + QLatin1String(name));
     makeLastEntry(folder, true, QStringLiteral("p%1.jpg"));
 
@@ -161,13 +200,13 @@ void TestRotation::lastPictureOpensEveryCycle()
     // P1 … Pn, then Pn again with the history emptied, P1 … Pn-1, and so on.
     QList<Step> steps;
     for (qsizetype i = 0; i < n; ++i)
-        steps << Step{p[i], p.mid(0, i + 1)};
+        steps << Step { p[i], p.mid(0, i + 1) };
     for (int cycle = 0; cycle < 2; ++cycle) {
-        QStringList history{p.last()};
-        steps << Step{p.last(), history};
+        QStringList history { p.last() };
+        steps << Step { p.last(), history };
         for (qsizetype i = 0; i < n - 1; ++i) {
             history << p[i];
-            steps << Step{p[i], history};
+            steps << Step { p[i], history };
         }
     }
     rotation.expect(steps);
@@ -180,7 +219,7 @@ void TestRotation::trailingNonPictureGivesNotFoundOnce()
     AppFolderFixture app;
     const QString folder = app.folder() + QStringLiteral("WallPaper");
     QDir().mkpath(folder);
-    for (const char *name : {"a.jpg", "b.bmp", "c.jpg", "z.txt"})
+    for (const char *name : { "a.jpg", "b.bmp", "c.jpg", "z.txt" })
         touch(folder + QLatin1Char('/') + QLatin1String(name));
     makeLastEntry(folder, false, QStringLiteral("z%1.txt"));
 
@@ -192,8 +231,8 @@ void TestRotation::trailingNonPictureGivesNotFoundOnce()
     QList<Step> steps;
     for (int cycle = 0; cycle < 2; ++cycle) {
         for (qsizetype i = 0; i < p.size(); ++i)
-            steps << Step{p[i], p.mid(0, i + 1)};
-        steps << Step{NotFound, {}};
+            steps << Step { p[i], p.mid(0, i + 1) };
+        steps << Step { NotFound, {} };
     }
     rotation.expect(steps);
 }
@@ -229,7 +268,7 @@ void TestRotation::pictureNames()
     else
         touch(wallpaper + QLatin1Char('/') + name);
     QCOMPARE(TCalendar().PickNextPicture(wallpaper),
-             picture ? wallpaper + QLatin1Char('/') + name : NotFound);
+        picture ? wallpaper + QLatin1Char('/') + name : NotFound);
 }
 
 void TestRotation::folderWithoutPicturesEmptiesHistoryEveryCall()
@@ -256,7 +295,7 @@ void TestRotation::missingFolderLeavesHistory()
     QCOMPARE(TCalendar().PickNextPicture(app.folder() + QStringLiteral("NoSuchFolder")), NotFound);
     QCOMPARE(TCalendar().PickNextPicture(QString()), NotFound);
     QCOMPARE(app.rows(QStringLiteral("select filename from HveApp")),
-             QList<QStringList>{{QStringLiteral("/elsewhere/x.jpg")}});
+        QList<QStringList> { { QStringLiteral("/elsewhere/x.jpg") } });
     QVERIFY(seams.messages.shown.isEmpty());
 }
 
@@ -273,7 +312,7 @@ void TestRotation::apostropheInName()
     for (const QString &name : picturesListed(folder))
         p << rotation.path(name);
     // The second change only moves on when the first picture's showing was counted.
-    rotation.expect({{p[0], {p[0]}}, {p[1], {p[0], p[1]}}});
+    rotation.expect({ { p[0], { p[0] } }, { p[1], { p[0], p[1] } } });
     QVERIFY(seams.messages.shown.isEmpty());
 }
 
@@ -290,7 +329,7 @@ void TestRotation::trailingSeparatorIsDoubled()
     const QString first = folder + QLatin1Char('/') + names[0];
     const QString second = folder + QLatin1Char('/') + names[1];
     QVERIFY(first.contains(QStringLiteral("WallPaper//")));
-    rotation.expect({{first, {first}}, {second, {first, second}}});
+    rotation.expect({ { first, { first } }, { second, { first, second } } });
 }
 
 void TestRotation::connectionClosedAfterwards()
@@ -330,8 +369,8 @@ void TestRotation::failedCountTakesPictureAsNotShown()
     QCOMPARE(shown.size(), 4);
     QVERIFY(shown[0].endsWith(QStringLiteral("\r\n错误")));
     QCOMPARE(shown[1],
-             QStringLiteral("select count(*) from hveapp where filename=")
-                 + QuotedStr(folder + QLatin1Char('/') + p[0]));
+        QStringLiteral("select count(*) from hveapp where filename=")
+            + QuotedStr(folder + QLatin1Char('/') + p[0]));
     QCOMPARE(shown[2], shown[0]);
     QVERIFY(!DataModule1->ADOConnection1.connected());
 }
@@ -344,29 +383,29 @@ void TestRotation::restore_data()
     QTest::addColumn<QStringList>("doneAfter");
 
     QTest::addRow("only done, moved up")
-        << QStringList{} << QStringList{"a.jpg", "b.bmp", "notes.txt", "sub/"}
-        << QStringList{"a.jpg", "b.bmp", "notes.txt", "sub/"} << QStringList{};
+        << QStringList {} << QStringList { "a.jpg", "b.bmp", "notes.txt", "sub/" }
+        << QStringList { "a.jpg", "b.bmp", "notes.txt", "sub/" } << QStringList {};
     QTest::addRow("a jpg in the folder, nothing moved")
-        << QStringList{"x.jpg"} << QStringList{"a.jpg"} << QStringList{"x.jpg"}
-        << QStringList{"a.jpg"};
+        << QStringList { "x.jpg" } << QStringList { "a.jpg" } << QStringList { "x.jpg" }
+        << QStringList { "a.jpg" };
     QTest::addRow("a bmp in the folder, nothing moved")
-        << QStringList{"x.bmp"} << QStringList{"a.jpg"} << QStringList{"x.bmp"}
-        << QStringList{"a.jpg"};
-    QTest::addRow("patterns ignore case") << QStringList{"X.JPG"} << QStringList{"a.jpg"}
-                                          << QStringList{"X.JPG"} << QStringList{"a.jpg"};
+        << QStringList { "x.bmp" } << QStringList { "a.jpg" } << QStringList { "x.bmp" }
+        << QStringList { "a.jpg" };
+    QTest::addRow("patterns ignore case") << QStringList { "X.JPG" } << QStringList { "a.jpg" }
+                                          << QStringList { "X.JPG" } << QStringList { "a.jpg" };
     QTest::addRow("a folder named like a bitmap counts")
-        << QStringList{"trip.bmp/"} << QStringList{"a.jpg"} << QStringList{"trip.bmp/"}
-        << QStringList{"a.jpg"};
+        << QStringList { "trip.bmp/" } << QStringList { "a.jpg" } << QStringList { "trip.bmp/" }
+        << QStringList { "a.jpg" };
     QTest::addRow("x.jpg.txt does not match the pattern")
-        << QStringList{"x.jpg.txt"} << QStringList{"y.jpg"} << QStringList{"x.jpg.txt", "y.jpg"}
-        << QStringList{};
-    QTest::addRow("jpeg does not match") << QStringList{"x.jpeg"} << QStringList{"y.jpg"}
-                                         << QStringList{"x.jpeg", "y.jpg"} << QStringList{};
+        << QStringList { "x.jpg.txt" } << QStringList { "y.jpg" }
+        << QStringList { "x.jpg.txt", "y.jpg" } << QStringList {};
+    QTest::addRow("jpeg does not match") << QStringList { "x.jpeg" } << QStringList { "y.jpg" }
+                                         << QStringList { "x.jpeg", "y.jpg" } << QStringList {};
     QTest::addRow("taken names stay in done")
-        << QStringList{"a.txt"} << QStringList{"a.txt", "b.jpg"} << QStringList{"a.txt", "b.jpg"}
-        << QStringList{"a.txt"};
+        << QStringList { "a.txt" } << QStringList { "a.txt", "b.jpg" }
+        << QStringList { "a.txt", "b.jpg" } << QStringList { "a.txt" };
     QTest::addRow("no done folder")
-        << QStringList{"a.txt"} << QStringList{} << QStringList{"a.txt"} << QStringList{};
+        << QStringList { "a.txt" } << QStringList {} << QStringList { "a.txt" } << QStringList {};
 }
 
 namespace {
@@ -429,11 +468,11 @@ void TestRotation::restoredPicturesAreFound()
     QVERIFY(QFile::exists(folder + QStringLiteral("/y.jpg")));
     // x.jpg.txt is a picture to the rotation although the pattern did not match it.
     Rotation rotation(app, folder);
-    QStringList seen{rotation.change(), rotation.change()};
+    QStringList seen { rotation.change(), rotation.change() };
     seen.sort();
     QCOMPARE(seen,
-             (QStringList{rotation.path(QStringLiteral("x.jpg.txt")),
-                          rotation.path(QStringLiteral("y.jpg"))}));
+        (QStringList {
+            rotation.path(QStringLiteral("x.jpg.txt")), rotation.path(QStringLiteral("y.jpg")) }));
 }
 
 void TestRotation::restoreNeverReplaces()
@@ -454,6 +493,155 @@ void TestRotation::restoreNeverReplaces()
     // An existing folder is not replaced either, even an empty one.
     QVERIFY(QFile::exists(folder + QStringLiteral("/done/sub/b.txt")));
     QVERIFY(!QFile::exists(folder + QStringLiteral("/sub/b.txt")));
+}
+
+void TestRotation::unloadablePictureIsPassedOverForItsCycle_data()
+{
+    QTest::addColumn<bool>("badIsLast");
+    QTest::addRow("second picture listed cannot be loaded") << false;
+    QTest::addRow("last picture listed cannot be loaded") << true;
+}
+
+// Changes through the real rendering over a folder with one damaged picture: the change that meets
+// it shows the next picture, and it is tried again only in the next cycle (repaired meanwhile, it
+// is shown then, not before).
+void TestRotation::unloadablePictureIsPassedOverForItsCycle()
+{
+    QFETCH(bool, badIsLast);
+    FakeSeams seams;
+    AppFolderFixture app;
+    const QString folder = app.folder() + QStringLiteral("WallPaper");
+    QDir().mkpath(folder);
+    for (const char *name : { "a.bmp", "b.bmp", "c.bmp" })
+        touch(folder + QLatin1Char('/') + QLatin1String(name));
+    makeLastEntry(folder, true, QStringLiteral("p%1.bmp"));
+    QStringList p;
+    for (const QString &name : picturesListed(folder))
+        p << folder + QLatin1Char('/') + name;
+    const qsizetype n = p.size();
+    const qsizetype bad = badIsLast ? n - 1 : 1;
+    for (qsizetype i = 0; i < n; ++i)
+        writeBytes(QFile::encodeName(p[i]), i == bad ? QByteArray("damaged") : smallBitmap());
+
+    Rotation rotation(app, folder);
+    TCalendar calendar;
+    const QString rendered = app.path(QStringLiteral("tmp.bmp"));
+    // The pictures shown by successive changes, as indices into p; the bad one is repaired after
+    // the change that first fails on it.
+    QList<qsizetype> expected;
+    qsizetype repairAfter = 0;
+    if (!badIsLast) {
+        expected << 0 << 2; // the change that meets p[1] shows p[2]
+        repairAfter = 2;
+        for (qsizetype i = 3; i < n; ++i)
+            expected << i; // p[1] stays passed over for the rest of the cycle
+        expected << n - 1 << 0 << 1; // the last opens the next cycle, then p[1], repaired
+    } else {
+        for (qsizetype i = 0; i < n - 1; ++i)
+            expected << i;
+        expected << 0; // p[n-1] fails, the cycle is complete: the next one starts with p[0]
+        repairAfter = n;
+        for (qsizetype i = 1; i < n; ++i)
+            expected << i; // p[n-1], repaired, is tried in this next cycle
+    }
+    for (qsizetype change = 0; change < expected.size(); ++change) {
+        QCOMPARE(tockel::renderNextPicture(calendar, folder), rendered);
+        const QStringList history = rotation.history();
+        QVERIFY2(!history.isEmpty() && history.last() == p[expected[change]],
+            qPrintable(QStringLiteral("change %1 showed %2, expected %3")
+                           .arg(change + 1)
+                           .arg(history.value(history.size() - 1), p[expected[change]])));
+        if (change + 1 == repairAfter)
+            writeBytes(QFile::encodeName(p[bad]), smallBitmap());
+    }
+    QVERIFY(seams.messages.shown.isEmpty());
+}
+
+void TestRotation::folderOfUnloadablePicturesEndsTheChange()
+{
+    FakeSeams seams;
+    AppFolderFixture app;
+    const QString folder = app.folder() + QStringLiteral("WallPaper");
+    app.writeFile(QStringLiteral("WallPaper/a.bmp"), "not a bitmap");
+    app.writeFile(QStringLiteral("WallPaper/b.jpg"), "not a JPEG");
+    app.writeFile(QStringLiteral("WallPaper/c.bmp"), QByteArray());
+    TCalendar calendar;
+    for (int change = 0; change < 3; ++change) {
+        QCOMPARE(tockel::renderNextPicture(calendar, folder), QStringLiteral("false"));
+        QVERIFY(app.rows(QStringLiteral("select filename from HveApp")).isEmpty());
+    }
+    QVERIFY(!QFile::exists(app.path(QStringLiteral("tmp.bmp"))));
+    QVERIFY(seams.messages.shown.isEmpty());
+}
+
+// A Latin-1 name opens, is recorded, and counts as shown: the next change moves on.
+void TestRotation::nonUtf8NameOpensAndIsCounted()
+{
+    FakeSeams seams;
+    AppFolderFixture app;
+    const QString folder = app.folder() + QStringLiteral("WallPaper");
+    QDir().mkpath(folder);
+    const QByteArray folderBytes = QFile::encodeName(folder) + '/';
+    const QList<QByteArray> names { folderBytes + "caf\xe9.bmp",
+        folderBytes + "na\xefve \xe0 l'eau.bmp", folderBytes + "plain.bmp" };
+    for (const QByteArray &name : names)
+        writeBytes(name, smallBitmap());
+    // Qt cannot name these files to remove them with the folder.
+    const struct RemoveAtEnd
+    {
+        const QList<QByteArray> &names;
+        ~RemoveAtEnd()
+        {
+            for (const QByteArray &name : names)
+                ::unlink(name.constData());
+        }
+    } removeAtEnd { names };
+    TCalendar calendar;
+    Rotation rotation(app, folder);
+    QList<QByteArray> shown;
+    for (int change = 0; change < 3; ++change) {
+        QCOMPARE(tockel::renderNextPicture(calendar, folder), app.path(QStringLiteral("tmp.bmp")));
+        shown << tockel::fileNameBytes(rotation.history().last());
+    }
+    std::sort(shown.begin(), shown.end());
+    QCOMPARE(shown, names);
+    QCOMPARE(rotation.history().size(), 3);
+    QVERIFY(seams.messages.shown.isEmpty());
+}
+
+void TestRotation::fileNameBytesRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("utf8");
+    QTest::addRow("ascii") << QByteArray("sea.jpg") << true;
+    QTest::addRow("utf-8") << QByteArray("caf\xc3\xa9 \xe6\xb5\xb7.jpg") << true;
+    QTest::addRow("utf-8 four bytes") << QByteArray("\xf0\x9f\x8c\x8a.bmp") << true;
+    QTest::addRow("latin-1") << QByteArray("caf\xe9.jpg") << false;
+    QTest::addRow("lone continuation byte") << QByteArray("a\x80"
+                                                          "b")
+                                            << false;
+    QTest::addRow("overlong slash") << QByteArray("\xc0\xaf.bmp") << false;
+    QTest::addRow("encoded surrogate") << QByteArray("\xed\xa0\x80.bmp") << false;
+    QTest::addRow("cut sequence at the end") << QByteArray("a\xe2\x82") << false;
+    QTest::addRow("above U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << false;
+    QTest::addRow("private-use U+F7E9 itself") << QByteArray("a\xef\x9f\xa9"
+                                                             "b")
+                                               << false;
+    QTest::addRow("the byte 0xE9 alone") << QByteArray("a\xe9"
+                                                       "b")
+                                         << false;
+    QTest::addRow("private-use U+F600 is not touched") << QByteArray("\xef\x98\x80") << true;
+    QTest::addRow("valid and not mixed") << QByteArray("\xc3\xa9\xe9\xc3\xa9\xff") << false;
+}
+
+void TestRotation::fileNameBytesRoundTrip()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, utf8);
+    const QString text = tockel::fileNameText(name);
+    QCOMPARE(tockel::fileNameBytes(text), name);
+    // Valid UTF-8 reads as it always did; other names differ from Qt's lossy reading.
+    QCOMPARE(text == QString::fromUtf8(name), utf8);
 }
 
 QTEST_GUILESS_MAIN(TestRotation)
