@@ -661,9 +661,10 @@ public:
 
     BlockReader(Input &input, std::uint64_t begin, std::uint64_t end)
         : m_input(input)
+        , m_begin(begin)
         , m_end(end)
         , m_start(begin)
-        , m_block(BlockSize)
+        , m_block(std::size_t(std::min<std::uint64_t>(BlockSize, end > begin ? end - begin : 0)))
     {
     }
 
@@ -672,7 +673,7 @@ public:
     const std::uint8_t *at(std::uint64_t offset, std::size_t n)
     {
         if (offset < m_start || offset + n > m_start + m_length) {
-            if (offset > m_end || n > m_end - offset || n > BlockSize)
+            if (offset < m_begin || offset > m_end || n > m_end - offset || n > BlockSize)
                 return nullptr;
             const std::size_t length
                 = std::size_t(std::min<std::uint64_t>(BlockSize, m_end - offset));
@@ -698,6 +699,7 @@ public:
 
 private:
     Input &m_input;
+    std::uint64_t m_begin;
     std::uint64_t m_end;
     std::uint64_t m_start;
     std::size_t m_length = 0;
