@@ -41,8 +41,11 @@ WallpaperRender renderWallpaper(const QString &picturePath)
         const QByteArray file = fileNameBytes(picturePath);
         const QSize screen = seams().desktop->screenSize();
         const QString rendered = AppFolder + QStringLiteral("tmp.bmp");
-        const PictureFileResult written = renderPictureFileInBackground(
+        PictureFileResult written = renderPictureFileInBackground(
             file, format, screen.width(), screen.height(), rendered);
+        // From here on this thread handles no events: placing, recording and applying come in
+        // order, with this rendering's own picture.
+        placeRenderedFile(written, rendered);
         render.error = written.error;
         if (written.outcome != PictureFileResult::Outcome::Written) {
             render.unloadable = written.outcome == PictureFileResult::Outcome::Unloadable;

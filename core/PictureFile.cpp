@@ -3,31 +3,51 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QSaveFile>
+#include <QFile>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace tockel {
 
 namespace {
 
-// Writes the bitmap through a temporary file in the same folder that replaces the old one only
-// once it is complete, so a desktop reloading the wallpaper never sees a missing or partial file.
-bool writeBitmapFile(const picture::Bitmap &bitmap, const QString &path)
+// Writes the bitmap to a new file beside target, flushed to the disk, and gives its name.
+QByteArray writeTemporaryBitmap(const picture::Bitmap &bitmap, const QString &target)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    QByteArray name = QFile::encodeName(target) + ".XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return {};
     const auto header = bitmap.fileHeader();
     const auto &pixels = bitmap.pixels();
-    if (file.write(reinterpret_cast<const char *>(header.data()), qint64(header.size()))
-            != qint64(header.size())
-        || file.write(reinterpret_cast<const char *>(pixels.data()), qint64(pixels.size()))
-            != qint64(pixels.size()))
-        return false;
-    return file.commit();
+    auto writeAll = [fd](const void *data, std::size_t size) {
+        const auto *p = static_cast<const char *>(data);
+        while (size > 0) {
+            const ssize_t n = ::write(fd, p, size);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            p += n;
+            size -= std::size_t(n);
+        }
+        return true;
+    };
+    const bool ok = ::fchmod(fd, 0644) == 0 && writeAll(header.data(), header.size())
+        && writeAll(pixels.data(), pixels.size()) && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !ok) {
+        ::unlink(name.constData());
+        return {};
+    }
+    return name;
 }
 
 // Held by the rendering thread: one picture's buffers at a time, whoever asks.
@@ -56,7 +76,8 @@ PictureFileResult renderPictureFile(const QByteArray &picture, picture::Format f
             result.outcome = Outcome::Stopped;
         return result;
     }
-    if (!writeBitmapFile(bitmap, target)) {
+    result.temporary = writeTemporaryBitmap(bitmap, target);
+    if (result.temporary.isEmpty()) {
         result.outcome = Outcome::NotWritten;
         result.error = "the bitmap file cannot be written";
         return result;
@@ -98,6 +119,18 @@ PictureFileResult renderPictureFileInBackground(const QByteArray &picture, pictu
         job->stop.store(true);
     worker.join();
     return job->result;
+}
+
+bool placeRenderedFile(PictureFileResult &result, const QString &target)
+{
+    if (result.outcome != PictureFileResult::Outcome::Written)
+        return false;
+    if (::rename(result.temporary.constData(), QFile::encodeName(target).constData()) == 0)
+        return true;
+    ::unlink(result.temporary.constData());
+    result.outcome = PictureFileResult::Outcome::NotWritten;
+    result.error = "the bitmap file cannot be replaced";
+    return false;
 }
 
 } // namespace tockel

@@ -14,19 +14,20 @@ namespace tockel {
 struct PictureFileResult
 {
     enum class Outcome {
-        Written, // the fitted bitmap replaced the target file
+        Written, // the fitted bitmap is in the temporary file, ready to take the target's place
         Unloadable, // the picture could not be opened or decoded, or is over the budget
-        NotWritten, // the target file could not be written
+        NotWritten, // the bitmap could not be written
         Stopped // ended early on request
     };
     Outcome outcome = Outcome::Unloadable;
     std::string error;
     picture::Report report;
+    QByteArray temporary; // beside the target: its name followed by "." and six characters
 };
 
 // Opens the picture (its name as the file system has it: no pipe or device is waited on), decodes
-// and fits it to the screen, and writes the bitmap to target, which is replaced whole. Safe on any
-// thread; stop, when set by another thread, ends it early.
+// and fits it to the screen, and writes the bitmap, flushed to the disk, to a new temporary file
+// beside target. Safe on any thread; stop, when set by another thread, ends it early.
 PictureFileResult renderPictureFile(const QByteArray &picture, picture::Format format,
     int screenWidth, int screenHeight, const QString &target,
     const std::atomic<bool> *stop = nullptr);
@@ -37,5 +38,11 @@ PictureFileResult renderPictureFile(const QByteArray &picture, picture::Format f
 // told to exit meanwhile, the rendering is stopped and the result is Stopped.
 PictureFileResult renderPictureFileInBackground(const QByteArray &picture, picture::Format format,
     int screenWidth, int screenHeight, const QString &target);
+
+// Puts a written result's temporary file in the target's place in one step (a reader never sees a
+// partial file); false, with the temporary removed, when it cannot. Each rendering puts its own
+// file in place just before it is recorded and applied, so renderings that overlap (one inside the
+// loop of another) still apply each its own picture.
+bool placeRenderedFile(PictureFileResult &result, const QString &target);
 
 } // namespace tockel

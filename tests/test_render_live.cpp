@@ -31,8 +31,12 @@ void TestRenderLive::trayAndTimersAnswerDuringARendering()
     const QString picture = app.writeFile(QStringLiteral("WallPaper/large.bmp"), QByteArray());
     // 48 megapixels of zeros: long enough to render for the loop to be seen at work in it.
     QVERIFY(writeSparse(picture, bmpHeader(8000, 6000, 24), bmpFileSize(8000, 6000, 24)));
+    // A reminder due now, with a small picture of its own: its rendering waits for the large one.
+    const QString reminderPicture
+        = app.writeFile(QStringLiteral("reminder.bmp"), bmpBytes(quadrants(60, 40)));
     app.exec(QStringLiteral("insert into Everyday(Title,Task,AlarmTime,voice,picture) "
-                            "values('t','k','2020-01-01 14:30:00','','')"));
+                            "values('t','k','2020-01-01 14:30:00','','%1')")
+                 .arg(reminderPicture));
     TForm1 form;
 
     bool rendering = false;
@@ -87,14 +91,16 @@ void TestRenderLive::trayAndTimersAnswerDuringARendering()
     QCOMPARE(seenWhileRendering,
         (QStringList { QStringLiteral("loop"), QStringLiteral("list"), QStringLiteral("t\rk") }));
     QVERIFY(ticks > 0);
-    // One change: the dropped tick recorded nothing, and the picture was recorded and applied.
-    QCOMPARE(app.rows(QStringLiteral("select filename from HveApp")),
-        QList<QStringList> { { picture } });
+    // One change: the dropped tick recorded nothing. The reminder's picture, rendered inside the
+    // change, was recorded and applied first; then the change's own, which tmp.bmp holds at the
+    // end.
+    QCOMPARE(app.rows(QStringLiteral("select filename from HveApp order by rowid")),
+        (QList<QStringList> { { reminderPicture }, { picture } }));
     const QString rendered = app.path(QStringLiteral("tmp.bmp"));
-    QCOMPARE(seams.desktop.calls,
-        (QStringList { QStringLiteral("write(TileWallPaper=0)"),
-            QStringLiteral("write(WallPaper=%1)").arg(rendered),
-            QStringLiteral("write(WallPaperStyle=0)"), QStringLiteral("change()") }));
+    const QStringList oneWallpaper { QStringLiteral("write(TileWallPaper=0)"),
+        QStringLiteral("write(WallPaper=%1)").arg(rendered),
+        QStringLiteral("write(WallPaperStyle=0)"), QStringLiteral("change()") };
+    QCOMPARE(seams.desktop.calls, oneWallpaper + oneWallpaper);
     QCOMPARE(QImage(rendered, "BMP").size(), QSize(1024, 768));
     QCOMPARE(LastWallpaperDay, QStringLiteral("2024-3-5"));
 }
