@@ -8,6 +8,7 @@
 #include "tests/support/Fakes.h"
 #include "tests/support/MalformedPictures.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QPropertyAnimation>
 #include <QTest>
@@ -22,6 +23,8 @@ private Q_SLOTS:
     void trayAndTimersAnswerDuringARendering();
     void loopRunsThroughoutARendering_data();
     void loopRunsThroughoutARendering();
+    // Last: the exit it tests ends every event loop of this process from then on.
+    void exitDuringARenderingStopsIt();
 };
 
 void TestRenderLive::trayAndTimersAnswerDuringARendering()
@@ -150,6 +153,23 @@ void TestRenderLive::loopRunsThroughoutARendering()
     QCOMPARE(app.rows(QStringLiteral("select filename from HveApp")),
         QList<QStringList> { { picture } });
     QCOMPARE(seams.desktop.calls.size(), 4);
+}
+
+void TestRenderLive::exitDuringARenderingStopsIt()
+{
+    FakeSeams seams;
+    AppFolderFixture app;
+    const QString picture = app.writeFile(QStringLiteral("WallPaper/large.bmp"), QByteArray());
+    QVERIFY(writeSparse(picture, bmpHeader(8000, 6000, 24), bmpFileSize(8000, 6000, 24)));
+    TForm1 form;
+    QTimer::singleShot(0, &form, [&form] { form.ActionExitExecute(); });
+    form.ActionWallPaperExecute();
+    QVERIFY(form.exiting());
+    // Stopped before its end: nothing written, recorded or applied, no temporary file left.
+    QVERIFY(app.rows(QStringLiteral("select filename from HveApp")).isEmpty());
+    QVERIFY(seams.desktop.calls.isEmpty());
+    QCOMPARE(QDir(app.folder()).entryList(QDir::Files | QDir::Hidden),
+        QStringList { QStringLiteral("DB1.MDB") });
 }
 
 QTEST_MAIN(TestRenderLive)
