@@ -106,7 +106,7 @@ QPixmap drawGlyph(int index)
 QIcon applicationIcon()
 {
     QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64})
+    for (int size : { 16, 22, 24, 32, 48, 64 })
         icon.addPixmap(drawClock(size));
     return icon;
 }

@@ -1,8 +1,8 @@
 #include "app/TheGlobal.h"
 
+#include "core/Data.h"
 #include "platform/AutoStart.h"
 #include "platform/Clock.h"
-#include "core/Data.h"
 #include "platform/Desktop.h"
 #include "platform/Error.h"
 #include "platform/MediaPlayer.h"

@@ -1,15 +1,15 @@
 // The program entry: one copy per session, then the data module and the hidden main window.
-#include "platform/Clock.h"
+#include "app/test.h"
 #include "core/Data.h"
+#include "platform/Clock.h"
+#include "platform/Seams.h"
+#include "platform/StandardErrorBox.h"
 #include "platform/linux/GstMediaPlayer.h"
 #include "platform/linux/InstanceLock.h"
 #include "platform/linux/LinuxDesktop.h"
 #include "platform/linux/QtMessageBoxes.h"
-#include "platform/Seams.h"
-#include "skin/SkinMessage.h"
-#include "platform/StandardErrorBox.h"
 #include "platform/linux/XdgAutoStart.h"
-#include "app/test.h"
+#include "skin/SkinMessage.h"
 
 #include <QApplication>
 
@@ -22,7 +22,7 @@ int main(int argc, char **argv)
 
     // Command-line arguments are not read, not even Qt's own.
     int qtArgc = 1;
-    char *qtArgv[] = {argv[0], nullptr};
+    char *qtArgv[] = { argv[0], nullptr };
     (void)argc;
     QApplication app(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("Tockel"));
@@ -32,9 +32,8 @@ int main(int argc, char **argv)
 
     tockel::SystemClock clock;
     tockel::QtMessageBoxes messages;
-    messages.skinnedBox = [](const tockel::MessageRequest &request) {
-        return showSkinnedMessage(request);
-    };
+    messages.skinnedBox
+        = [](const tockel::MessageRequest &request) { return showSkinnedMessage(request); };
     tockel::XdgAutoStart autoStart;
     tockel::LinuxDesktop desktop;
     tockel::Seams &seams = tockel::seams();

@@ -1,20 +1,21 @@
 #include "app/test.h"
 
+#include "app/Icons.h"
+#include "app/TheGlobal.h"
 #include "core/CalendarClass.h"
 #include "core/Data.h"
 #include "core/WallpaperRender.h"
-#include "platform/Error.h"
-#include "app/Icons.h"
-#include "platform/MediaPlayer.h"
-#include "skin/PlainPopupMenu.h"
-#include "platform/Seams.h"
-#include "platform/StandardErrorBox.h"
-#include "app/TheGlobal.h"
 #include "forms/UfrmAbout.h"
 #include "forms/UfrmAddNew.h"
 #include "forms/UfrmOptions.h"
 #include "forms/UfrmReminderReview.h"
 #include "forms/Unit1.h"
+#include "platform/Convert.h"
+#include "platform/Error.h"
+#include "platform/MediaPlayer.h"
+#include "platform/Seams.h"
+#include "platform/StandardErrorBox.h"
+#include "skin/PlainPopupMenu.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -73,21 +74,20 @@ TForm1::~TForm1()
 void TForm1::createActions()
 {
     auto make = [this](QAction *&action, const char *name, const QString &caption,
-                       void (TForm1::*handler)()) {
+                    void (TForm1::*handler)()) {
         action = new QAction(caption, this);
         action->setObjectName(QLatin1String(name));
-        connect(action, &QAction::triggered, this, [this, handler] {
-            tockel::guarded([this, handler] { (this->*handler)(); });
-        });
+        connect(action, &QAction::triggered, this,
+            [this, handler] { tockel::guarded([this, handler] { (this->*handler)(); }); });
     };
     make(ActionExit, "ActionExit", QStringLiteral("exit"), &TForm1::ActionExitExecute);
     make(ActionHide, "ActionHide", QStringLiteral("Hide This PopMenu"), &TForm1::ActionHideExecute);
     make(ActionWallPaper, "ActionWallPaper", QString(), &TForm1::ActionWallPaperExecute);
     make(ActionAddRmd, "ActionAddRmd", QStringLiteral("Add A New Reminder"),
-         &TForm1::ActionAddRmdExecute);
+        &TForm1::ActionAddRmdExecute);
     make(ActionOptions, "ActionOptions", QStringLiteral("Options"), &TForm1::ActionOptionsExecute);
     make(ActionReminderReview, "ActionReminderReview", QStringLiteral("Reminder Review"),
-         &TForm1::ActionReminderReviewExecute);
+        &TForm1::ActionReminderReviewExecute);
     make(ActionAbout, "ActionAbout", QStringLiteral("About"), &TForm1::ActionAboutExecute);
 }
 
@@ -141,11 +141,7 @@ void TForm1::StartUp()
         AddAutoRun(QStringLiteral("Tockel"), QCoreApplication::applicationFilePath());
     Timer3->setEnabled(true);
     if (wheelInterval != QLatin1String("false")) {
-        bool ok = false;
-        const int seconds = wheelInterval.toInt(&ok);
-        if (!ok)
-            throw tockel::Error(
-                QStringLiteral("'%1' is not a valid integer value").arg(wheelInterval));
+        const int seconds = tockel::StrToInt(wheelInterval);
         // Seconds to milliseconds; a product the timer cannot hold leaves it silent.
         Timer2->setInterval(qint64(seconds) * 1000);
         Timer2->setEnabled(true);
@@ -188,9 +184,9 @@ void TForm1::showTrayIcon()
     m_tray->setObjectName(QStringLiteral("trayIcon"));
     m_tray->setToolTip(QStringLiteral("tockel"));
     connect(m_tray, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                tockel::guarded([this, reason] { WMTrayNotify(reason); });
-            });
+        [this](QSystemTrayIcon::ActivationReason reason) {
+            tockel::guarded([this, reason] { WMTrayNotify(reason); });
+        });
     m_tray->show();
 }
 
@@ -231,7 +227,7 @@ void TForm1::ActionWallPaperExecute()
     {
         bool &flag;
         ~Done() { flag = false; }
-    } done{m_changingWallpaper};
+    } done { m_changingWallpaper };
     const bool activeDesktop = IsActiveDesktopOn();
     {
         TCalendar calendar;
@@ -244,8 +240,8 @@ void TForm1::ActionWallPaperExecute()
                 if (activeDesktop)
                     calendar.SetWallpaperByActiveDesktop(rendered);
                 else
-                    calendar.SetWallpaperByRegistry(rendered, QStringLiteral("0"),
-                                                    QStringLiteral("0"));
+                    calendar.SetWallpaperByRegistry(
+                        rendered, QStringLiteral("0"), QStringLiteral("0"));
             }
         }
     }
@@ -271,7 +267,7 @@ void TForm1::Timer3Timer()
     {
         tockel::TTimer *timer;
         ~Restart() { timer->setEnabled(true); }
-    } restart{Timer3};
+    } restart { Timer3 };
     TCalendar calendar;
     calendar.FireDueReminders(*MediaPlayer1);
 }

@@ -31,7 +31,8 @@ public:
     // The tray icon; added once at start-up (as soon as a tray host is there), removed on exit.
     void AddTrayIcon();
     void RemoveTrayIcon();
-    // A mouse message over the tray icon: the left button opens today's list, the right one the menu.
+    // A mouse message over the tray icon: the left button opens today's list, the right one the
+    // menu.
     void WMTrayNotify(QSystemTrayIcon::ActivationReason reason);
 
     void ActionWallPaperExecute();

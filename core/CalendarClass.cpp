@@ -7,7 +7,7 @@ namespace {
 
 // Binds the five markers by name and runs the insert; false on any error.
 bool insertReminder(const QString &statement, const QString &Title, const QString &Task,
-                    const QDateTime &AlarmTime, const QString &Voice, const QString &Picture)
+    const QDateTime &AlarmTime, const QString &Voice, const QString &Picture)
 {
     try {
         AdoQuery &query = DataModule1->ADOQueryTask;
@@ -32,23 +32,25 @@ const QString Markers = QStringLiteral(":p2,:p0,:p1,:p3,:p4)");
 } // namespace
 
 bool TCalendar::AddOnceReminder(const QString &Title, const QString &Task, const QString &Voice,
-                                const QString &Picture, const QDateTime &AlarmTime)
+    const QString &Picture, const QDateTime &AlarmTime)
 {
     return insertReminder(
-        QStringLiteral("insert into TaskAlarm(Title,Task,AlarmTime,voice,picture) values(") + Markers,
+        QStringLiteral("insert into TaskAlarm(Title,Task,AlarmTime,voice,picture) values(")
+            + Markers,
         Title, Task, AlarmTime, Voice, Picture);
 }
 
 bool TCalendar::AddDailyReminder(const QString &Title, const QString &Task, const QString &Voice,
-                                 const QString &Picture, const QDateTime &AlarmTime)
+    const QString &Picture, const QDateTime &AlarmTime)
 {
     return insertReminder(
-        QStringLiteral("insert into Everyday(Title,Task,AlarmTime,voice,picture) values(") + Markers,
+        QStringLiteral("insert into Everyday(Title,Task,AlarmTime,voice,picture) values(")
+            + Markers,
         Title, Task, AlarmTime, Voice, Picture);
 }
 
 bool TCalendar::AddWeeklyReminder(const QString &Title, const QString &Task, const QString &Voice,
-                                  const QString &Picture, int Week, const QDateTime &AlarmTime)
+    const QString &Picture, int Week, const QDateTime &AlarmTime)
 {
     return insertReminder(
         QStringLiteral("insert into  AlarmTaskWeek(Title,Task,AlarmWeek,AlarmTime,Voice,Picture) "
@@ -58,8 +60,7 @@ bool TCalendar::AddWeeklyReminder(const QString &Title, const QString &Task, con
 }
 
 bool TCalendar::AddMonthlyReminder(const QString &Title, const QString &Task, const QString &Day,
-                                   const QString &Voice, const QString &Picture,
-                                   const QDateTime &AlarmTime)
+    const QString &Voice, const QString &Picture, const QDateTime &AlarmTime)
 {
     // The day must read as a whole number; the empty text of "no day chosen" stores nothing.
     bool ok = false;
@@ -74,7 +75,7 @@ bool TCalendar::AddMonthlyReminder(const QString &Title, const QString &Task, co
 }
 
 bool TCalendar::AddYearlyReminder(const QString &Title, const QString &Task, const QString &Voice,
-                                  const QString &Picture, const QDateTime &AlarmDate)
+    const QString &Picture, const QDateTime &AlarmDate)
 {
     return insertReminder(
         QStringLiteral("insert into  AlarmTaskYear(Title,Task,AlarmDate,Voice,Picture) values(")

@@ -13,22 +13,26 @@ class MediaPlayer;
 class TCalendar
 {
 public:
+    // The settings file "cfg.ini" in the application folder.
+    static QString SettingsFile();
+    // The skin used when the settings file names none.
+    static constexpr const char *DefaultSkinName = "Autumn";
+
     // Set only by LoadSkinSettings.
     QString SkinFile;
     QString SkinName;
 
     // Recording: one row into the kind's table; false (never an error) when nothing was written.
     bool AddOnceReminder(const QString &Title, const QString &Task, const QString &Voice,
-                         const QString &Picture, const QDateTime &AlarmTime);
+        const QString &Picture, const QDateTime &AlarmTime);
     bool AddDailyReminder(const QString &Title, const QString &Task, const QString &Voice,
-                          const QString &Picture, const QDateTime &AlarmTime);
+        const QString &Picture, const QDateTime &AlarmTime);
     bool AddWeeklyReminder(const QString &Title, const QString &Task, const QString &Voice,
-                           const QString &Picture, int Week, const QDateTime &AlarmTime);
+        const QString &Picture, int Week, const QDateTime &AlarmTime);
     bool AddMonthlyReminder(const QString &Title, const QString &Task, const QString &Day,
-                            const QString &Voice, const QString &Picture,
-                            const QDateTime &AlarmTime);
+        const QString &Voice, const QString &Picture, const QDateTime &AlarmTime);
     bool AddYearlyReminder(const QString &Title, const QString &Task, const QString &Voice,
-                           const QString &Picture, const QDateTime &AlarmDate);
+        const QString &Picture, const QDateTime &AlarmDate);
 
     // Due reminders.
     bool HasRemindersToday();

@@ -2,12 +2,12 @@
 // reminder whose minute has come.
 #include "core/CalendarClass.h"
 
-#include "platform/Clock.h"
+#include "app/TheGlobal.h"
 #include "core/Data.h"
+#include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Seams.h"
-#include "app/TheGlobal.h"
 
 #include <QList>
 

@@ -1,21 +1,16 @@
 // The settings file readers: each opens "cfg.ini" afresh and keeps nothing.
 #include "core/CalendarClass.h"
 
-#include "platform/IniFile.h"
 #include "app/TheGlobal.h"
+#include "platform/IniFile.h"
 
 #include <QFileInfo>
 
 namespace {
 
-QString settingsPath()
-{
-    return AppFolder + QStringLiteral("cfg.ini");
-}
-
 bool settingsExist()
 {
-    const QFileInfo info(settingsPath());
+    const QFileInfo info(TCalendar::SettingsFile());
     return info.exists() && !info.isDir();
 }
 
@@ -41,14 +36,19 @@ bool isWholeNumber(const QString &text)
 
 } // namespace
 
+QString TCalendar::SettingsFile()
+{
+    return AppFolder + QStringLiteral("cfg.ini");
+}
+
 QString TCalendar::ReadWallpaperFolder()
 {
     const QString beside = AppFolder + QStringLiteral("WallPaper");
     if (!settingsExist())
         return folderExists(beside) ? beside : QStringLiteral("None");
-    const QString value =
-        TIniFile(settingsPath()).ReadString(QStringLiteral("WallPaper"), QStringLiteral("DIR"),
-                                            QStringLiteral("None"));
+    const QString value = TIniFile(TCalendar::SettingsFile())
+                              .ReadString(QStringLiteral("WallPaper"), QStringLiteral("DIR"),
+                                  QStringLiteral("None"));
     if (value == QLatin1String("system"))
         return folderExists(beside) ? beside : value;
     return folderExists(value) ? value : beside;
@@ -58,9 +58,9 @@ QString TCalendar::ReadWheelInterval()
 {
     if (!settingsExist())
         return QStringLiteral("false");
-    const QString value = TIniFile(settingsPath())
+    const QString value = TIniFile(TCalendar::SettingsFile())
                               .ReadString(QStringLiteral("WallPaper"),
-                                          QStringLiteral("Wheel Interval"), QStringLiteral("None"));
+                                  QStringLiteral("Wheel Interval"), QStringLiteral("None"));
     return isWholeNumber(value) ? value : QStringLiteral("false");
 }
 
@@ -68,18 +68,19 @@ QString TCalendar::ReadAutoRun()
 {
     if (!settingsExist())
         return QStringLiteral("false");
-    return TIniFile(settingsPath())
+    return TIniFile(TCalendar::SettingsFile())
         .ReadString(QStringLiteral("Run"), QStringLiteral("AutoRun"), QStringLiteral("None"));
 }
 
 void TCalendar::LoadSkinSettings()
 {
     if (settingsExist()) {
-        SkinName = TIniFile(settingsPath())
+        SkinName = TIniFile(TCalendar::SettingsFile())
                        .ReadString(QStringLiteral("Skin"), QStringLiteral("Skin"),
-                                   QStringLiteral("Autumn"));
+                           QLatin1String(DefaultSkinName));
         SkinFile = AppFolder + QStringLiteral("skins/") + SkinName + QStringLiteral("/skin.ini");
     } else {
-        SkinFile = AppFolder + QStringLiteral("skins/Autumn/skin.ini");
+        SkinFile = AppFolder + QStringLiteral("skins/") + QLatin1String(DefaultSkinName)
+            + QStringLiteral("/skin.ini");
     }
 }

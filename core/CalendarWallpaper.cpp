@@ -5,8 +5,8 @@
 #include "platform/Desktop.h"
 #include "platform/Seams.h"
 
-void TCalendar::SetWallpaperByRegistry(const QString &Path, const QString &Tile,
-                                       const QString &Style)
+void TCalendar::SetWallpaperByRegistry(
+    const QString &Path, const QString &Tile, const QString &Style)
 {
     if (Path == QStringLiteral("false"))
         return;

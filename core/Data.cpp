@@ -22,7 +22,7 @@ bool splitDate(const unsigned char *text, int &year, int &month, int &day)
     const char *p = reinterpret_cast<const char *>(text);
     while (*p == ' ')
         ++p;
-    int parts[3] = {0, 0, 0};
+    int parts[3] = { 0, 0, 0 };
     for (int i = 0; i < 3; ++i) {
         int digits = 0;
         while (*p >= '0' && *p <= '9' && digits < 9) {
@@ -71,12 +71,11 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db)
 void registerFunctions(QSqlDatabase &db)
 {
     sqlite3 *sqlite = sqliteHandle(db);
-    const char *names[3] = {"year", "month", "day"};
+    const char *names[3] = { "year", "month", "day" };
     for (intptr_t i = 0; i < 3; ++i) {
-        const int rc = sqlite3_create_function_v2(sqlite, names[i], 1,
-                                                  SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                                                  reinterpret_cast<void *>(i), datePartFunction,
-                                                  nullptr, nullptr, nullptr);
+        const int rc
+            = sqlite3_create_function_v2(sqlite, names[i], 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                reinterpret_cast<void *>(i), datePartFunction, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)
             throw Error(QString::fromUtf8(sqlite3_errmsg(sqlite)));
     }
@@ -141,8 +140,8 @@ QString AdoConnection::dataSource() const
         return {};
     const int from = start + key.size();
     // The path runs to the next known key, so that a ';' inside a folder name does not cut it.
-    int end = m_connectionString.indexOf(QStringLiteral(";Persist Security Info="), from,
-                                         Qt::CaseInsensitive);
+    int end = m_connectionString.indexOf(
+        QStringLiteral(";Persist Security Info="), from, Qt::CaseInsensitive);
     if (end < 0)
         end = m_connectionString.size();
     return m_connectionString.mid(from, end - from);
@@ -174,8 +173,8 @@ void AdoConnection::open()
         // Reading the schema finds a damaged file or a foreign one now, not at the first statement.
         // FULL sync keeps each committed row on disk before the statement returns. A page cache
         // of up to 32 MiB holds the reminder tables, which the due check scans every minute.
-        for (const char *pragma : {"PRAGMA schema_version", "PRAGMA synchronous=FULL",
-                                   "PRAGMA cache_size=-32768"}) {
+        for (const char *pragma :
+            { "PRAGMA schema_version", "PRAGMA synchronous=FULL", "PRAGMA cache_size=-32768" }) {
             if (!q.exec(QString::fromLatin1(pragma)))
                 throw Error(sqlErrorText(q.lastError()));
         }
@@ -255,7 +254,7 @@ void AdoQuery::bindValue(const QString &name, const QVariant &value)
             return;
         }
     }
-    m_params.append({key, stored});
+    m_params.append({ key, stored });
 }
 
 namespace {
@@ -291,14 +290,14 @@ void bindParameter(sqlite3 *db, sqlite3_stmt *statement, const QString &name, co
         break;
     case QMetaType::QByteArray: {
         const QByteArray bytes = value.toByteArray();
-        rc = sqlite3_bind_blob(statement, index, bytes.constData(), int(bytes.size()),
-                               SQLITE_TRANSIENT);
+        rc = sqlite3_bind_blob(
+            statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
         break;
     }
     default: {
         const QByteArray text = value.toString().toUtf8();
-        rc = sqlite3_bind_text(statement, index, text.constData(), int(text.size()),
-                               SQLITE_TRANSIENT);
+        rc = sqlite3_bind_text(
+            statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
         break;
     }
     }

@@ -117,6 +117,7 @@ public:
         , m_out(out)
         , m_bottomUp(bottomUp)
         , m_sameWidth(sourceWidth == out.width())
+        , m_identity(m_sameWidth && sourceHeight == out.height())
         , m_enlarging(out.height() > sourceHeight)
         , m_width(std::size_t(out.width()) * 3)
         , m_h(makeAxis(sourceWidth, out.width()))
@@ -139,10 +140,16 @@ public:
         count = std::min(count, m_sourceWidth - m_x);
         if (count <= 0)
             return;
-        float *row = rowSum();
         const int c0 = m_x;
         const int c1 = m_x + count;
         m_x = c1;
+        // A picture of the output's size is copied: no sums to keep.
+        if (m_identity) {
+            if (m_nextIn < m_sourceHeight)
+                std::memcpy(outRow(m_nextIn) + std::size_t(c0) * 3, bgr, std::size_t(count) * 3);
+            return;
+        }
+        float *row = rowSum();
         if (m_sameWidth) {
             float *out = row + std::size_t(c0) * 3;
             for (std::size_t i = 0, n = std::size_t(count) * 3; i < n; ++i)
@@ -200,6 +207,11 @@ public:
     {
         if (m_nextIn >= m_sourceHeight)
             return;
+        if (m_identity) {
+            m_nextOut = ++m_nextIn;
+            m_x = 0;
+            return;
+        }
         pushVertical();
         m_x = 0;
         m_hNext = 0;
@@ -216,6 +228,14 @@ public:
     // A whole source row of one colour: its horizontal pass is the colour itself.
     void pushFlatRow(const std::uint8_t bgr[3])
     {
+        if (m_identity && m_nextIn < m_sourceHeight) {
+            std::uint8_t *out = outRow(m_nextIn);
+            for (std::size_t i = 0; i < m_width; i += 3)
+                std::memcpy(out + i, bgr, 3);
+            m_x = m_sourceWidth;
+            endRow();
+            return;
+        }
         float *row = rowSum();
         for (std::size_t i = 0; i < m_width; i += 3) {
             row[i] = bgr[0];
@@ -289,6 +309,7 @@ private:
     Bitmap &m_out;
     bool m_bottomUp;
     bool m_sameWidth;
+    bool m_identity;
     bool m_enlarging;
     std::size_t m_width; // floats in a row: three per output pixel
     std::vector<Tap> m_h;

@@ -2,8 +2,8 @@
 
 #include "forms/FormSkin.h"
 
-#include "platform/StandardErrorBox.h"
 #include "app/TheGlobal.h"
+#include "platform/StandardErrorBox.h"
 
 #include <QFrame>
 #include <QImage>
@@ -49,17 +49,17 @@ TAboutBox::TAboutBox(QWidget *parent)
     ProductName = label(bsSkinPanel1, "ProductName", QStringLiteral("Tockel"), 78, 12);
     Version = label(bsSkinPanel1, "Version", QStringLiteral("Version"), 80, 36);
     Notice = label(bsSkinPanel1, "Notice",
-                   QStringLiteral("Reminders on time, and a new desktop\n"
-                                  "picture now and then.\n"
-                                  "Free software: use it, share it."),
-                   8, 80);
+        QStringLiteral("Reminders on time, and a new desktop\n"
+                       "picture now and then.\n"
+                       "Free software: use it, share it."),
+        8, 80);
 
     bsSkinButton1 = new QPushButton(QStringLiteral("&OK"), client);
     bsSkinButton1->setObjectName(QStringLiteral("bsSkinButton1"));
     bsSkinButton1->setGeometry(112, 176, 75, 25);
     bsSkinButton1->setDefault(true);
     connect(bsSkinButton1, &QPushButton::clicked, this,
-            [this] { tockel::guarded([this] { bsSkinButton1Click(); }); });
+        [this] { tockel::guarded([this] { bsSkinButton1Click(); }); });
 
     tockel::guarded([this] { FormCreate(); });
 }
@@ -79,10 +79,9 @@ void TAboutBox::bsSkinButton1Click()
 QImage TAboutBox::programPicture()
 {
     // The sixteen colours of the classic palette: a calendar page with a clock in front.
-    static const QRgb colors[16] = {
-        0xff000000, 0xff800000, 0xff008000, 0xff808000, 0xff000080, 0xff800080,
-        0xff008080, 0xffc0c0c0, 0xff808080, 0xffff0000, 0xff00ff00, 0xffffff00,
-        0xff0000ff, 0xffff00ff, 0xff00ffff, 0xffffffff};
+    static const QRgb colors[16] = { 0xff000000, 0xff800000, 0xff008000, 0xff808000, 0xff000080,
+        0xff800080, 0xff008080, 0xffc0c0c0, 0xff808080, 0xffff0000, 0xff00ff00, 0xffffff00,
+        0xff0000ff, 0xffff00ff, 0xff00ffff, 0xffffffff };
     QImage picture(32, 32, QImage::Format_ARGB32);
     picture.fill(Qt::transparent);
     {

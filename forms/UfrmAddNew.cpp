@@ -2,16 +2,16 @@
 
 #include "forms/FormSkin.h"
 
+#include "app/TheGlobal.h"
 #include "core/CalendarClass.h"
+#include "forms/MediaPlayerControl.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/MediaPlayer.h"
-#include "forms/MediaPlayerControl.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Seams.h"
-#include "skin/SkinData.h"
 #include "platform/StandardErrorBox.h"
-#include "app/TheGlobal.h"
+#include "skin/SkinData.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -1,17 +1,18 @@
 #include "forms/UfrmOptions.h"
 
-#include "platform/AutoStart.h"
+#include "app/TheGlobal.h"
 #include "core/CalendarClass.h"
+#include "platform/AutoStart.h"
+#include "platform/Convert.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Seams.h"
+#include "platform/StandardErrorBox.h"
+#include "platform/TTimer.h"
 #include "skin/SkinCalcEdit.h"
 #include "skin/SkinData.h"
 #include "skin/SkinNames.h"
-#include "platform/StandardErrorBox.h"
-#include "platform/TTimer.h"
-#include "app/TheGlobal.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,8 +23,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QPainter>
+#include <QPushButton>
 #include <QToolButton>
 #include <limits>
 
@@ -36,49 +37,6 @@ const QString AutoRunName = QStringLiteral("Tockel");
 // The longest rotation interval a timer can count: 2^32 - 1 milliseconds, in whole minutes.
 constexpr int MaxIntervalMinutes = 71582;
 
-// Optional leading blanks, an optional sign and decimal digits that fit 32 bits.
-bool parseInteger(const QString &text, int &value)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text.at(i) == QLatin1Char(' '))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
-        negative = text.at(i) == QLatin1Char('-');
-        ++i;
-    }
-    if (i == text.size())
-        return false;
-    qint64 number = 0;
-    for (; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-        number = number * 10 + (c.unicode() - '0');
-        if (number > qint64(std::numeric_limits<int>::max()) + 1)
-            return false;
-    }
-    if (negative)
-        number = -number;
-    if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
-        return false;
-    value = int(number);
-    return true;
-}
-
-int StrToInt(const QString &text)
-{
-    int value = 0;
-    if (!parseInteger(text, value))
-        throw tockel::Error(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    return value;
-}
-
-QString settingsPath()
-{
-    return AppFolder + QStringLiteral("cfg.ini");
-}
-
 // The folder button's picture: an open yellow folder.
 QIcon folderIcon()
 {
@@ -89,11 +47,11 @@ QIcon folderIcon()
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(0x80, 0x60, 0x10), 1));
     p.setBrush(QColor(0xe8, 0xb8, 0x30));
-    p.drawPolygon(QPolygonF({QPointF(1.5, 3.5), QPointF(6, 3.5), QPointF(7.5, 5), QPointF(13.5, 5),
-                             QPointF(13.5, 13.5), QPointF(1.5, 13.5)}));
+    p.drawPolygon(QPolygonF({ QPointF(1.5, 3.5), QPointF(6, 3.5), QPointF(7.5, 5), QPointF(13.5, 5),
+        QPointF(13.5, 13.5), QPointF(1.5, 13.5) }));
     p.setBrush(QColor(0xf8, 0xd8, 0x60));
-    p.drawPolygon(QPolygonF({QPointF(3.5, 7.5), QPointF(15, 7.5), QPointF(13.5, 13.5),
-                             QPointF(1.5, 13.5)}));
+    p.drawPolygon(QPolygonF(
+        { QPointF(3.5, 7.5), QPointF(15, 7.5), QPointF(13.5, 13.5), QPointF(1.5, 13.5) }));
     return QIcon(pixmap);
 }
 
@@ -139,10 +97,10 @@ TFormOptions::TFormOptions(tockel::TTimer *timer2, QWidget *parent)
     bsSkinCalcEdit1->setGeometry(76, 101, 81, 20);
     bsSkinCalcEdit1->setText(QStringLiteral("0"));
     bsSkinStdLabel2 = label(bsSkinPanel1, "bsSkinStdLabel2",
-                            QStringLiteral("minutes change the desktop wallpaper"), 163, 104);
+        QStringLiteral("minutes change the desktop wallpaper"), 163, 104);
 
-    bsSkinStdLabel3 =
-        label(bsSkinPanel1, "bsSkinStdLabel3", QStringLiteral("Desktop wallpaper Path"), 40, 154);
+    bsSkinStdLabel3
+        = label(bsSkinPanel1, "bsSkinStdLabel3", QStringLiteral("Desktop wallpaper Path"), 40, 154);
     bsSkinEditDskPicLocation = new QLineEdit(bsSkinPanel1);
     bsSkinEditDskPicLocation->setObjectName(QStringLiteral("bsSkinEditDskPicLocation"));
     bsSkinEditDskPicLocation->setGeometry(176, 151, 430, 20);
@@ -178,16 +136,16 @@ TFormOptions::TFormOptions(tockel::TTimer *timer2, QWidget *parent)
     CheckBoxAutoRun->setFocus();
 
     chooseFolder = [](QWidget *owner, const QString &title) {
-        return QFileDialog::getExistingDirectory(owner, title, QDir::rootPath(),
-                                                 QFileDialog::ShowDirsOnly);
+        return QFileDialog::getExistingDirectory(
+            owner, title, QDir::rootPath(), QFileDialog::ShowDirsOnly);
     };
 
     connect(bsSkinSpeedButton1, &QToolButton::clicked, this,
-            [this] { tockel::guarded([this] { bsSkinSpeedButton1Click(); }); });
+        [this] { tockel::guarded([this] { bsSkinSpeedButton1Click(); }); });
     connect(bsSkinButton1, &QPushButton::clicked, this,
-            [this] { tockel::guarded([this] { bsSkinButton1Click(); }); });
+        [this] { tockel::guarded([this] { bsSkinButton1Click(); }); });
     connect(bsSkinButton2, &QPushButton::clicked, this,
-            [this] { tockel::guarded([this] { bsSkinButton2Click(); }); });
+        [this] { tockel::guarded([this] { bsSkinButton2Click(); }); });
 
     FormOptions = this;
     tockel::guarded([this] { FormCreate(); });
@@ -214,23 +172,23 @@ void TFormOptions::FormCreate()
         bsSkinEditDskPicLocation->setText(calendar.ReadWallpaperFolder());
     }
     int seconds = 0;
-    if (interval != QLatin1String("false") && parseInteger(interval, seconds))
+    if (interval != QLatin1String("false") && tockel::TryStrToInt(interval, seconds))
         bsSkinCalcEdit1->setText(QString::number(seconds / 60));
 
     // 4. The skin: loaded, and selected in the list when its name is there exactly.
     TCalendar calendar;
     calendar.LoadSkinSettings();
     bsSkinData1->LoadFromFile(calendar.SkinFile);
-    const int index = bsSkinComboBox1->findText(calendar.SkinName,
-                                                Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int index
+        = bsSkinComboBox1->findText(calendar.SkinName, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index >= 0)
         bsSkinComboBox1->setCurrentIndex(index);
 }
 
 void TFormOptions::bsSkinSpeedButton1Click()
 {
-    const QString folder =
-        chooseFolder(this, QStringLiteral("Please specify a directory where the pictures in"));
+    const QString folder
+        = chooseFolder(this, QStringLiteral("Please specify a directory where the pictures in"));
     if (!folder.isEmpty())
         bsSkinEditDskPicLocation->setText(folder);
 }
@@ -243,14 +201,14 @@ void TFormOptions::bsSkinButton1Click()
     else
         RemoveAutoRun(AutoRunName);
 
-    TIniFile ini(settingsPath());
+    TIniFile ini(TCalendar::SettingsFile());
     ini.WriteString(QStringLiteral("Run"), QStringLiteral("Autorun"),
-                    autoRun ? QStringLiteral("true") : QStringLiteral("false"));
+        autoRun ? QStringLiteral("true") : QStringLiteral("false"));
     ini.WriteString(QStringLiteral("Skin"), QStringLiteral("Skin"), bsSkinComboBox1->currentText());
 
-    const auto settingsExist = [] { return QFileInfo(settingsPath()).isFile(); };
+    const auto settingsExist = [] { return QFileInfo(TCalendar::SettingsFile()).isFile(); };
     if (settingsExist()) {
-        const int minutes = StrToInt(bsSkinCalcEdit1->text());
+        const int minutes = tockel::StrToInt(bsSkinCalcEdit1->text());
         // A timer counts at most 2^32 - 1 ms; beyond that, or below 0, it would never fire
         // as asked, so the value is refused rather than stored.
         if (minutes < 0 || minutes > MaxIntervalMinutes) {
@@ -261,7 +219,7 @@ void TFormOptions::bsSkinButton1Click()
             return;
         }
         ini.WriteString(QStringLiteral("WallPaper"), QStringLiteral("Wheel Interval"),
-                        QString::number(minutes * 60));
+            QString::number(minutes * 60));
         if (m_timer2)
             m_timer2->setInterval(qint64(minutes) * 60000);
     }
@@ -273,7 +231,7 @@ void TFormOptions::bsSkinButton1Click()
         accept();
     } else {
         tockel::showMessage(QStringLiteral("The Desktop Pictures Path ") + folder
-                            + QStringLiteral(" do not exist"));
+            + QStringLiteral(" do not exist"));
         bsSkinEditDskPicLocation->setFocus();
     }
 }

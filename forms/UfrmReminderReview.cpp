@@ -3,9 +3,9 @@
 #include "forms/FormSkin.h"
 
 #include "core/AdoTable.h"
+#include "core/Data.h"
 #include "forms/data/DBGrid.h"
 #include "forms/data/DBNavigator.h"
-#include "core/Data.h"
 #include "forms/data/DataSource.h"
 #include "platform/StandardErrorBox.h"
 

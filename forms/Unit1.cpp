@@ -2,15 +2,15 @@
 
 #include "forms/FormSkin.h"
 
+#include "app/TheGlobal.h"
 #include "core/AdoTable.h"
-#include "platform/Clock.h"
+#include "core/Data.h"
 #include "forms/data/DBGrid.h"
 #include "forms/data/DBNavigator.h"
-#include "core/Data.h"
 #include "forms/data/DataSource.h"
+#include "platform/Clock.h"
 #include "platform/Seams.h"
 #include "platform/StandardErrorBox.h"
-#include "app/TheGlobal.h"
 
 #include <QCloseEvent>
 #include <QFrame>

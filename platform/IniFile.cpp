@@ -12,7 +12,7 @@
 
 struct TIniFile::Data
 {
-    CSimpleIniA ini{true, false, false}; // UTF-8, one value per key, no multi-line values
+    CSimpleIniA ini { true, false, false }; // UTF-8, one value per key, no multi-line values
 };
 
 TIniFile::TIniFile(const QString &path)

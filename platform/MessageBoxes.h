@@ -9,10 +9,10 @@ enum class MessageIcon { None, Information, Warning, Critical };
 
 struct MessageRequest
 {
-    QString text;                          // may hold CR LF, CR or LF; each shows as one line break
+    QString text; // may hold CR LF, CR or LF; each shows as one line break
     MessageIcon icon = MessageIcon::None;
-    bool withCancel = false;               // OK and Cancel instead of OK alone
-    QString skinFile;                      // drawn with this skin when not empty (the skinned box)
+    bool withCancel = false; // OK and Cancel instead of OK alone
+    QString skinFile; // drawn with this skin when not empty (the skinned box)
 };
 
 class MessageBoxes

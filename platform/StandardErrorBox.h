@@ -1,5 +1,6 @@
 // The framework's standard error box: every handler bound to an event runs through guarded(), which
-// shows an escaping error in a critical box with the application's title, and lets the program go on.
+// shows an escaping error in a critical box with the application's title, and lets the program go
+// on.
 #pragma once
 
 #include "platform/Error.h"
@@ -13,8 +14,7 @@ namespace tockel {
 void showStandardError(const QString &text);
 
 // Runs f; an error that escapes it is shown in the standard error box. Returns false in that case.
-template <class F>
-bool guarded(F &&f)
+template <class F> bool guarded(F &&f)
 {
     try {
         std::forward<F>(f)();

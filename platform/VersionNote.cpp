@@ -2,8 +2,8 @@
 
 #include <QFile>
 #include <cstring>
-#include <string_view>
 #include <elf.h>
+#include <string_view>
 
 namespace tockel {
 
@@ -11,8 +11,7 @@ namespace {
 
 constexpr char NoteName[] = "Tockel"; // owner name of the note, type 1
 
-template <class T>
-bool readAt(std::string_view data, quint64 offset, T &out)
+template <class T> bool readAt(std::string_view data, quint64 offset, T &out)
 {
     if (offset > quint64(data.size()) || quint64(data.size()) - offset < sizeof(T))
         return false;
@@ -49,8 +48,7 @@ QString findInNotes(std::string_view data, quint64 offset, quint64 size)
     return {};
 }
 
-template <class Ehdr, class Shdr>
-QString findVersion(std::string_view data)
+template <class Ehdr, class Shdr> QString findVersion(std::string_view data)
 {
     Ehdr eh;
     if (!readAt(data, 0, eh) || eh.e_shentsize != sizeof(Shdr))

@@ -18,15 +18,15 @@ namespace {
 bool writeChime(const QString &path)
 {
     const int rate = 22050;
-    const double notes[2] = {880.0, 1318.5};
+    const double notes[2] = { 880.0, 1318.5 };
     QByteArray pcm;
     for (int n = 0; n < 2; ++n) {
         const int count = int(rate * 0.45);
         for (int i = 0; i < count; ++i) {
             const double t = double(i) / rate;
             const double envelope = std::exp(-4.0 * t) * std::min(1.0, t * 200.0);
-            const double s = envelope * (std::sin(2 * M_PI * notes[n] * t)
-                                         + 0.3 * std::sin(4 * M_PI * notes[n] * t));
+            const double s = envelope
+                * (std::sin(2 * M_PI * notes[n] * t) + 0.3 * std::sin(4 * M_PI * notes[n] * t));
             const qint16 v = qint16(std::lround(s * 9000));
             char le[2];
             qToLittleEndian(v, le);
@@ -34,8 +34,16 @@ bool writeChime(const QString &path)
         }
     }
     QByteArray wav;
-    auto u32 = [&wav](quint32 v) { char b[4]; qToLittleEndian(v, b); wav.append(b, 4); };
-    auto u16 = [&wav](quint16 v) { char b[2]; qToLittleEndian(v, b); wav.append(b, 2); };
+    auto u32 = [&wav](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        wav.append(b, 4);
+    };
+    auto u16 = [&wav](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        wav.append(b, 2);
+    };
     wav.append("RIFF", 4);
     u32(36 + quint32(pcm.size()));
     wav.append("WAVEfmt ", 8);
@@ -96,14 +104,17 @@ int main(int argc, char **argv)
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder + QStringLiteral("/WallPaper"));
     bool ok = writeChime(folder + QStringLiteral("/REMINDER.WAV"));
-    ok = ok && landscape(1600, 1000, QColor(40, 90, 160), QColor(250, 200, 150),
-                         QColor(60, 120, 70), QColor(255, 240, 200))
-                   .save(folder + QStringLiteral("/WallPaper/Morning.jpg"), "JPG", 90);
-    ok = ok && landscape(1920, 1080, QColor(20, 20, 60), QColor(200, 90, 60),
-                         QColor(50, 40, 70), QColor(255, 160, 80))
-                   .save(folder + QStringLiteral("/WallPaper/Dusk.jpg"), "JPG", 90);
-    ok = ok && landscape(1024, 768, QColor(120, 180, 230), QColor(230, 240, 250),
-                         QColor(180, 140, 80), QColor(255, 255, 230))
-                   .save(folder + QStringLiteral("/WallPaper/Noon.bmp"), "BMP");
+    ok = ok
+        && landscape(1600, 1000, QColor(40, 90, 160), QColor(250, 200, 150), QColor(60, 120, 70),
+            QColor(255, 240, 200))
+               .save(folder + QStringLiteral("/WallPaper/Morning.jpg"), "JPG", 90);
+    ok = ok
+        && landscape(1920, 1080, QColor(20, 20, 60), QColor(200, 90, 60), QColor(50, 40, 70),
+            QColor(255, 160, 80))
+               .save(folder + QStringLiteral("/WallPaper/Dusk.jpg"), "JPG", 90);
+    ok = ok
+        && landscape(1024, 768, QColor(120, 180, 230), QColor(230, 240, 250), QColor(180, 140, 80),
+            QColor(255, 255, 230))
+               .save(folder + QStringLiteral("/WallPaper/Noon.bmp"), "BMP");
     return ok ? 0 : 1;
 }

@@ -14,7 +14,7 @@ packages=(
   gstreamer1.0-plugins-bad gstreamer1.0-libav timgm6mb-soundfont
   xvfb xauth trayer xdotool x11-utils dbus-x11 libglib2.0-bin gsettings-desktop-schemas
   desktop-file-utils imagemagick sqlite3 fonts-liberation
-  clang libclang-rt-dev
+  clang libclang-rt-dev clang-format
 )
 
 missing=()

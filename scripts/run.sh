@@ -7,8 +7,8 @@ cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j"$(nproc)"
+cmake --preset release
+cmake --build --preset app -j"$(nproc)"
 
 app=build/Tockel/Tockel
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
@@ -16,10 +16,22 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$app"
 fi
 
-DISPLAY=$(./scripts/xvfb.sh)
+# The virtual display and the tray host started here end with Tockel (or with this script).
+pidfile=$(mktemp)
+helpers=()
+cleanup() {
+  [ "${#helpers[@]}" -gt 0 ] && kill "${helpers[@]}" 2>/dev/null
+  [ -s "$pidfile" ] && kill "$(cat "$pidfile")" 2>/dev/null
+  rm -f "$pidfile"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+DISPLAY=$(./scripts/xvfb.sh "$pidfile")
 export DISPLAY
 echo "No display found: started a virtual X display $DISPLAY (Xvfb) with a tray host (trayer)."
 trayer --edge top --align right --widthtype request --height 32 >/dev/null 2>&1 &
+helpers+=($!)
 sleep 1
 
 echo "Starting $app"
@@ -29,4 +41,6 @@ sleep 5
 shot="$PWD/build/screenshot.png"
 import -window root "$shot" && echo "Screenshot of the virtual screen: $shot"
 echo "Tockel runs in the tray of $DISPLAY (pid $tockel); stop it with: kill $tockel"
-wait "$tockel"
+echo "(the virtual display and the tray host stop when Tockel exits)"
+helpers+=("$tockel")
+wait "$tockel" || true

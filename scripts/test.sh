@@ -6,9 +6,12 @@ cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh
 
+# Formatting and the layers' include rules come first: they take seconds.
+./scripts/check-tree.sh
+
 build=build-tests
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOCKEL_SANITIZE=ON -DTOCKEL_BENCH=OFF
-cmake --build "$build" -j"$(nproc)"
+cmake --preset sanitize
+cmake --build --preset sanitize -j"$(nproc)"
 
 pidfile=$(mktemp)
 DISPLAY=$(./scripts/xvfb.sh "$pidfile")

@@ -250,7 +250,7 @@ void TbsBusinessSkinForm::applyLook(const TbsSkinData &skin)
     m_captionBar->setFixedHeight(m_captionHeight);
     const int buttonSize = std::max(14, m_captionHeight - 6);
     for (QToolButton *button :
-         {m_systemButton, m_minimizeButton, m_maximizeButton, m_rollUpButton, m_closeButton}) {
+        { m_systemButton, m_minimizeButton, m_maximizeButton, m_rollUpButton, m_closeButton }) {
         button->setFixedSize(buttonSize, buttonSize);
         button->setIconSize(QSize(buttonSize, buttonSize));
     }
@@ -261,11 +261,11 @@ void TbsBusinessSkinForm::updateGlyphs()
 {
     const int size = m_closeButton->iconSize().width();
     const QIcon windowIcon = m_window->windowIcon();
-    m_systemButton->setIcon(windowIcon.isNull() ? glyphIcon(Glyph::SystemMenu, m_glyphColor, size)
-                                                : windowIcon);
+    m_systemButton->setIcon(
+        windowIcon.isNull() ? glyphIcon(Glyph::SystemMenu, m_glyphColor, size) : windowIcon);
     m_minimizeButton->setIcon(glyphIcon(Glyph::Minimize, m_glyphColor, size));
-    m_maximizeButton->setIcon(glyphIcon(
-        m_window->isMaximized() ? Glyph::Restore : Glyph::Maximize, m_glyphColor, size));
+    m_maximizeButton->setIcon(
+        glyphIcon(m_window->isMaximized() ? Glyph::Restore : Glyph::Maximize, m_glyphColor, size));
     m_rollUpButton->setIcon(
         glyphIcon(m_rolledUp ? Glyph::RollDown : Glyph::RollUp, m_glyphColor, size));
     m_rollUpButton->setToolTip(m_rolledUp ? tr("Roll down") : tr("Roll up"));
@@ -274,7 +274,7 @@ void TbsBusinessSkinForm::updateGlyphs()
 
 QSize TbsBusinessSkinForm::frameExtent() const
 {
-    return {2 * m_borderWidth, m_captionHeight + 2 * m_borderWidth};
+    return { 2 * m_borderWidth, m_captionHeight + 2 * m_borderWidth };
 }
 
 void TbsBusinessSkinForm::setRolledUp(bool rolledUp)

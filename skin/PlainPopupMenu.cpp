@@ -12,7 +12,7 @@ class PlainMenuStyle : public QProxyStyle
 {
 public:
     QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
-                           const QWidget *widget) const override
+        const QWidget *widget) const override
     {
         QSize out = QProxyStyle::sizeFromContents(type, option, size, widget);
         if (type == CT_MenuItem) {

@@ -39,8 +39,8 @@ QIcon calculatorIcon(const QColor &color)
 TbsSkinCalcEdit::TbsSkinCalcEdit(QWidget *parent)
     : QLineEdit(parent)
 {
-    QAction *drop = addAction(calculatorIcon(palette().color(QPalette::Text)),
-                              QLineEdit::TrailingPosition);
+    QAction *drop
+        = addAction(calculatorIcon(palette().color(QPalette::Text)), QLineEdit::TrailingPosition);
     drop->setObjectName(QStringLiteral("bsCalcDropDown"));
     drop->setToolTip(tr("Calculator"));
     connect(drop, &QAction::triggered, this, &TbsSkinCalcEdit::showCalculator);
@@ -57,8 +57,8 @@ TbsSkinCalcEdit::TbsSkinCalcEdit(QWidget *parent)
     m_display->setFrameShape(QFrame::Panel);
     m_display->setFrameShadow(QFrame::Sunken);
     grid->addWidget(m_display, 0, 0, 1, 4);
-    const char *const keys[4][4] = {
-        {"7", "8", "9", "/"}, {"4", "5", "6", "*"}, {"1", "2", "3", "-"}, {"0", "C", "=", "+"}};
+    const char *const keys[4][4] = { { "7", "8", "9", "/" }, { "4", "5", "6", "*" },
+        { "1", "2", "3", "-" }, { "0", "C", "=", "+" } };
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 4; ++column) {
             const QString key = QString::fromLatin1(keys[row][column]);

@@ -4,11 +4,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
-#include <QTemporaryDir>
-#include <QHash>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <algorithm>
 
 namespace {
@@ -20,29 +20,29 @@ struct ColorKey
 };
 
 const ColorKey colorKeys[] = {
-    {"Window", &TbsSkinLook::window},
-    {"WindowText", &TbsSkinLook::windowText},
-    {"Panel", &TbsSkinLook::panel},
-    {"Face", &TbsSkinLook::face},
-    {"FaceLight", &TbsSkinLook::faceLight},
-    {"FaceShadow", &TbsSkinLook::faceShadow},
-    {"ButtonText", &TbsSkinLook::buttonText},
-    {"Edit", &TbsSkinLook::edit},
-    {"EditText", &TbsSkinLook::editText},
-    {"AltRow", &TbsSkinLook::altRow},
-    {"Grid", &TbsSkinLook::grid},
-    {"Highlight", &TbsSkinLook::highlight},
-    {"HighlightText", &TbsSkinLook::highlightText},
-    {"Caption", &TbsSkinLook::caption},
-    {"CaptionEnd", &TbsSkinLook::captionEnd},
-    {"CaptionText", &TbsSkinLook::captionText},
-    {"Border", &TbsSkinLook::border},
-    {"Frame", &TbsSkinLook::frame},
-    {"DisabledText", &TbsSkinLook::disabledText},
+    { "Window", &TbsSkinLook::window },
+    { "WindowText", &TbsSkinLook::windowText },
+    { "Panel", &TbsSkinLook::panel },
+    { "Face", &TbsSkinLook::face },
+    { "FaceLight", &TbsSkinLook::faceLight },
+    { "FaceShadow", &TbsSkinLook::faceShadow },
+    { "ButtonText", &TbsSkinLook::buttonText },
+    { "Edit", &TbsSkinLook::edit },
+    { "EditText", &TbsSkinLook::editText },
+    { "AltRow", &TbsSkinLook::altRow },
+    { "Grid", &TbsSkinLook::grid },
+    { "Highlight", &TbsSkinLook::highlight },
+    { "HighlightText", &TbsSkinLook::highlightText },
+    { "Caption", &TbsSkinLook::caption },
+    { "CaptionEnd", &TbsSkinLook::captionEnd },
+    { "CaptionText", &TbsSkinLook::captionText },
+    { "Border", &TbsSkinLook::border },
+    { "Frame", &TbsSkinLook::frame },
+    { "DisabledText", &TbsSkinLook::disabledText },
 };
 
-int readInt(const TIniFile &ini, const QString &section, const QString &key, int def, int low,
-            int high)
+int readInt(
+    const TIniFile &ini, const QString &section, const QString &key, int def, int low, int high)
 {
     bool ok = false;
     const int value = ini.ReadString(section, key, QString()).trimmed().toInt(&ok);
@@ -66,8 +66,8 @@ QString rgba(const QColor &c, double alpha)
 QColor blend(const QColor &a, const QColor &b, double t)
 {
     return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
-                            float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t));
+        float(a.greenF() + (b.greenF() - a.greenF()) * t),
+        float(a.blueF() + (b.blueF() - a.blueF()) * t));
 }
 
 // The check mark of a ticked check box, as a picture file in the skin's text colour: style
@@ -77,9 +77,8 @@ QString checkMarkFile(const QColor &color)
     static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tockel-skin-XXXXXX"));
     if (!folder.isValid())
         return {};
-    const QString path =
-        folder.filePath(QStringLiteral("check-") + color.name(QColor::HexRgb).mid(1)
-                        + QStringLiteral(".png"));
+    const QString path = folder.filePath(
+        QStringLiteral("check-") + color.name(QColor::HexRgb).mid(1) + QStringLiteral(".png"));
     if (QFileInfo::exists(path))
         return path;
     QImage image(26, 26, QImage::Format_ARGB32_Premultiplied);
@@ -89,7 +88,7 @@ QString checkMarkFile(const QColor &color)
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawPolyline(QPolygonF({QPointF(2.5, 6.5), QPointF(5.2, 9.5), QPointF(10.5, 3)}));
+        p.drawPolyline(QPolygonF({ QPointF(2.5, 6.5), QPointF(5.2, 9.5), QPointF(10.5, 3) }));
     }
     return image.save(path) ? path : QString();
 }
@@ -209,8 +208,8 @@ bool TbsSkinData::readLook(const QString &path, TbsSkinLook &look)
     TbsSkinLook out;
     const QString colors = QStringLiteral("Colors");
     for (const ColorKey &entry : colorKeys) {
-        const QString text =
-            ini.ReadString(colors, QString::fromLatin1(entry.key), QString()).trimmed();
+        const QString text
+            = ini.ReadString(colors, QString::fromLatin1(entry.key), QString()).trimmed();
         // Only #rgb / #rrggbb forms: a skin is a file of our own, anything else is not one.
         if (!text.startsWith(QLatin1Char('#')))
             return false;
@@ -226,16 +225,16 @@ bool TbsSkinData::readLook(const QString &path, TbsSkinLook &look)
         out.name = QFileInfo(path).dir().dirName();
 
     const QString frame = QStringLiteral("Frame");
-    const QString buttons =
-        ini.ReadString(frame, QStringLiteral("ButtonStyle"), QString()).trimmed().toLower();
+    const QString buttons
+        = ini.ReadString(frame, QStringLiteral("ButtonStyle"), QString()).trimmed().toLower();
     if (buttons == QLatin1String("flat"))
         out.buttonStyle = TbsSkinLook::ButtonStyle::Flat;
     else if (buttons == QLatin1String("glass"))
         out.buttonStyle = TbsSkinLook::ButtonStyle::Glass;
     else if (buttons == QLatin1String("bevel"))
         out.buttonStyle = TbsSkinLook::ButtonStyle::Bevel;
-    const QString caption =
-        ini.ReadString(frame, QStringLiteral("CaptionStyle"), QString()).trimmed().toLower();
+    const QString caption
+        = ini.ReadString(frame, QStringLiteral("CaptionStyle"), QString()).trimmed().toLower();
     if (caption == QLatin1String("flat"))
         out.captionStyle = TbsSkinLook::CaptionStyle::Flat;
     else if (caption == QLatin1String("vertical"))
@@ -283,8 +282,8 @@ QString TbsSkinData::styleSheetFor(const TbsSkinLook &look)
     v[QStringLiteral("smallRadius")] = QString::number(std::min(look.radius, 3));
     v[QStringLiteral("captionFont")] = look.captionFont;
     v[QStringLiteral("captionSize")] = QString::number(look.captionSize);
-    v[QStringLiteral("captionWeight")] =
-        look.captionBold ? QStringLiteral("bold") : QStringLiteral("normal");
+    v[QStringLiteral("captionWeight")]
+        = look.captionBold ? QStringLiteral("bold") : QStringLiteral("normal");
     v[QStringLiteral("captionHover")] = rgba(look.captionText, 0.25);
     v[QStringLiteral("captionPressed")] = rgba(look.captionText, 0.45);
 
@@ -293,18 +292,19 @@ QString TbsSkinData::styleSheetFor(const TbsSkinLook &look)
         v[QStringLiteral("captionBackground")] = hex(look.caption);
         break;
     case TbsSkinLook::CaptionStyle::Horizontal:
-        v[QStringLiteral("captionBackground")] =
-            QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 %2)")
-                .arg(hex(look.caption), hex(look.captionEnd));
+        v[QStringLiteral("captionBackground")]
+            = QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 %2)")
+                  .arg(hex(look.caption), hex(look.captionEnd));
         break;
     case TbsSkinLook::CaptionStyle::Vertical:
-        v[QStringLiteral("captionBackground")] =
-            verticalGradient({{0, look.captionEnd}, {1, look.caption}});
+        v[QStringLiteral("captionBackground")]
+            = verticalGradient({ { 0, look.captionEnd }, { 1, look.caption } });
         break;
     }
 
     const QString solidBorder = QStringLiteral("1px solid ") + hex(look.border);
-    const QString focusBorder = QStringLiteral("border-color: ") + hex(look.highlight) + QLatin1Char(';');
+    const QString focusBorder
+        = QStringLiteral("border-color: ") + hex(look.highlight) + QLatin1Char(';');
     v[QStringLiteral("panelBorder")] = solidBorder;
     v[QStringLiteral("editBorder")] = solidBorder;
     v[QStringLiteral("editFocus")] = focusBorder;
@@ -320,23 +320,25 @@ QString TbsSkinData::styleSheetFor(const TbsSkinLook &look)
         v[QStringLiteral("headerBackground")] = hex(look.face);
         break;
     case Style::Gradient:
-        v[QStringLiteral("buttonBackground")] =
-            verticalGradient({{0, look.faceLight}, {1, look.faceShadow}});
-        v[QStringLiteral("buttonHover")] = verticalGradient({{0, look.faceLight}, {1, look.face}});
-        v[QStringLiteral("buttonPressed")] =
-            verticalGradient({{0, look.faceShadow}, {1, look.faceLight}});
-        v[QStringLiteral("tabBackground")] = verticalGradient({{0, look.faceLight}, {1, look.face}});
+        v[QStringLiteral("buttonBackground")]
+            = verticalGradient({ { 0, look.faceLight }, { 1, look.faceShadow } });
+        v[QStringLiteral("buttonHover")]
+            = verticalGradient({ { 0, look.faceLight }, { 1, look.face } });
+        v[QStringLiteral("buttonPressed")]
+            = verticalGradient({ { 0, look.faceShadow }, { 1, look.faceLight } });
+        v[QStringLiteral("tabBackground")]
+            = verticalGradient({ { 0, look.faceLight }, { 1, look.face } });
         v[QStringLiteral("headerBackground")] = v[QStringLiteral("tabBackground")];
         break;
     case Style::Glass:
-        v[QStringLiteral("buttonBackground")] = verticalGradient(
-            {{0, look.faceLight}, {0.49, look.face}, {0.5, look.faceShadow}, {1, look.face}});
-        v[QStringLiteral("buttonHover")] = verticalGradient(
-            {{0, look.faceLight}, {0.49, look.faceLight}, {0.5, look.face}, {1, look.faceLight}});
-        v[QStringLiteral("buttonPressed")] = verticalGradient(
-            {{0, look.faceShadow}, {0.49, look.face}, {0.5, look.faceShadow}, {1, look.face}});
-        v[QStringLiteral("tabBackground")] = verticalGradient(
-            {{0, look.faceLight}, {0.49, look.face}, {0.5, look.faceShadow}, {1, look.face}});
+        v[QStringLiteral("buttonBackground")] = verticalGradient({ { 0, look.faceLight },
+            { 0.49, look.face }, { 0.5, look.faceShadow }, { 1, look.face } });
+        v[QStringLiteral("buttonHover")] = verticalGradient({ { 0, look.faceLight },
+            { 0.49, look.faceLight }, { 0.5, look.face }, { 1, look.faceLight } });
+        v[QStringLiteral("buttonPressed")] = verticalGradient({ { 0, look.faceShadow },
+            { 0.49, look.face }, { 0.5, look.faceShadow }, { 1, look.face } });
+        v[QStringLiteral("tabBackground")] = verticalGradient({ { 0, look.faceLight },
+            { 0.49, look.face }, { 0.5, look.faceShadow }, { 1, look.face } });
         v[QStringLiteral("headerBackground")] = v[QStringLiteral("tabBackground")];
         break;
     case Style::Bevel: {
@@ -345,14 +347,16 @@ QString TbsSkinData::styleSheetFor(const TbsSkinLook &look)
         const QString face = hex(look.face);
         const QString light = hex(blend(look.face, Qt::white, 0.85));
         const QString dark = hex(blend(look.face, Qt::black, 0.55));
-        const QString raised = QStringLiteral("2px solid; border-color: %1 %2 %2 %1").arg(light, dark);
-        const QString sunken = QStringLiteral("2px solid; border-color: %2 %1 %1 %2").arg(light, dark);
+        const QString raised
+            = QStringLiteral("2px solid; border-color: %1 %2 %2 %1").arg(light, dark);
+        const QString sunken
+            = QStringLiteral("2px solid; border-color: %2 %1 %1 %2").arg(light, dark);
         v[QStringLiteral("buttonBackground")] = face;
         v[QStringLiteral("buttonHover")] = face;
         v[QStringLiteral("buttonPressed")] = face;
         v[QStringLiteral("buttonBorder")] = raised;
-        v[QStringLiteral("buttonPressedBorder")] =
-            QStringLiteral("border-color: %2 %1 %1 %2;").arg(light, dark);
+        v[QStringLiteral("buttonPressedBorder")]
+            = QStringLiteral("border-color: %2 %1 %1 %2;").arg(light, dark);
         v[QStringLiteral("buttonFocus")] = QString();
         v[QStringLiteral("panelBorder")] = raised;
         v[QStringLiteral("editBorder")] = sunken;
@@ -396,7 +400,7 @@ QPalette TbsSkinData::palette(const QPalette &base) const
     set(QPalette::ToolTipBase, l.edit);
     set(QPalette::ToolTipText, l.editText);
     set(QPalette::PlaceholderText, l.disabledText);
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    for (QPalette::ColorRole role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
         p.setColor(QPalette::Disabled, role, l.disabledText);
     return p;
 }

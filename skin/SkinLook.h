@@ -14,24 +14,24 @@ struct TbsSkinLook
 
     QString name;
 
-    QColor window;        // window and page background
-    QColor windowText;    // labels, check boxes, radio buttons
-    QColor panel;         // panels
-    QColor face;          // buttons, tabs, headers, navigator
-    QColor faceLight;     // top of a raised face
-    QColor faceShadow;    // bottom of a raised face
+    QColor window; // window and page background
+    QColor windowText; // labels, check boxes, radio buttons
+    QColor panel; // panels
+    QColor face; // buttons, tabs, headers, navigator
+    QColor faceLight; // top of a raised face
+    QColor faceShadow; // bottom of a raised face
     QColor buttonText;
-    QColor edit;          // edits, memo, lists, grid
+    QColor edit; // edits, memo, lists, grid
     QColor editText;
-    QColor altRow;        // every other grid row
-    QColor grid;          // grid lines
-    QColor highlight;     // selection
+    QColor altRow; // every other grid row
+    QColor grid; // grid lines
+    QColor highlight; // selection
     QColor highlightText;
-    QColor caption;       // caption bar, start of its gradient
-    QColor captionEnd;    // caption bar, end of its gradient
+    QColor caption; // caption bar, start of its gradient
+    QColor captionEnd; // caption bar, end of its gradient
     QColor captionText;
-    QColor border;        // control borders
-    QColor frame;         // the window's frame around the client area
+    QColor border; // control borders
+    QColor frame; // the window's frame around the client area
     QColor disabledText;
 
     ButtonStyle buttonStyle = ButtonStyle::Gradient;

@@ -15,10 +15,14 @@ namespace {
 QStyle::StandardPixmap iconPixmap(tockel::MessageIcon icon)
 {
     switch (icon) {
-    case tockel::MessageIcon::Information: return QStyle::SP_MessageBoxInformation;
-    case tockel::MessageIcon::Warning: return QStyle::SP_MessageBoxWarning;
-    case tockel::MessageIcon::Critical: return QStyle::SP_MessageBoxCritical;
-    case tockel::MessageIcon::None: break;
+    case tockel::MessageIcon::Information:
+        return QStyle::SP_MessageBoxInformation;
+    case tockel::MessageIcon::Warning:
+        return QStyle::SP_MessageBoxWarning;
+    case tockel::MessageIcon::Critical:
+        return QStyle::SP_MessageBoxCritical;
+    case tockel::MessageIcon::None:
+        break;
     }
     return QStyle::SP_CustomBase;
 }
@@ -55,8 +59,8 @@ bool showSkinnedMessage(const tockel::MessageRequest &request, QWidget *parent)
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->setText(tockel::displayText(request.text));
     const QFontMetrics metrics(text->font());
-    const QRect natural = metrics.boundingRect(QRect(0, 0, 560, 100000),
-                                               Qt::TextWordWrap | Qt::TextExpandTabs, text->text());
+    const QRect natural = metrics.boundingRect(
+        QRect(0, 0, 560, 100000), Qt::TextWordWrap | Qt::TextExpandTabs, text->text());
     const int textWidth = std::max(natural.width() + 4, 160);
     const int textHeight = std::min(std::max(natural.height() + 4, iconHeight), 600);
     text->setGeometry(left, margin, textWidth, textHeight);

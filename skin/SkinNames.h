@@ -5,6 +5,3 @@
 #include <QStringList>
 
 const QStringList &skinNames();
-
-// The skin used when the settings file names none.
-inline constexpr const char *DefaultSkinName = "Autumn";

@@ -1,7 +1,7 @@
 #include "skin/SkinnedForm.h"
 
-#include "skin/BusinessSkinForm.h"
 #include "platform/Modal.h"
+#include "skin/BusinessSkinForm.h"
 #include "skin/SkinData.h"
 
 #include <QScreen>

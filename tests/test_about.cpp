@@ -1,8 +1,8 @@
 // The about box: its controls, the version line and its skin.
-#include "tests/support/Fakes.h"
-#include "skin/SkinData.h"
 #include "app/TheGlobal.h"
 #include "forms/UfrmAbout.h"
+#include "skin/SkinData.h"
+#include "tests/support/Fakes.h"
 
 #include <QFileInfo>
 #include <QFrame>
@@ -104,8 +104,8 @@ void TestAbout::skinComesFromTheSettings_data()
     QTest::addColumn<bool>("skinned");
     QTest::addRow("no settings file") << QByteArray() << QStringLiteral("Autumn") << true;
     QTest::addRow("Lime") << QByteArray("[Skin]\nSkin=Lime\n") << QStringLiteral("Lime") << true;
-    QTest::addRow("skin not shipped") << QByteArray("[Skin]\nSkin=Gone\n") << QStringLiteral("Gone")
-                                      << false;
+    QTest::addRow("skin not shipped")
+        << QByteArray("[Skin]\nSkin=Gone\n") << QStringLiteral("Gone") << false;
 }
 
 void TestAbout::skinComesFromTheSettings()
@@ -115,18 +115,18 @@ void TestAbout::skinComesFromTheSettings()
     QFETCH(bool, skinned);
     FakeSeams seams;
     AppFolderFixture app(false);
-    for (const QString &name : {QStringLiteral("Autumn"), QStringLiteral("Lime")}) {
+    for (const QString &name : { QStringLiteral("Autumn"), QStringLiteral("Lime") }) {
         QFile shipped(QFileInfo(schemaPath()).absolutePath() + QStringLiteral("/skins/") + name
-                      + QStringLiteral("/skin.ini"));
+            + QStringLiteral("/skin.ini"));
         QVERIFY(shipped.open(QIODevice::ReadOnly));
-        app.writeFile(QStringLiteral("skins/") + name + QStringLiteral("/skin.ini"),
-                      shipped.readAll());
+        app.writeFile(
+            QStringLiteral("skins/") + name + QStringLiteral("/skin.ini"), shipped.readAll());
     }
     if (!settings.isEmpty())
         app.writeFile(QStringLiteral("cfg.ini"), settings);
     TAboutBox box;
     QCOMPARE(box.bsSkinData1->FileName(),
-             app.path(QStringLiteral("skins/") + skin + QStringLiteral("/skin.ini")));
+        app.path(QStringLiteral("skins/") + skin + QStringLiteral("/skin.ini")));
     QCOMPARE(!box.bsSkinData1->Empty(), skinned);
     QCOMPARE(box.styleSheet().isEmpty(), !skinned);
     QVERIFY(seams.messages.shown.isEmpty());

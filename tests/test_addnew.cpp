@@ -1,9 +1,9 @@
 // The add-reminder dialog, driven through its named controls, with the boxes answered by the fake
 // seams and the stored rows read back from a real database.
-#include "tests/support/Fakes.h"
-#include "platform/Seams.h"
 #include "app/TheGlobal.h"
 #include "forms/UfrmAddNew.h"
+#include "platform/Seams.h"
+#include "tests/support/Fakes.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 // The data module and the statement routines against a real database file.
+#include "app/TheGlobal.h"
 #include "core/Data.h"
 #include "platform/Error.h"
 #include "tests/support/Fakes.h"
-#include "app/TheGlobal.h"
 
 #include <QFile>
 #include <QTest>
@@ -34,11 +34,11 @@ void TestData::execSqlSuccessShowsNothing()
     AppFolderFixture app;
     QString result;
     ExecSql(QStringLiteral("insert into HveApp(filename) values('a')"), result,
-            DataModule1->ADOQueryComm);
+        DataModule1->ADOQueryComm);
     QCOMPARE(result, QStringLiteral("Success"));
     QVERIFY(seams.messages.shown.isEmpty());
     QCOMPARE(app.rows(QStringLiteral("select filename from HveApp")),
-             QList<QStringList>{{QStringLiteral("a")}});
+        QList<QStringList> { { QStringLiteral("a") } });
     QVERIFY(!DataModule1->ADOQueryComm.active());
 }
 
@@ -50,7 +50,7 @@ void TestData::execSqlErrorShowsOneBox()
     ExecSql(QStringLiteral("delete from NoSuchTable"), result, DataModule1->ADOQueryComm);
     QVERIFY(result.contains(QStringLiteral("no such table")));
     QVERIFY(result.endsWith(QStringLiteral("\r\n错误")));
-    QCOMPARE(seams.messages.texts(), QStringList{result});
+    QCOMPARE(seams.messages.texts(), QStringList { result });
 }
 
 void TestData::openSqlErrorShowsTwoBoxesAndCloses()
@@ -61,7 +61,7 @@ void TestData::openSqlErrorShowsTwoBoxesAndCloses()
     const QString statement = QStringLiteral("select count(*) from Nothing");
     OpenSql(statement, result, DataModule1->ADOQuery1);
     QVERIFY(result.endsWith(QStringLiteral("\r\n错误")));
-    QCOMPARE(seams.messages.texts(), (QStringList{result, statement}));
+    QCOMPARE(seams.messages.texts(), (QStringList { result, statement }));
     QVERIFY(!DataModule1->ADOQuery1.active());
     QVERIFY_THROWS_EXCEPTION(tockel::Error, DataModule1->ADOQuery1.fieldAsInteger(0));
 }
@@ -74,11 +74,11 @@ void TestData::quotedTextRoundTrips()
     QCOMPARE(QuotedStr(QStringLiteral("O'Brien")), QStringLiteral("'O''Brien'"));
     QString result;
     ExecSql(QStringLiteral("insert into today(title,task) values(") + QuotedStr(value)
-                + QStringLiteral(",'')"),
-            result, DataModule1->ADOQueryComm);
+            + QStringLiteral(",'')"),
+        result, DataModule1->ADOQueryComm);
     QCOMPARE(result, QStringLiteral("Success"));
     OpenSql(QStringLiteral("select title from today where title=") + QuotedStr(value), result,
-            DataModule1->ADOQueryComm);
+        DataModule1->ADOQueryComm);
     QCOMPARE(result, QStringLiteral("Success"));
     QCOMPARE(DataModule1->ADOQueryComm.fieldAsString(0), value);
 }
@@ -96,7 +96,8 @@ void TestData::namesInOtherCase()
 {
     FakeSeams seams;
     AppFolderFixture app;
-    app.exec(QStringLiteral("insert into Everyday(Title,AlarmTime) values('t','2024-01-01 08:15:00')"));
+    app.exec(
+        QStringLiteral("insert into Everyday(Title,AlarmTime) values('t','2024-01-01 08:15:00')"));
     app.exec(QStringLiteral("insert into HveApp(filename) values('f')"));
     QString result;
     OpenSql(QStringLiteral("select title from everyday"), result, DataModule1->ADOQuery1);
@@ -116,7 +117,8 @@ void TestData::datePartFunctions_data()
     QTest::addRow("month") << "month(AlarmTime)=3" << 1;
     QTest::addRow("leading zero") << "month(AlarmTime)=03" << 1;
     QTest::addRow("day") << "day(AlarmTime)=5" << 1;
-    QTest::addRow("all three") << "year(AlarmTime)=2024 and month(AlarmTime)=3 and day(AlarmTime)=5" << 1;
+    QTest::addRow("all three") << "year(AlarmTime)=2024 and month(AlarmTime)=3 and day(AlarmTime)=5"
+                               << 1;
     QTest::addRow("other day") << "day(AlarmTime)=6" << 0;
     QTest::addRow("null column") << "day(AlarmTime)=0" << 0;
 }
@@ -127,11 +129,12 @@ void TestData::datePartFunctions()
     QFETCH(int, count);
     FakeSeams seams;
     AppFolderFixture app;
-    app.exec(QStringLiteral("insert into TaskAlarm(Title,AlarmTime) values('a','2024-03-05 14:30:00')"));
+    app.exec(
+        QStringLiteral("insert into TaskAlarm(Title,AlarmTime) values('a','2024-03-05 14:30:00')"));
     app.exec(QStringLiteral("insert into TaskAlarm(Title,AlarmTime) values('n',NULL)"));
     QString result;
     OpenSql(QStringLiteral("select count(id) from TaskAlarm where ") + where, result,
-            DataModule1->ADOQuery1);
+        DataModule1->ADOQuery1);
     QCOMPARE(result, QStringLiteral("Success"));
     QCOMPARE(DataModule1->ADOQuery1.fieldAsInteger(0), count);
 }
@@ -179,19 +182,22 @@ void TestData::columnWidthsAreEnforced()
     FakeSeams seams;
     AppFolderFixture app;
     QString result;
-    ExecSql(QStringLiteral("insert into today(title,task) values('%1','')").arg(QString(51, QLatin1Char('x'))),
-            result, DataModule1->ADOQueryComm);
+    ExecSql(QStringLiteral("insert into today(title,task) values('%1','')")
+                .arg(QString(51, QLatin1Char('x'))),
+        result, DataModule1->ADOQueryComm);
     QVERIFY(result.contains(QStringLiteral("CHECK constraint failed")));
-    ExecSql(QStringLiteral("insert into today(title,task) values('%1','')").arg(QString(50, QChar(0x65e5))),
-            result, DataModule1->ADOQueryComm);
+    ExecSql(QStringLiteral("insert into today(title,task) values('%1','')")
+                .arg(QString(50, QChar(0x65e5))),
+        result, DataModule1->ADOQueryComm);
     QCOMPARE(result, QStringLiteral("Success"));
 }
 
 void TestData::dataSourceWithSemicolon()
 {
     AdoConnection connection(QStringLiteral("c"));
-    connection.setConnectionString(QStringLiteral(
-        "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/tmp/a;b/DB1.MDB;Persist Security Info=False"));
+    connection.setConnectionString(
+        QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/tmp/a;b/DB1.MDB;Persist "
+                       "Security Info=False"));
     QCOMPARE(connection.dataSource(), QStringLiteral("/tmp/a;b/DB1.MDB"));
 }
 

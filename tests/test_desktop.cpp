@@ -1,13 +1,13 @@
 // The wallpaper setters, the user's desktop values file, the desktop-program test and the commands
 // the desktop-shell setter runs for each desktop.
 #include "core/CalendarClass.h"
+#include "platform/Error.h"
+#include "platform/Seams.h"
 #include "platform/linux/CommandRunner.h"
 #include "platform/linux/DesktopShell.h"
 #include "platform/linux/DesktopValues.h"
-#include "platform/Error.h"
-#include "tests/support/Fakes.h"
 #include "platform/linux/LinuxDesktop.h"
-#include "platform/Seams.h"
+#include "tests/support/Fakes.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,8 +51,8 @@ public:
 private:
     void save(const char *name)
     {
-        m_saved.emplace_back(QByteArray(name),
-                             qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray());
+        m_saved.emplace_back(
+            QByteArray(name), qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray());
     }
     std::vector<std::pair<QByteArray, QByteArray>> m_saved;
 };
@@ -68,13 +68,13 @@ public:
 
     Result run(const QString &program, const QStringList &arguments) override
     {
-        commands << (QStringList{program} + arguments);
+        commands << (QStringList { program } + arguments);
         if (forward)
             return forward->run(program, arguments);
-        const QString key = (QStringList{program} + arguments).join(QLatin1Char(' '));
+        const QString key = (QStringList { program } + arguments).join(QLatin1Char(' '));
         if (!outputs.contains(key))
             return {};
-        return {true, outputs.value(key)};
+        return { true, outputs.value(key) };
     }
 };
 
@@ -86,21 +86,14 @@ const QString PictureUri = QStringLiteral("file:///home/ann/My%20Tockel/tmp.bmp"
 
 QStringList gsettings(const QStringList &args)
 {
-    return QStringList{QStringLiteral("gsettings")} + args;
+    return QStringList { QStringLiteral("gsettings") } + args;
 }
 
 QStringList xfconf(const QString &property, const QString &type, const QString &value)
 {
-    return {QStringLiteral("xfconf-query"),
-            QStringLiteral("-c"),
-            QStringLiteral("xfce4-desktop"),
-            QStringLiteral("-p"),
-            property,
-            QStringLiteral("-n"),
-            QStringLiteral("-t"),
-            type,
-            QStringLiteral("-s"),
-            value};
+    return { QStringLiteral("xfconf-query"), QStringLiteral("-c"), QStringLiteral("xfce4-desktop"),
+        QStringLiteral("-p"), property, QStringLiteral("-n"), QStringLiteral("-t"), type,
+        QStringLiteral("-s"), value };
 }
 
 } // namespace
@@ -134,12 +127,12 @@ private Q_SLOTS:
 void TestDesktop::registrySetterWritesInOrderThenNotifies()
 {
     FakeSeams seams;
-    TCalendar().SetWallpaperByRegistry(QStringLiteral("/app/tmp.bmp"), QStringLiteral("0"),
-                                       QStringLiteral("2"));
+    TCalendar().SetWallpaperByRegistry(
+        QStringLiteral("/app/tmp.bmp"), QStringLiteral("0"), QStringLiteral("2"));
     QCOMPARE(seams.desktop.calls,
-             (QStringList{QStringLiteral("write(TileWallPaper=0)"),
-                          QStringLiteral("write(WallPaper=/app/tmp.bmp)"),
-                          QStringLiteral("write(WallPaperStyle=2)"), QStringLiteral("change()")}));
+        (QStringList { QStringLiteral("write(TileWallPaper=0)"),
+            QStringLiteral("write(WallPaper=/app/tmp.bmp)"),
+            QStringLiteral("write(WallPaperStyle=2)"), QStringLiteral("change()") }));
 }
 
 void TestDesktop::registrySetterIgnoresExactlyFalse_data()
@@ -166,8 +159,8 @@ void TestDesktop::registrySetterWriteFailureEscapes()
     FakeSeams seams;
     seams.desktop.failWrites = true;
     try {
-        TCalendar().SetWallpaperByRegistry(QStringLiteral("/app/tmp.bmp"), QStringLiteral("0"),
-                                           QStringLiteral("0"));
+        TCalendar().SetWallpaperByRegistry(
+            QStringLiteral("/app/tmp.bmp"), QStringLiteral("0"), QStringLiteral("0"));
         QFAIL("no error");
     } catch (const Error &e) {
         QCOMPARE(e.message(), QStringLiteral("Failed to set data for 'TileWallPaper'"));
@@ -179,7 +172,7 @@ void TestDesktop::activeDesktopSetter()
 {
     FakeSeams seams;
     TCalendar().SetWallpaperByActiveDesktop(QStringLiteral("/app/tmp.bmp"));
-    QCOMPARE(seams.desktop.calls, QStringList{QStringLiteral("shell(/app/tmp.bmp)")});
+    QCOMPARE(seams.desktop.calls, QStringList { QStringLiteral("shell(/app/tmp.bmp)") });
 }
 
 void TestDesktop::valuesFileFormat()
@@ -190,17 +183,17 @@ void TestDesktop::valuesFileFormat()
     LinuxDesktop desktop(file, runner);
     FakeSeams fakes;
     seams().desktop = &desktop;
-    TCalendar().SetWallpaperByRegistry(QStringLiteral("/app/a\\b\nc.bmp"), QStringLiteral("0"),
-                                       QStringLiteral("0"));
+    TCalendar().SetWallpaperByRegistry(
+        QStringLiteral("/app/a\\b\nc.bmp"), QStringLiteral("0"), QStringLiteral("0"));
     QFile in(file);
     QVERIFY(in.open(QIODevice::ReadOnly));
     QCOMPARE(in.readAll(),
-             QByteArray("[Control Panel\\Desktop]\n"
-                        "TileWallPaper=0\n"
-                        "WallPaper=/app/a\\\\b\\nc.bmp\n"
-                        "WallPaperStyle=0\n"));
-    QCOMPARE(desktop.values().read(QStringLiteral("WallPaper")),
-             QStringLiteral("/app/a\\b\nc.bmp"));
+        QByteArray("[Control Panel\\Desktop]\n"
+                   "TileWallPaper = 0\n"
+                   "WallPaper = /app/a\\\\b\\nc.bmp\n"
+                   "WallPaperStyle = 0\n"));
+    QCOMPARE(
+        desktop.values().read(QStringLiteral("WallPaper")), QStringLiteral("/app/a\\b\nc.bmp"));
     QVERIFY(runner.commands.isEmpty());
 }
 
@@ -220,8 +213,8 @@ void TestDesktop::valuesFileKeepsOtherLinesAndReplaces()
     QFile in(file);
     QVERIFY(in.open(QIODevice::ReadOnly));
     QCOMPARE(in.readAll(),
-             QByteArray("; kept\n[Other]\nWallPaper=other\n\n[control panel\\desktop]\n"
-                        "WallPaper=/new.bmp\nColors=1\nTileWallPaper=1\n\n[Last]\nx=y\n"));
+        QByteArray("; kept\n\n\n[Other]\nWallPaper = other\n\n\n[control panel\\desktop]\n"
+                   "wallpaper = /new.bmp\nColors = 1\nTileWallPaper = 1\n\n\n[Last]\nx = y\n"));
     QCOMPARE(values.read(QStringLiteral("wallpaper")), QStringLiteral("/new.bmp"));
     QCOMPARE(values.read(QStringLiteral("WallPaperStyle")), QString());
 }
@@ -233,10 +226,10 @@ void TestDesktop::valuesFileDefaultsToXdgConfig()
     QCOMPARE(DesktopValues::defaultFile(), QStringLiteral("/somewhere/config/Tockel/desktop.ini"));
     env.unset("XDG_CONFIG_HOME");
     QCOMPARE(DesktopValues::defaultFile(),
-             QDir::homePath() + QStringLiteral("/.config/Tockel/desktop.ini"));
+        QDir::homePath() + QStringLiteral("/.config/Tockel/desktop.ini"));
     env.set("XDG_CONFIG_HOME", QStringLiteral("relative"));
     QCOMPARE(DesktopValues::defaultFile(),
-             QDir::homePath() + QStringLiteral("/.config/Tockel/desktop.ini"));
+        QDir::homePath() + QStringLiteral("/.config/Tockel/desktop.ini"));
 }
 
 void TestDesktop::valuesWriteFailure()
@@ -258,8 +251,8 @@ void TestDesktop::valuesWriteFailure()
     // An existing file that is a folder cannot be replaced either.
     QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/d/desktop.ini")));
     DesktopValues values(dir.path() + QStringLiteral("/d/desktop.ini"));
-    QVERIFY_THROWS_EXCEPTION(Error,
-                             values.write(QStringLiteral("TileWallPaper"), QStringLiteral("0")));
+    QVERIFY_THROWS_EXCEPTION(
+        Error, values.write(QStringLiteral("TileWallPaper"), QStringLiteral("0")));
 }
 
 void TestDesktop::changeWithoutDisplayDoesNothing()
@@ -269,8 +262,8 @@ void TestDesktop::changeWithoutDisplayDoesNothing()
     QTemporaryDir dir;
     RecordingRunner runner;
     LinuxDesktop desktop(dir.path() + QStringLiteral("/desktop.ini"), runner);
-    desktop.writeDesktopValue(QStringLiteral("WallPaper"),
-                              dir.path() + QStringLiteral("/none.bmp"));
+    desktop.writeDesktopValue(
+        QStringLiteral("WallPaper"), dir.path() + QStringLiteral("/none.bmp"));
     desktop.sendWallpaperChange();
     QVERIFY(runner.commands.isEmpty());
 }
@@ -282,7 +275,7 @@ void TestDesktop::screenSizeIsPrimaryScreenInDevicePixels()
     const QScreen *screen = QGuiApplication::primaryScreen();
     QVERIFY(screen);
     QCOMPARE(desktop.screenSize(),
-             (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize());
+        (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize());
     QVERIFY(!desktop.screenSize().isEmpty());
 }
 
@@ -292,8 +285,8 @@ void TestDesktop::activeDesktopByEnvironment_data()
     QTest::addColumn<QString>("sessionType");
     QTest::addColumn<QString>("waylandDisplay");
     QTest::addColumn<bool>("active");
-    for (const char *name : {"GNOME", "ubuntu:GNOME", "Unity", "Budgie:GNOME", "X-Cinnamon", "MATE",
-                             "XFCE", "KDE", "LXQt", "LXDE", "gnome"})
+    for (const char *name : { "GNOME", "ubuntu:GNOME", "Unity", "Budgie:GNOME", "X-Cinnamon",
+             "MATE", "XFCE", "KDE", "LXQt", "LXDE", "gnome" })
         QTest::addRow("%s", name) << name << "x11"
                                   << "" << true;
     QTest::addRow("i3") << "i3"
@@ -341,111 +334,111 @@ void TestDesktop::shellCommands_data()
     QTest::addColumn<Outputs>("outputs");
     QTest::addColumn<Commands>("expected");
 
-    const QStringList allKeys{QStringLiteral("color-shading-type"),
-                              QStringLiteral("picture-options"), QStringLiteral("picture-uri"),
-                              QStringLiteral("picture-uri-dark")};
+    const QStringList allKeys { QStringLiteral("color-shading-type"),
+        QStringLiteral("picture-options"), QStringLiteral("picture-uri"),
+        QStringLiteral("picture-uri-dark") };
     const QString gnome = QStringLiteral("org.gnome.desktop.background");
     const QString gnomeList = QStringLiteral("gsettings list-keys ") + gnome;
     const QString quotedUri = QLatin1Char('\'') + PictureUri + QLatin1Char('\'');
-    const Commands gnomeCommands{
-        gsettings({QStringLiteral("list-keys"), gnome}),
-        gsettings({QStringLiteral("set"), gnome, QStringLiteral("picture-options"),
-                   QStringLiteral("'centered'")}),
-        gsettings({QStringLiteral("reset"), gnome, QStringLiteral("picture-uri")}),
-        gsettings({QStringLiteral("set"), gnome, QStringLiteral("picture-uri"), quotedUri}),
-        gsettings({QStringLiteral("reset"), gnome, QStringLiteral("picture-uri-dark")}),
-        gsettings({QStringLiteral("set"), gnome, QStringLiteral("picture-uri-dark"), quotedUri})};
+    const Commands gnomeCommands { gsettings({ QStringLiteral("list-keys"), gnome }),
+        gsettings({ QStringLiteral("set"), gnome, QStringLiteral("picture-options"),
+            QStringLiteral("'centered'") }),
+        gsettings({ QStringLiteral("reset"), gnome, QStringLiteral("picture-uri") }),
+        gsettings({ QStringLiteral("set"), gnome, QStringLiteral("picture-uri"), quotedUri }),
+        gsettings({ QStringLiteral("reset"), gnome, QStringLiteral("picture-uri-dark") }),
+        gsettings(
+            { QStringLiteral("set"), gnome, QStringLiteral("picture-uri-dark"), quotedUri }) };
     QTest::addRow("GNOME") << "ubuntu:GNOME"
-                           << Outputs{{gnomeList, allKeys.join(QLatin1Char('\n')).toUtf8() + '\n'}}
+                           << Outputs { { gnomeList,
+                                  allKeys.join(QLatin1Char('\n')).toUtf8() + '\n' } }
                            << gnomeCommands;
     QTest::addRow("Budgie") << "Budgie:GNOME"
-                            << Outputs{{gnomeList, allKeys.join(QLatin1Char('\n')).toUtf8()}}
+                            << Outputs { { gnomeList, allKeys.join(QLatin1Char('\n')).toUtf8() } }
                             << gnomeCommands;
     QTest::addRow("GNOME without dark key")
-        << "GNOME" << Outputs{{gnomeList, "picture-options\npicture-uri\n"}}
+        << "GNOME" << Outputs { { gnomeList, "picture-options\npicture-uri\n" } }
         << gnomeCommands.mid(0, 4);
-    QTest::addRow("GNOME schema missing") << "GNOME" << Outputs{} << gnomeCommands.mid(0, 1);
+    QTest::addRow("GNOME schema missing") << "GNOME" << Outputs {} << gnomeCommands.mid(0, 1);
 
     const QString cinnamon = QStringLiteral("org.cinnamon.desktop.background");
     QTest::addRow("Cinnamon")
         << "X-Cinnamon"
-        << Outputs{{QStringLiteral("gsettings list-keys ") + cinnamon,
-                    "picture-options\npicture-uri\n"}}
-        << Commands{gsettings({QStringLiteral("list-keys"), cinnamon}),
-                    gsettings({QStringLiteral("set"), cinnamon, QStringLiteral("picture-options"),
-                               QStringLiteral("'centered'")}),
-                    gsettings({QStringLiteral("reset"), cinnamon, QStringLiteral("picture-uri")}),
-                    gsettings({QStringLiteral("set"), cinnamon, QStringLiteral("picture-uri"),
-                               quotedUri})};
+        << Outputs { { QStringLiteral("gsettings list-keys ") + cinnamon,
+               "picture-options\npicture-uri\n" } }
+        << Commands { gsettings({ QStringLiteral("list-keys"), cinnamon }),
+               gsettings({ QStringLiteral("set"), cinnamon, QStringLiteral("picture-options"),
+                   QStringLiteral("'centered'") }),
+               gsettings({ QStringLiteral("reset"), cinnamon, QStringLiteral("picture-uri") }),
+               gsettings(
+                   { QStringLiteral("set"), cinnamon, QStringLiteral("picture-uri"), quotedUri }) };
 
     const QString mate = QStringLiteral("org.mate.background");
     QTest::addRow("MATE")
         << "MATE"
-        << Outputs{{QStringLiteral("gsettings list-keys ") + mate,
-                    "picture-filename\npicture-options\n"}}
-        << Commands{gsettings({QStringLiteral("list-keys"), mate}),
-                    gsettings({QStringLiteral("set"), mate, QStringLiteral("picture-options"),
-                               QStringLiteral("'centered'")}),
-                    gsettings({QStringLiteral("reset"), mate, QStringLiteral("picture-filename")}),
-                    gsettings({QStringLiteral("set"), mate, QStringLiteral("picture-filename"),
-                               QLatin1Char('\'') + Picture + QLatin1Char('\'')})};
+        << Outputs { { QStringLiteral("gsettings list-keys ") + mate,
+               "picture-filename\npicture-options\n" } }
+        << Commands { gsettings({ QStringLiteral("list-keys"), mate }),
+               gsettings({ QStringLiteral("set"), mate, QStringLiteral("picture-options"),
+                   QStringLiteral("'centered'") }),
+               gsettings({ QStringLiteral("reset"), mate, QStringLiteral("picture-filename") }),
+               gsettings({ QStringLiteral("set"), mate, QStringLiteral("picture-filename"),
+                   QLatin1Char('\'') + Picture + QLatin1Char('\'') }) };
 
-    const QStringList xfceList{QStringLiteral("xfconf-query"), QStringLiteral("-c"),
-                               QStringLiteral("xfce4-desktop"), QStringLiteral("-l")};
+    const QStringList xfceList { QStringLiteral("xfconf-query"), QStringLiteral("-c"),
+        QStringLiteral("xfce4-desktop"), QStringLiteral("-l") };
     const QString m0 = QStringLiteral("/backdrop/screen0/monitorVGA-1/workspace0");
     const QString m1 = QStringLiteral("/backdrop/screen0/monitorHDMI-1/workspace1");
-    Commands xfce{xfceList};
-    for (const QString &prefix : {m0, m1}) {
-        xfce << xfconf(prefix + QStringLiteral("/image-style"), QStringLiteral("int"),
-                       QStringLiteral("1"))
+    Commands xfce { xfceList };
+    for (const QString &prefix : { m0, m1 }) {
+        xfce << xfconf(
+            prefix + QStringLiteral("/image-style"), QStringLiteral("int"), QStringLiteral("1"))
              << xfconf(prefix + QStringLiteral("/last-image"), QStringLiteral("string"), QString())
              << xfconf(prefix + QStringLiteral("/last-image"), QStringLiteral("string"), Picture);
     }
     QTest::addRow("XFCE") << "XFCE"
-                          << Outputs{{xfceList.join(QLatin1Char(' ')),
-                                      (m0 + QStringLiteral("/color-style\n") + m0
-                                       + QStringLiteral("/last-image\n") + m1
-                                       + QStringLiteral("/last-image\n/desktop-icons/style\n"))
-                                          .toUtf8()}}
+                          << Outputs { { xfceList.join(QLatin1Char(' ')),
+                                 (m0 + QStringLiteral("/color-style\n") + m0
+                                     + QStringLiteral("/last-image\n") + m1
+                                     + QStringLiteral("/last-image\n/desktop-icons/style\n"))
+                                     .toUtf8() } }
                           << xfce;
     const QString first = QStringLiteral("/backdrop/screen0/monitor0/workspace0");
     QTest::addRow("XFCE without pictures yet")
-        << "XFCE" << Outputs{{xfceList.join(QLatin1Char(' ')), "/desktop-icons/style\n"}}
-        << Commands{
-               xfceList,
+        << "XFCE" << Outputs { { xfceList.join(QLatin1Char(' ')), "/desktop-icons/style\n" } }
+        << Commands { xfceList,
                xfconf(first + QStringLiteral("/image-style"), QStringLiteral("int"),
-                      QStringLiteral("1")),
+                   QStringLiteral("1")),
                xfconf(first + QStringLiteral("/last-image"), QStringLiteral("string"), QString()),
-               xfconf(first + QStringLiteral("/last-image"), QStringLiteral("string"), Picture)};
-    QTest::addRow("XFCE settings not running") << "XFCE" << Outputs{} << Commands{xfceList};
+               xfconf(first + QStringLiteral("/last-image"), QStringLiteral("string"), Picture) };
+    QTest::addRow("XFCE settings not running") << "XFCE" << Outputs {} << Commands { xfceList };
 
-    const QString script =
-        QStringLiteral(
-            "var all = desktops();\n"
-            "for (var i = 0; i < all.length; i++) {\n"
-            "    var d = all[i];\n"
-            "    d.wallpaperPlugin = \"org.kde.image\";\n"
-            "    d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
-            "    d.writeConfig(\"Image\", \"\");\n"
-            "    d.writeConfig(\"FillMode\", 6);\n"
-            "    d.writeConfig(\"Image\", \"")
+    const QString script
+        = QStringLiteral(
+              "var all = desktops();\n"
+              "for (var i = 0; i < all.length; i++) {\n"
+              "    var d = all[i];\n"
+              "    d.wallpaperPlugin = \"org.kde.image\";\n"
+              "    d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
+              "    d.writeConfig(\"Image\", \"\");\n"
+              "    d.writeConfig(\"FillMode\", 6);\n"
+              "    d.writeConfig(\"Image\", \"")
         + PictureUri + QStringLiteral("\");\n}\n");
-    QTest::addRow("KDE") << "KDE" << Outputs{}
-                         << Commands{{QStringLiteral("dbus-send"), QStringLiteral("--session"),
-                                      QStringLiteral("--dest=org.kde.plasmashell"),
-                                      QStringLiteral("--type=method_call"),
-                                      QStringLiteral("/PlasmaShell"),
-                                      QStringLiteral("org.kde.PlasmaShell.evaluateScript"),
-                                      QStringLiteral("string:") + script}};
+    QTest::addRow("KDE") << "KDE" << Outputs {}
+                         << Commands { { QStringLiteral("dbus-send"), QStringLiteral("--session"),
+                                QStringLiteral("--dest=org.kde.plasmashell"),
+                                QStringLiteral("--type=method_call"),
+                                QStringLiteral("/PlasmaShell"),
+                                QStringLiteral("org.kde.PlasmaShell.evaluateScript"),
+                                QStringLiteral("string:") + script } };
 
-    for (const char *program : {"pcmanfm-qt", "pcmanfm"}) {
+    for (const char *program : { "pcmanfm-qt", "pcmanfm" }) {
         QTest::addRow("%s", program)
-            << (QLatin1String(program) == QLatin1String("pcmanfm") ? "LXDE" : "LXQt") << Outputs{}
-            << Commands{{QLatin1String(program), QStringLiteral("--wallpaper-mode=color")},
-                        {QLatin1String(program), QStringLiteral("--set-wallpaper=") + Picture,
-                         QStringLiteral("--wallpaper-mode=center")}};
+            << (QLatin1String(program) == QLatin1String("pcmanfm") ? "LXDE" : "LXQt") << Outputs {}
+            << Commands { { QLatin1String(program), QStringLiteral("--wallpaper-mode=color") },
+                   { QLatin1String(program), QStringLiteral("--set-wallpaper=") + Picture,
+                       QStringLiteral("--wallpaper-mode=center") } };
     }
-    QTest::addRow("unknown desktop") << "i3" << Outputs{} << Commands{};
+    QTest::addRow("unknown desktop") << "i3" << Outputs {} << Commands {};
 }
 
 void TestDesktop::shellCommands()
@@ -479,13 +472,12 @@ void TestDesktop::swayGetsPlainPath()
     QVERIFY(QDir().mkpath(QFileInfo(odd).path()));
     desktop.setShellWallpaper(odd);
     const QString link = dir.path() + QStringLiteral("/tockel-wallpaper.bmp");
-    const QStringList sway{QStringLiteral("swaymsg"), QStringLiteral("output"), QStringLiteral("*"),
-                           QStringLiteral("bg")};
-    QCOMPARE(
-        runner.commands,
-        (Commands{
-            sway + QStringList{QStringLiteral("/opt/tockel/tmp.bmp"), QStringLiteral("center")},
-            sway + QStringList{link, QStringLiteral("center")}}));
+    const QStringList sway { QStringLiteral("swaymsg"), QStringLiteral("output"),
+        QStringLiteral("*"), QStringLiteral("bg") };
+    QCOMPARE(runner.commands,
+        (Commands {
+            sway + QStringList { QStringLiteral("/opt/tockel/tmp.bmp"), QStringLiteral("center") },
+            sway + QStringList { link, QStringLiteral("center") } }));
     QCOMPARE(QFileInfo(link).symLinkTarget(), odd);
 }
 
@@ -503,7 +495,7 @@ void TestDesktop::gnomeKeysForReal()
     env.set("XDG_CURRENT_DESKTOP", QStringLiteral("GNOME"));
     ProcessRunner real;
     if (!real.run(gsettingsProgram,
-                  {QStringLiteral("list-keys"), QStringLiteral("org.gnome.desktop.background")})
+                 { QStringLiteral("list-keys"), QStringLiteral("org.gnome.desktop.background") })
              .ok)
         QSKIP("the GNOME desktop schemas are not installed");
     RecordingRunner runner;
@@ -516,8 +508,8 @@ void TestDesktop::gnomeKeysForReal()
     auto get = [&](const char *key) {
         return QString::fromUtf8(
             real.run(gsettingsProgram,
-                     {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.background"),
-                      QLatin1String(key)})
+                    { QStringLiteral("get"), QStringLiteral("org.gnome.desktop.background"),
+                        QLatin1String(key) })
                 .output.trimmed());
     };
     const QString uri = QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded());
@@ -529,8 +521,8 @@ void TestDesktop::gnomeKeysForReal()
     // Each change resets the key before setting it, so that an unchanged path still counts.
     QCOMPARE(runner.commands.size(), 12);
     QCOMPARE(runner.commands[8].mid(0, 4),
-             gsettings({QStringLiteral("reset"), QStringLiteral("org.gnome.desktop.background"),
-                        QStringLiteral("picture-uri")}));
+        gsettings({ QStringLiteral("reset"), QStringLiteral("org.gnome.desktop.background"),
+            QStringLiteral("picture-uri") }));
 }
 
 void TestDesktop::literals_data()
@@ -567,14 +559,14 @@ void TestDesktop::processRunner()
 {
     ProcessRunner runner(300);
     // Arguments reach the program as they are: no shell expands them.
-    const CommandRunner::Result echoed = runner.run(QStringLiteral("echo"),
-                                                    {QStringLiteral("$(id) *;")});
+    const CommandRunner::Result echoed
+        = runner.run(QStringLiteral("echo"), { QStringLiteral("$(id) *;") });
     QVERIFY(echoed.ok);
     QCOMPARE(echoed.output, QByteArray("$(id) *;\n"));
     QVERIFY(!runner.run(QStringLiteral("false"), {}).ok);
     QVERIFY(!runner.run(QStringLiteral("no-such-program-tockel"), {}).ok);
     // A program that does not end in time is ended and counts as failed.
-    QVERIFY(!runner.run(QStringLiteral("sleep"), {QStringLiteral("30")}).ok);
+    QVERIFY(!runner.run(QStringLiteral("sleep"), { QStringLiteral("30") }).ok);
 }
 
 QTEST_MAIN(TestDesktop)

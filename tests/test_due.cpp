@@ -1,10 +1,10 @@
 // The due-reminder check and the alert, against a real database with a fake clock, boxes, player
 // and desktop.
+#include "app/TheGlobal.h"
 #include "core/CalendarClass.h"
 #include "core/Data.h"
 #include "platform/Error.h"
 #include "tests/support/Fakes.h"
-#include "app/TheGlobal.h"
 
 #include <QColor>
 #include <QFile>

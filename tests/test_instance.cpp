@@ -58,7 +58,8 @@ void TestInstance::secondStartExitsAtOnce()
     QProcess *first = start(QStringLiteral(":41"));
     QVERIFY(first->waitForStarted());
     QVERIFY(!first->waitForFinished(3000)); // keeps running
-    QProcess *second = start(QStringLiteral(":41"), {QStringLiteral("--some"), QStringLiteral("args")});
+    QProcess *second
+        = start(QStringLiteral(":41"), { QStringLiteral("--some"), QStringLiteral("args") });
     QVERIFY(second->waitForFinished(20000));
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);

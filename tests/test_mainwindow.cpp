@@ -1,23 +1,24 @@
 // The hidden main window: the wallpaper action, the three timers, the start-up sequence, the tray
 // buttons, the menu and the close request, with the fake clock and seams.
+#include "app/TheGlobal.h"
+#include "app/test.h"
 #include "core/Data.h"
+#include "forms/Unit1.h"
 #include "platform/Error.h"
+#include "platform/IniFile.h"
 #include "platform/StandardErrorBox.h"
 #include "tests/support/Fakes.h"
-#include "platform/IniFile.h"
+#include "tests/support/ModalHelper.h"
 #include "tests/support/PictureFiles.h"
-#include "app/TheGlobal.h"
-#include "forms/Unit1.h"
-#include "app/test.h"
 
 #include <QAction>
 #include <QApplication>
-#include <functional>
 #include <QDir>
 #include <QMenu>
 #include <QPropertyAnimation>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 using namespace tockel::test;
 
@@ -43,7 +44,8 @@ void addPicture(AppFolderFixture &app, const QString &name)
     app.writeFile(QStringLiteral("WallPaper/") + name, bmpBytes(quadrants(64, 48)));
 }
 
-void writeSetting(AppFolderFixture &app, const QString &section, const QString &key, const QString &value)
+void writeSetting(
+    AppFolderFixture &app, const QString &section, const QString &key, const QString &value)
 {
     TIniFile(app.path(QStringLiteral("cfg.ini"))).WriteString(section, key, value);
 }
@@ -84,11 +86,11 @@ void TestMainWindow::wallpaperActionRendersAndApplies()
     form.ActionWallPaperExecute();
     const QString rendered = app.path(QStringLiteral("tmp.bmp"));
     QCOMPARE(seams.desktop.calls,
-             (QStringList{QStringLiteral("write(TileWallPaper=0)"),
-                          QStringLiteral("write(WallPaper=%1)").arg(rendered),
-                          QStringLiteral("write(WallPaperStyle=0)"), QStringLiteral("change()")}));
+        (QStringList { QStringLiteral("write(TileWallPaper=0)"),
+            QStringLiteral("write(WallPaper=%1)").arg(rendered),
+            QStringLiteral("write(WallPaperStyle=0)"), QStringLiteral("change()") }));
     QCOMPARE(app.rows(QStringLiteral("select filename from HveApp")),
-             QList<QStringList>{{app.path(QStringLiteral("WallPaper/a.bmp"))}});
+        QList<QStringList> { { app.path(QStringLiteral("WallPaper/a.bmp")) } });
     QCOMPARE(LastWallpaperDay, QStringLiteral("2024-3-5"));
 }
 
@@ -101,7 +103,7 @@ void TestMainWindow::wallpaperActionUsesTheShellOnAnActiveDesktop()
     TForm1 form;
     form.ActionWallPaperExecute();
     QCOMPARE(seams.desktop.calls,
-             QStringList{QStringLiteral("shell(%1)").arg(app.path(QStringLiteral("tmp.bmp")))});
+        QStringList { QStringLiteral("shell(%1)").arg(app.path(QStringLiteral("tmp.bmp"))) });
 }
 
 void TestMainWindow::wallpaperActionWithoutFolderStillSetsTheDay()
@@ -132,7 +134,8 @@ void TestMainWindow::failingWallpaperActionKeepsTheDay()
     QVERIFY(!tockel::guarded(form.Timer2->onTimer));
     QCOMPARE(seams.messages.shown.size(), 1);
     QCOMPARE(seams.messages.shown.at(0).icon, tockel::MessageIcon::Critical);
-    QCOMPARE(seams.messages.shown.at(0).text, QStringLiteral("Failed to set data for 'TileWallPaper'"));
+    QCOMPARE(
+        seams.messages.shown.at(0).text, QStringLiteral("Failed to set data for 'TileWallPaper'"));
     QVERIFY(LastWallpaperDay.isEmpty());
 }
 
@@ -145,17 +148,21 @@ void TestMainWindow::dayChangeRunsOnceAfterMidnight()
     addPicture(app, QStringLiteral("b.bmp"));
     TForm1 form;
     form.ActionWallPaperExecute();
-    const int afterFirst = app.rows(QStringLiteral("select count(*) from HveApp")).at(0).at(0).toInt();
+    const int afterFirst
+        = app.rows(QStringLiteral("select count(*) from HveApp")).at(0).at(0).toInt();
     form.Timer1Timer(); // same day: nothing
-    QCOMPARE(app.rows(QStringLiteral("select count(*) from HveApp")).at(0).at(0).toInt(), afterFirst);
+    QCOMPARE(
+        app.rows(QStringLiteral("select count(*) from HveApp")).at(0).at(0).toInt(), afterFirst);
     seams.clock.current = QDateTime(QDate(2024, 3, 6), QTime(0, 4));
     form.Timer1Timer(); // the first tick of the new day changes the wallpaper
     QCOMPARE(LastWallpaperDay, QStringLiteral("2024-3-6"));
-    const int afterSecond = app.rows(QStringLiteral("select count(*) from HveApp")).at(0).at(0).toInt();
+    const int afterSecond
+        = app.rows(QStringLiteral("select count(*) from HveApp")).at(0).at(0).toInt();
     QCOMPARE(afterSecond, afterFirst + 1);
     seams.clock.current = QDateTime(QDate(2024, 3, 6), QTime(0, 14));
     form.Timer1Timer(); // later ticks of that day do nothing
-    QCOMPARE(app.rows(QStringLiteral("select count(*) from HveApp")).at(0).at(0).toInt(), afterSecond);
+    QCOMPARE(
+        app.rows(QStringLiteral("select count(*) from HveApp")).at(0).at(0).toInt(), afterSecond);
 }
 
 void TestMainWindow::dueCheckPausesItsTimerAndRestartsIt()
@@ -173,7 +180,7 @@ void TestMainWindow::dueCheckPausesItsTimerAndRestartsIt()
         seams.clock.current = seams.clock.current.addSecs(300); // the box stays open five minutes
     };
     form.Timer3Timer();
-    QCOMPARE(seams.messages.texts(), QStringList{QStringLiteral("t\rk")});
+    QCOMPARE(seams.messages.texts(), QStringList { QStringLiteral("t\rk") });
     QVERIFY(!timerWasOn);
     QVERIFY(form.Timer3->enabled());
     QVERIFY(form.Timer3->isCounting());
@@ -231,10 +238,17 @@ void TestMainWindow::startUpAutoRun_data()
     QTest::addColumn<QString>("existing");
     QTest::addColumn<QString>("after");
     const QString self = QCoreApplication::applicationFilePath();
-    QTest::addRow("true adds it") << "true" << "" << self;
-    QTest::addRow("true keeps another path") << "true" << "/elsewhere/Tockel" << "/elsewhere/Tockel";
-    QTest::addRow("True in other case") << "True" << "" << "";
-    QTest::addRow("false never removes") << "false" << "/elsewhere/Tockel" << "/elsewhere/Tockel";
+    QTest::addRow("true adds it") << "true"
+                                  << "" << self;
+    QTest::addRow("true keeps another path") << "true"
+                                             << "/elsewhere/Tockel"
+                                             << "/elsewhere/Tockel";
+    QTest::addRow("True in other case") << "True"
+                                        << ""
+                                        << "";
+    QTest::addRow("false never removes") << "false"
+                                         << "/elsewhere/Tockel"
+                                         << "/elsewhere/Tockel";
 }
 
 void TestMainWindow::startUpAutoRun()
@@ -266,7 +280,8 @@ void TestMainWindow::startUpWithRemindersTodayPlaysAndShowsTheList()
     QCOMPARE(shown, 1);
     QVERIFY(!Form2);
     auto *player = static_cast<FakePlayer *>(form.MediaPlayer1.get());
-    QCOMPARE(player->calls, (QStringList{QStringLiteral("open(%1)").arg(sound), QStringLiteral("play")}));
+    QCOMPARE(player->calls,
+        (QStringList { QStringLiteral("open(%1)").arg(sound), QStringLiteral("play") }));
 
     // Without the sound the list still opens.
     QFile::remove(sound);
@@ -332,18 +347,23 @@ void TestMainWindow::menuItemsInOrder()
         items << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QVERIFY(a->isSeparator() || !a->icon().isNull());
     }
-    QCOMPARE(items, (QStringList{"Add A New Reminder", "Reminder Review", "-", "Options", "-",
-                                 "Hide This PopMenu", "-", "About", "-", "exit"}));
+    QCOMPARE(items,
+        (QStringList { "Add A New Reminder", "Reminder Review", "-", "Options", "-",
+            "Hide This PopMenu", "-", "About", "-", "exit" }));
 }
 
 void TestMainWindow::menuCommandsOpenTheirDialogs_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("caption");
-    QTest::addRow("add") << "ActionAddRmd" << "Add A New Reminder";
-    QTest::addRow("review") << "ActionReminderReview" << "Reminder Review";
-    QTest::addRow("options") << "ActionOptions" << "Options";
-    QTest::addRow("about") << "ActionAbout" << "About";
+    QTest::addRow("add") << "ActionAddRmd"
+                         << "Add A New Reminder";
+    QTest::addRow("review") << "ActionReminderReview"
+                            << "Reminder Review";
+    QTest::addRow("options") << "ActionOptions"
+                             << "Options";
+    QTest::addRow("about") << "ActionAbout"
+                           << "About";
 }
 
 // Each command opens a fresh dialog modally; the command returns once it is closed.
@@ -355,9 +375,7 @@ void TestMainWindow::menuCommandsOpenTheirDialogs()
     AppFolderFixture app;
     TForm1 form;
     QString seen;
-    QTimer::singleShot(50, [&] {
-        QWidget *modal = QApplication::activeModalWidget();
-        QVERIFY(modal);
+    whenModalShown([&](QWidget *modal) {
         seen = modal->windowTitle();
         modal->close();
     });
@@ -373,15 +391,16 @@ void TestMainWindow::secondDialogOfTheSameKindOpensOnTop()
     AppFolderFixture app;
     TForm1 form;
     int open = 0;
-    QTimer::singleShot(50, [&] {
+    whenModalShown([&](QWidget *first) {
         // The tray menu works while the first is open: a second options dialog opens on top.
-        QTimer::singleShot(50, [&] {
+        whenModalShown([&](QWidget *second) {
             for (QWidget *w : QApplication::topLevelWidgets())
                 open += w->isVisible() && w->windowTitle() == QLatin1String("Options") ? 1 : 0;
-            QApplication::activeModalWidget()->close();
+            QVERIFY(second != first);
+            second->close();
         });
         form.ActionOptions->trigger();
-        QApplication::activeModalWidget()->close();
+        first->close();
     });
     form.ActionOptions->trigger();
     QCOMPARE(open, 2);

@@ -1,14 +1,14 @@
 // The options dialog, driven through its named controls against a temporary application folder.
+#include "app/TheGlobal.h"
+#include "forms/UfrmOptions.h"
 #include "platform/Error.h"
-#include "tests/support/Fakes.h"
 #include "platform/IniFile.h"
+#include "platform/Seams.h"
+#include "platform/TTimer.h"
 #include "skin/SkinCalcEdit.h"
 #include "skin/SkinData.h"
 #include "skin/SkinNames.h"
-#include "platform/Seams.h"
-#include "platform/TTimer.h"
-#include "app/TheGlobal.h"
-#include "forms/UfrmOptions.h"
+#include "tests/support/Fakes.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,7 +31,7 @@ const QString AbsentValue = QStringLiteral("<absent>");
 void copySkin(AppFolderFixture &app, const QString &name)
 {
     QFile shipped(QFileInfo(schemaPath()).absolutePath() + QStringLiteral("/skins/") + name
-                  + QStringLiteral("/skin.ini"));
+        + QStringLiteral("/skin.ini"));
     if (!shipped.open(QIODevice::ReadOnly))
         qFatal("no shipped skin");
     app.writeFile(QStringLiteral("skins/") + name + QStringLiteral("/skin.ini"), shipped.readAll());
@@ -96,7 +96,8 @@ void TestOptions::controlsStandWhereTheyShould_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("geometry"); // client coordinates; empty size: only the place counts
     QTest::addColumn<QString>("text");
-    QTest::addRow("panel 1") << QStringLiteral("bsSkinPanel1") << QRect(0, 0, 688, 411) << QString();
+    QTest::addRow("panel 1") << QStringLiteral("bsSkinPanel1") << QRect(0, 0, 688, 411)
+                             << QString();
     QTest::addRow("panel 2") << QStringLiteral("bsSkinPanel2") << QRect(0, 411, 688, 42)
                              << QString();
     QTest::addRow("autorun") << QStringLiteral("CheckBoxAutoRun") << QRect(40, 64, 150, 25)
@@ -111,8 +112,8 @@ void TestOptions::controlsStandWhereTheyShould_data()
                              << QStringLiteral("Desktop wallpaper Path");
     QTest::addRow("folder") << QStringLiteral("bsSkinEditDskPicLocation")
                             << QRect(176, 151, 430, 20) << QString();
-    QTest::addRow("folder button") << QStringLiteral("bsSkinSpeedButton1")
-                                   << QRect(612, 149, 25, 25) << QString();
+    QTest::addRow("folder button")
+        << QStringLiteral("bsSkinSpeedButton1") << QRect(612, 149, 25, 25) << QString();
     QTest::addRow("label 4") << QStringLiteral("bsSkinStdLabel4") << QRect(48, 200, 0, 0)
                              << QStringLiteral("Skin");
     QTest::addRow("skins") << QStringLiteral("bsSkinComboBox1") << QRect(88, 200, 120, 20)
@@ -161,11 +162,11 @@ void TestOptions::tabOrder()
             order << w->objectName();
         w = w->nextInFocusChain();
     } while (w != form.CheckBoxAutoRun);
-    QCOMPARE(order, (QStringList{QStringLiteral("CheckBoxAutoRun"),
-                                 QStringLiteral("bsSkinEditDskPicLocation"),
-                                 QStringLiteral("bsSkinCalcEdit1"),
-                                 QStringLiteral("bsSkinComboBox1"), QStringLiteral("bsSkinButton1"),
-                                 QStringLiteral("bsSkinButton2")}));
+    QCOMPARE(order,
+        (QStringList { QStringLiteral("CheckBoxAutoRun"),
+            QStringLiteral("bsSkinEditDskPicLocation"), QStringLiteral("bsSkinCalcEdit1"),
+            QStringLiteral("bsSkinComboBox1"), QStringLiteral("bsSkinButton1"),
+            QStringLiteral("bsSkinButton2") }));
     QCOMPARE(form.bsSkinComboBox1->count(), 54);
     QCOMPARE(form.bsSkinComboBox1->maxVisibleItems(), 8);
     QVERIFY(!form.bsSkinComboBox1->isEditable());
@@ -202,14 +203,14 @@ void TestOptions::noSettingsFileThenOkWritesAllFour()
     form.bsSkinButton1->click();
     QVERIFY(seams.messages.shown.isEmpty());
     QCOMPARE(form.result(), int(QDialog::Accepted));
-    QCOMPARE(setting(app, QStringLiteral("Run"), QStringLiteral("Autorun")),
-             QStringLiteral("false"));
-    QCOMPARE(setting(app, QStringLiteral("Skin"), QStringLiteral("Skin")),
-             QStringLiteral("Animate"));
+    QCOMPARE(
+        setting(app, QStringLiteral("Run"), QStringLiteral("Autorun")), QStringLiteral("false"));
+    QCOMPARE(
+        setting(app, QStringLiteral("Skin"), QStringLiteral("Skin")), QStringLiteral("Animate"));
     QCOMPARE(setting(app, QStringLiteral("WallPaper"), QStringLiteral("Wheel Interval")),
-             QStringLiteral("0"));
+        QStringLiteral("0"));
     QCOMPARE(setting(app, QStringLiteral("WallPaper"), QStringLiteral("DIR")),
-             app.path(QStringLiteral("WallPaper")));
+        app.path(QStringLiteral("WallPaper")));
 }
 
 void TestOptions::intervalShownAndWrittenBack_data()
@@ -224,8 +225,8 @@ void TestOptions::intervalShownAndWrittenBack_data()
     QTest::addRow("with a sign") << QByteArray("+120") << QStringLiteral("2")
                                  << QStringLiteral("120");
     QTest::addRow("letters") << QByteArray("ten") << QStringLiteral("0") << QStringLiteral("0");
-    QTest::addRow("too big to convert") << QByteArray("99999999999") << QStringLiteral("0")
-                                        << QStringLiteral("0");
+    QTest::addRow("too big to convert")
+        << QByteArray("99999999999") << QStringLiteral("0") << QStringLiteral("0");
 }
 
 void TestOptions::intervalShownAndWrittenBack()
@@ -236,8 +237,9 @@ void TestOptions::intervalShownAndWrittenBack()
     FakeSeams seams;
     AppFolderFixture app(false);
     QDir().mkpath(app.path(QStringLiteral("pictures")));
-    writeSettings(app, "[WallPaper]\nWheel Interval=" + stored + "\nDIR="
-                           + app.path(QStringLiteral("pictures")).toUtf8() + "\n");
+    writeSettings(app,
+        "[WallPaper]\nWheel Interval=" + stored
+            + "\nDIR=" + app.path(QStringLiteral("pictures")).toUtf8() + "\n");
     TFormOptions form(nullptr);
     QCOMPARE(form.bsSkinCalcEdit1->text(), shown);
     QCOMPARE(form.bsSkinEditDskPicLocation->text(), app.path(QStringLiteral("pictures")));
@@ -253,8 +255,8 @@ void TestOptions::okGivesTheRunningTimerItsInterval_data()
     QTest::addColumn<bool>("counting");
     QTest::addRow("0 stops the rotation") << QStringLiteral("0") << qint64(0) << false;
     QTest::addRow("5 minutes") << QStringLiteral("5") << qint64(300000) << true;
-    QTest::addRow("the longest that fits") << QStringLiteral("71582") << qint64(4294920000LL)
-                                           << true;
+    QTest::addRow("the longest that fits")
+        << QStringLiteral("71582") << qint64(4294920000LL) << true;
 }
 
 void TestOptions::okGivesTheRunningTimerItsInterval()
@@ -277,7 +279,7 @@ void TestOptions::okGivesTheRunningTimerItsInterval()
     QCOMPARE(timer2.isCounting(), counting);
     QVERIFY(timer2.enabled());
     QCOMPARE(setting(app, QStringLiteral("WallPaper"), QStringLiteral("Wheel Interval")),
-             QString::number(interval / 1000));
+        QString::number(interval / 1000));
 }
 
 void TestOptions::autoRunBoxFollowsTheEntry_data()
@@ -332,10 +334,10 @@ void TestOptions::tickingAndUnticking()
     if (tick) {
         // An entry is written only when it is missing.
         QCOMPARE(seams.autoStart.values.value(QStringLiteral("Tockel")),
-                 before ? earlier : QCoreApplication::applicationFilePath());
+            before ? earlier : QCoreApplication::applicationFilePath());
     }
     QCOMPARE(setting(app, QStringLiteral("Run"), QStringLiteral("Autorun")),
-             tick ? QStringLiteral("true") : QStringLiteral("false"));
+        tick ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 void TestOptions::folderThatDoesNotExistIsRefused_data()
@@ -361,17 +363,17 @@ void TestOptions::folderThatDoesNotExistIsRefused()
     form.bsSkinButton1->setFocus();
     form.bsSkinButton1->click();
     QCOMPARE(seams.messages.texts(),
-             QStringList{QStringLiteral("The Desktop Pictures Path ") + folder
-                         + QStringLiteral(" do not exist")});
+        QStringList { QStringLiteral("The Desktop Pictures Path ") + folder
+            + QStringLiteral(" do not exist") });
     QCOMPARE(seams.messages.shown.first().icon, tockel::MessageIcon::None);
     QVERIFY(form.isVisible());
     QCOMPARE(form.result(), 0);
     QCOMPARE(form.focusWidget(), form.bsSkinEditDskPicLocation);
     // What came before the folder stays written.
-    QCOMPARE(setting(app, QStringLiteral("Skin"), QStringLiteral("Skin")),
-             QStringLiteral("Animate"));
+    QCOMPARE(
+        setting(app, QStringLiteral("Skin"), QStringLiteral("Skin")), QStringLiteral("Animate"));
     QCOMPARE(setting(app, QStringLiteral("WallPaper"), QStringLiteral("Wheel Interval")),
-             QStringLiteral("180"));
+        QStringLiteral("180"));
     QCOMPARE(timer2.interval(), qint64(180000));
     QCOMPARE(setting(app, QStringLiteral("WallPaper"), QStringLiteral("DIR")), AbsentValue);
 }
@@ -401,15 +403,17 @@ void TestOptions::intervalThatIsNoNumber()
     form.bsSkinButton1->click();
 
     QCOMPARE(seams.messages.texts(),
-             QStringList{QStringLiteral("'") + text + QStringLiteral("' is not a valid integer value")});
+        QStringList {
+            QStringLiteral("'") + text + QStringLiteral("' is not a valid integer value") });
     QCOMPARE(seams.messages.shown.first().icon, tockel::MessageIcon::Critical);
     QCOMPARE(form.result(), 0);
     // Steps 1 and 2 are done, nothing after them.
     QVERIFY(seams.autoStart.values.contains(QStringLiteral("Tockel")));
-    QCOMPARE(setting(app, QStringLiteral("Run"), QStringLiteral("Autorun")), QStringLiteral("true"));
+    QCOMPARE(
+        setting(app, QStringLiteral("Run"), QStringLiteral("Autorun")), QStringLiteral("true"));
     QCOMPARE(setting(app, QStringLiteral("Skin"), QStringLiteral("Skin")), QStringLiteral("Lime"));
-    QCOMPARE(setting(app, QStringLiteral("WallPaper"), QStringLiteral("Wheel Interval")),
-             AbsentValue);
+    QCOMPARE(
+        setting(app, QStringLiteral("WallPaper"), QStringLiteral("Wheel Interval")), AbsentValue);
     QCOMPARE(setting(app, QStringLiteral("WallPaper"), QStringLiteral("DIR")), AbsentValue);
     QCOMPARE(timer2.interval(), qint64(600000));
 }
@@ -436,12 +440,12 @@ void TestOptions::intervalOutsideTheTimersRange()
     form.bsSkinCalcEdit1->setText(text);
     form.bsSkinButton1->click();
     QCOMPARE(seams.messages.texts(),
-             QStringList{QStringLiteral(
-                 "The interval must be a whole number of minutes from 0 to 71582")});
+        QStringList {
+            QStringLiteral("The interval must be a whole number of minutes from 0 to 71582") });
     QCOMPARE(form.result(), 0);
     QCOMPARE(form.focusWidget(), form.bsSkinCalcEdit1);
     QCOMPARE(setting(app, QStringLiteral("WallPaper"), QStringLiteral("Wheel Interval")),
-             QStringLiteral("600"));
+        QStringLiteral("600"));
     QCOMPARE(setting(app, QStringLiteral("WallPaper"), QStringLiteral("DIR")), AbsentValue);
     QCOMPARE(timer2.interval(), qint64(600000));
     QVERIFY(timer2.isCounting());
@@ -455,10 +459,10 @@ void TestOptions::skinSelection_data()
     QTest::addColumn<bool>("skinned");
     QTest::addRow("Lime") << QByteArray("Lime") << QStringLiteral("Lime") << QStringLiteral("Lime")
                           << true;
-    QTest::addRow("lime in other case") << QByteArray("lime") << QStringLiteral("Animate")
-                                        << QStringLiteral("lime") << false;
-    QTest::addRow("outside the list") << QByteArray("Neon") << QStringLiteral("Animate")
-                                      << QStringLiteral("Neon") << false;
+    QTest::addRow("lime in other case")
+        << QByteArray("lime") << QStringLiteral("Animate") << QStringLiteral("lime") << false;
+    QTest::addRow("outside the list")
+        << QByteArray("Neon") << QStringLiteral("Animate") << QStringLiteral("Neon") << false;
     QTest::addRow("no skin key") << QByteArray() << QStringLiteral("Autumn")
                                  << QStringLiteral("Autumn") << true;
 }
@@ -473,12 +477,12 @@ void TestOptions::skinSelection()
     AppFolderFixture app(false);
     copySkin(app, QStringLiteral("Lime"));
     copySkin(app, QStringLiteral("Autumn"));
-    writeSettings(app, stored.isEmpty() ? QByteArray("[Run]\nAutorun=false\n")
-                                        : "[Skin]\nSkin=" + stored + "\n");
+    writeSettings(app,
+        stored.isEmpty() ? QByteArray("[Run]\nAutorun=false\n") : "[Skin]\nSkin=" + stored + "\n");
     TFormOptions form(nullptr);
     QCOMPARE(form.bsSkinComboBox1->currentText(), selected);
     QCOMPARE(form.bsSkinData1->FileName(),
-             app.path(QStringLiteral("skins/") + skinFolder + QStringLiteral("/skin.ini")));
+        app.path(QStringLiteral("skins/") + skinFolder + QStringLiteral("/skin.ini")));
     QCOMPARE(!form.bsSkinData1->Empty(), skinned);
     QCOMPARE(form.styleSheet().isEmpty(), !skinned);
     QVERIFY(seams.messages.shown.isEmpty());
@@ -545,7 +549,8 @@ void TestOptions::unwritableSettingsFile()
     form.CheckBoxAutoRun->setChecked(true);
     form.bsSkinButton1->click();
     QCOMPARE(seams.messages.texts(),
-             QStringList{QStringLiteral("Unable to write to ") + app.path(QStringLiteral("cfg.ini"))});
+        QStringList {
+            QStringLiteral("Unable to write to ") + app.path(QStringLiteral("cfg.ini")) });
     QCOMPARE(seams.messages.shown.first().icon, tockel::MessageIcon::Critical);
     QCOMPARE(form.result(), 0);
     QVERIFY(seams.autoStart.values.contains(QStringLiteral("Tockel")));
@@ -559,7 +564,7 @@ void TestOptions::failingCreationStillOpens()
     tockel::seams().autoStart = &failing;
     TFormOptions form(nullptr);
     QCOMPARE(seams.messages.texts(),
-             QStringList{QStringLiteral("The autostart folder cannot be read")});
+        QStringList { QStringLiteral("The autostart folder cannot be read") });
     QCOMPARE(seams.messages.shown.first().icon, tockel::MessageIcon::Critical);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));

@@ -31,18 +31,20 @@ void TestRecording::allKindsStoreTheirValues_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("select");
     QTest::addColumn<QStringList>("expected");
-    const QStringList common{"t", "task", "2024-03-05 14:30:00", "/v.wav", "/p.jpg"};
-    QTest::addRow("once") << 0 << "select Title,Task,AlarmTime,voice,picture from TaskAlarm" << common;
-    QTest::addRow("daily") << 1 << "select Title,Task,AlarmTime,voice,picture from Everyday" << common;
+    const QStringList common { "t", "task", "2024-03-05 14:30:00", "/v.wav", "/p.jpg" };
+    QTest::addRow("once") << 0 << "select Title,Task,AlarmTime,voice,picture from TaskAlarm"
+                          << common;
+    QTest::addRow("daily") << 1 << "select Title,Task,AlarmTime,voice,picture from Everyday"
+                           << common;
     QTest::addRow("weekly 7")
         << 2 << "select Title,Task,AlarmTime,Voice,Picture,AlarmWeek from AlarmTaskWeek"
-        << (common + QStringList{"7"});
+        << (common + QStringList { "7" });
     QTest::addRow("weekly 0")
         << 3 << "select Title,Task,AlarmTime,Voice,Picture,AlarmWeek from AlarmTaskWeek"
-        << (common + QStringList{"0"});
+        << (common + QStringList { "0" });
     QTest::addRow("monthly 31")
         << 4 << "select Title,Task,AlarmTime,Voice,Picture,AlarmDay from AlarmTaskMonth"
-        << (common + QStringList{"31"});
+        << (common + QStringList { "31" });
     QTest::addRow("yearly keeps the year")
         << 5 << "select Title,Task,AlarmDate,Voice,Picture from AlarmTaskYear" << common;
 }
@@ -59,15 +61,27 @@ void TestRecording::allKindsStoreTheirValues()
     const QString v = QStringLiteral("/v.wav"), p = QStringLiteral("/p.jpg");
     bool ok = false;
     switch (kind) {
-    case 0: ok = calendar.AddOnceReminder(t, task, v, p, When); break;
-    case 1: ok = calendar.AddDailyReminder(t, task, v, p, When); break;
-    case 2: ok = calendar.AddWeeklyReminder(t, task, v, p, 7, When); break;
-    case 3: ok = calendar.AddWeeklyReminder(t, task, v, p, 0, When); break;
-    case 4: ok = calendar.AddMonthlyReminder(t, task, QStringLiteral("31"), v, p, When); break;
-    case 5: ok = calendar.AddYearlyReminder(t, task, v, p, When); break;
+    case 0:
+        ok = calendar.AddOnceReminder(t, task, v, p, When);
+        break;
+    case 1:
+        ok = calendar.AddDailyReminder(t, task, v, p, When);
+        break;
+    case 2:
+        ok = calendar.AddWeeklyReminder(t, task, v, p, 7, When);
+        break;
+    case 3:
+        ok = calendar.AddWeeklyReminder(t, task, v, p, 0, When);
+        break;
+    case 4:
+        ok = calendar.AddMonthlyReminder(t, task, QStringLiteral("31"), v, p, When);
+        break;
+    case 5:
+        ok = calendar.AddYearlyReminder(t, task, v, p, When);
+        break;
     }
     QVERIFY(ok);
-    QCOMPARE(app.rows(select), QList<QStringList>{expected});
+    QCOMPARE(app.rows(select), QList<QStringList> { expected });
     QVERIFY(seams.messages.shown.isEmpty());
     QVERIFY(!DataModule1->ADOQueryTask.active());
 }
@@ -81,8 +95,9 @@ void TestRecording::textsAreStoredExactly()
     const QString task = QStringLiteral("line 1\r\nline 2 'q' \\ 日本語 :p1");
     QVERIFY(calendar.AddOnceReminder(title, task, QString(), QString(), When));
     QCOMPARE(app.rows(QStringLiteral("select Title,Task,voice,picture from TaskAlarm")),
-             (QList<QStringList>{{title, task, QString(), QString()}}));
-    QCOMPARE(app.rows(QStringLiteral("select count(*) from today")).at(0).at(0), QStringLiteral("0"));
+        (QList<QStringList> { { title, task, QString(), QString() } }));
+    QCOMPARE(
+        app.rows(QStringLiteral("select count(*) from today")).at(0).at(0), QStringLiteral("0"));
 }
 
 void TestRecording::monthlyDayMustBeANumber_data()
@@ -102,10 +117,11 @@ void TestRecording::monthlyDayMustBeANumber()
     FakeSeams seams;
     AppFolderFixture app;
     TCalendar calendar;
-    QCOMPARE(calendar.AddMonthlyReminder(QStringLiteral("t"), QString(), day, QString(), QString(), When),
-             stored);
+    QCOMPARE(calendar.AddMonthlyReminder(
+                 QStringLiteral("t"), QString(), day, QString(), QString(), When),
+        stored);
     QCOMPARE(app.rows(QStringLiteral("select count(*) from AlarmTaskMonth")).at(0).at(0),
-             stored ? QStringLiteral("1") : QStringLiteral("0"));
+        stored ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void TestRecording::overLongValuesAreRefused_data()
@@ -132,17 +148,32 @@ void TestRecording::overLongValuesAreRefused()
     for (int kind = 0; kind < 5; ++kind) {
         bool ok = false;
         switch (kind) {
-        case 0: ok = calendar.AddOnceReminder(title, QString(), path, QString(), When); break;
-        case 1: ok = calendar.AddDailyReminder(title, QString(), QString(), path, When); break;
-        case 2: ok = calendar.AddWeeklyReminder(title, QString(), path, QString(), 1, When); break;
-        case 3: ok = calendar.AddMonthlyReminder(title, QString(), QStringLiteral("2"), QString(), path, When); break;
-        case 4: ok = calendar.AddYearlyReminder(title, QString(), path, QString(), When); break;
+        case 0:
+            ok = calendar.AddOnceReminder(title, QString(), path, QString(), When);
+            break;
+        case 1:
+            ok = calendar.AddDailyReminder(title, QString(), QString(), path, When);
+            break;
+        case 2:
+            ok = calendar.AddWeeklyReminder(title, QString(), path, QString(), 1, When);
+            break;
+        case 3:
+            ok = calendar.AddMonthlyReminder(
+                title, QString(), QStringLiteral("2"), QString(), path, When);
+            break;
+        case 4:
+            ok = calendar.AddYearlyReminder(title, QString(), path, QString(), When);
+            break;
         }
         QCOMPARE(ok, stored);
     }
     int total = 0;
-    for (const char *table : {"TaskAlarm", "Everyday", "AlarmTaskWeek", "AlarmTaskMonth", "AlarmTaskYear"})
-        total += app.rows(QStringLiteral("select count(*) from ") + QLatin1String(table)).at(0).at(0).toInt();
+    for (const char *table :
+        { "TaskAlarm", "Everyday", "AlarmTaskWeek", "AlarmTaskMonth", "AlarmTaskYear" })
+        total += app.rows(QStringLiteral("select count(*) from ") + QLatin1String(table))
+                     .at(0)
+                     .at(0)
+                     .toInt();
     QCOMPARE(total, stored ? 5 : 0);
     QVERIFY(seams.messages.shown.isEmpty());
 }
@@ -153,7 +184,8 @@ void TestRecording::missingDatabaseGivesFalseSilently()
     AppFolderFixture app(false);
     TCalendar calendar;
     QVERIFY(!calendar.AddOnceReminder(QStringLiteral("t"), QString(), QString(), QString(), When));
-    QVERIFY(!calendar.AddYearlyReminder(QStringLiteral("t"), QString(), QString(), QString(), When));
+    QVERIFY(
+        !calendar.AddYearlyReminder(QStringLiteral("t"), QString(), QString(), QString(), When));
     QVERIFY(seams.messages.shown.isEmpty());
     QVERIFY(!QFile::exists(app.path(QStringLiteral("DB1.MDB"))));
 }

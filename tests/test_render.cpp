@@ -1,11 +1,11 @@
 // RenderPicture: fitting to the screen, the written tmp.bmp, the history row, and every failure
 // giving "false" without a message or a row.
+#include "app/TheGlobal.h"
 #include "core/CalendarClass.h"
 #include "core/Data.h"
-#include "tests/support/Fakes.h"
 #include "core/Picture.h"
+#include "tests/support/Fakes.h"
 #include "tests/support/PictureFiles.h"
-#include "app/TheGlobal.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,8 +41,8 @@ QStringList history(AppFolderFixture &app)
 
 QStringList folderEntries(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                                  QDir::Name);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
 
 } // namespace
@@ -94,9 +94,7 @@ void TestRender::fitsToScreen()
     seams.desktop.screen = screen;
     const QImage image = quadrants(picture.width(), picture.height());
     const QString path = app.writeFile(QStringLiteral("WallPaper/") + name,
-                                       name.toUpper().contains(QStringLiteral(".JPG"))
-                                           ? jpegBytes(image)
-                                           : bmpBytes(image));
+        name.toUpper().contains(QStringLiteral(".JPG")) ? jpegBytes(image) : bmpBytes(image));
 
     QCOMPARE(TCalendar().RenderPicture(path), app.path(QStringLiteral("tmp.bmp")));
 
@@ -107,7 +105,7 @@ void TestRender::fitsToScreen()
     QVERIFY(near(rendered.pixel(3 * w / 4, h / 4), qRgb(0, 255, 0), 12));
     QVERIFY(near(rendered.pixel(w / 4, 3 * h / 4), qRgb(0, 0, 255), 12));
     QVERIFY(near(rendered.pixel(3 * w / 4, 3 * h / 4), qRgb(255, 255, 255), 12));
-    QCOMPARE(history(app), QStringList{path});
+    QCOMPARE(history(app), QStringList { path });
     QVERIFY(!DataModule1->ADOConnection1.connected());
     QVERIFY(seams.messages.shown.isEmpty());
     QVERIFY(seams.desktop.calls.isEmpty());
@@ -120,7 +118,7 @@ void TestRender::badPictureGivesFalse_data()
     QTest::addColumn<QByteArray>("content");
     const QByteArray jpeg = jpegBytes(quadrants(64, 48));
     const QByteArray bmp = bmpBytes(quadrants(6, 4));
-    const QByteArray paletted = bmpBytes(quadrants(6, 4), {8});
+    const QByteArray paletted = bmpBytes(quadrants(6, 4), { 8 });
     QByteArray hugeJpeg = jpeg;
     qToBigEndian<quint16>(65000, hugeJpeg.data() + jpegSizeField(jpeg));
     qToBigEndian<quint16>(65000, hugeJpeg.data() + jpegSizeField(jpeg) + 2);
@@ -131,7 +129,8 @@ void TestRender::badPictureGivesFalse_data()
     QTest::addRow("missing file") << int(Literal) << "WallPaper/gone.jpg" << QByteArray();
     QTest::addRow("zero-byte jpeg") << int(File) << "WallPaper/empty.jpg" << QByteArray();
     QTest::addRow("zero-byte bmp") << int(File) << "WallPaper/empty.bmp" << QByteArray();
-    QTest::addRow("truncated jpeg") << int(File) << "WallPaper/cut.jpg" << jpeg.left(jpeg.size() / 2);
+    QTest::addRow("truncated jpeg")
+        << int(File) << "WallPaper/cut.jpg" << jpeg.left(jpeg.size() / 2);
     QTest::addRow("junk named .jpg") << int(File) << "WallPaper/junk.jpg" << junk;
     QTest::addRow("junk named .bmp") << int(File) << "WallPaper/junk.bmp" << junk;
     QTest::addRow("jpeg named .bmp") << int(File) << "WallPaper/photo.bmp" << jpeg;
@@ -145,7 +144,8 @@ void TestRender::badPictureGivesFalse_data()
     QTest::addRow("bmp zero height") << int(File) << "WallPaper/h0.bmp" << patched32(bmp, 22, 0);
     QTest::addRow("bmp most negative height")
         << int(File) << "WallPaper/hn.bmp" << patched32(bmp, 22, 0x80000000u);
-    QTest::addRow("bmp huge width") << int(File) << "WallPaper/wh.bmp" << patched32(bmp, 18, 0x7FFFFFFF);
+    QTest::addRow("bmp huge width")
+        << int(File) << "WallPaper/wh.bmp" << patched32(bmp, 18, 0x7FFFFFFF);
     QTest::addRow("bmp huge height")
         << int(File) << "WallPaper/hh.bmp" << patched32(bmp, 22, 0x7FFFFFFF);
     QTest::addRow("bmp palette past the end")
@@ -158,7 +158,7 @@ void TestRender::badPictureGivesFalse_data()
         << int(File) << "WallPaper/huge.jpg" << hugeJpeg;
     QTest::addRow("thousands of progressive scans")
         << int(File) << "WallPaper/scans.jpg"
-        << jpegBytes(quadrants(16, 16), {95, false, JpegKind::Rgb, 10});
+        << jpegBytes(quadrants(16, 16), { 95, false, JpegKind::Rgb, 10 });
 }
 
 void TestRender::badPictureGivesFalse()
@@ -177,7 +177,7 @@ void TestRender::badPictureGivesFalse()
         QVERIFY(QDir().mkpath(path = app.path(name)));
     else if (kind == Pipe)
         QVERIFY(QDir().mkpath(app.path(QStringLiteral("WallPaper")))
-                && ::mkfifo(QFile::encodeName(path = app.path(name)).constData(), 0600) == 0);
+            && ::mkfifo(QFile::encodeName(path = app.path(name)).constData(), 0600) == 0);
     else if (name.contains(QLatin1Char('/')))
         path = app.path(name);
 
@@ -187,8 +187,8 @@ void TestRender::badPictureGivesFalse()
     QVERIFY(seams.messages.shown.isEmpty());
     QCOMPARE(readAll(app.path(QStringLiteral("tmp.bmp"))), previous);
     QCOMPARE(folderEntries(app.folder()).join(QLatin1Char(' ')),
-             kind == Literal ? QStringLiteral("DB1.MDB tmp.bmp")
-                 : QStringLiteral("DB1.MDB WallPaper tmp.bmp"));
+        kind == Literal ? QStringLiteral("DB1.MDB tmp.bmp")
+                        : QStringLiteral("DB1.MDB WallPaper tmp.bmp"));
 }
 
 void TestRender::apostropheInPathIsRecorded()
@@ -198,7 +198,7 @@ void TestRender::apostropheInPathIsRecorded()
     const QString path
         = app.writeFile(QStringLiteral("WallPaper/O'Brien's 'day'.bmp"), bmpBytes(quadrants(8, 6)));
     QCOMPARE(TCalendar().RenderPicture(path), app.path(QStringLiteral("tmp.bmp")));
-    QCOMPARE(history(app), QStringList{path});
+    QCOMPARE(history(app), QStringList { path });
     QVERIFY(seams.messages.shown.isEmpty());
 }
 
@@ -206,7 +206,8 @@ void TestRender::connectionThatCannotOpenGivesFalse()
 {
     FakeSeams seams;
     AppFolderFixture app;
-    const QString path = app.writeFile(QStringLiteral("WallPaper/a.bmp"), bmpBytes(quadrants(8, 6)));
+    const QString path
+        = app.writeFile(QStringLiteral("WallPaper/a.bmp"), bmpBytes(quadrants(8, 6)));
     DataModule1->ADOConnection1.close();
     QVERIFY(QFile::remove(app.path(QStringLiteral("DB1.MDB"))));
 
@@ -222,7 +223,8 @@ void TestRender::failedStatementStillGivesTheFile()
     FakeSeams seams;
     AppFolderFixture app;
     app.exec(QStringLiteral("drop table HveApp"));
-    const QString path = app.writeFile(QStringLiteral("WallPaper/a.bmp"), bmpBytes(quadrants(8, 6)));
+    const QString path
+        = app.writeFile(QStringLiteral("WallPaper/a.bmp"), bmpBytes(quadrants(8, 6)));
 
     QCOMPARE(TCalendar().RenderPicture(path), app.path(QStringLiteral("tmp.bmp")));
     QCOMPARE(seams.messages.shown.size(), 1);
@@ -234,7 +236,8 @@ void TestRender::connectionIsClosedAfterwards()
 {
     FakeSeams seams;
     AppFolderFixture app;
-    const QString path = app.writeFile(QStringLiteral("WallPaper/a.jpg"), jpegBytes(quadrants(8, 6)));
+    const QString path
+        = app.writeFile(QStringLiteral("WallPaper/a.jpg"), jpegBytes(quadrants(8, 6)));
     DataModule1->ADOConnection1.open();
     QCOMPARE(TCalendar().RenderPicture(path), app.path(QStringLiteral("tmp.bmp")));
     QVERIFY(!DataModule1->ADOConnection1.connected());
@@ -245,7 +248,8 @@ void TestRender::unwritableRenderedFileGivesFalse()
     FakeSeams seams;
     AppFolderFixture app;
     QVERIFY(QDir().mkpath(app.path(QStringLiteral("tmp.bmp"))));
-    const QString path = app.writeFile(QStringLiteral("WallPaper/a.bmp"), bmpBytes(quadrants(8, 6)));
+    const QString path
+        = app.writeFile(QStringLiteral("WallPaper/a.bmp"), bmpBytes(quadrants(8, 6)));
     QCOMPARE(TCalendar().RenderPicture(path), QStringLiteral("false"));
     QVERIFY(history(app).isEmpty());
     QVERIFY(seams.messages.shown.isEmpty());
@@ -261,7 +265,8 @@ void TestRender::replacesRenderedFileWhole()
     // name: the file is replaced, never rewritten in place.
     QFile reader(app.path(QStringLiteral("tmp.bmp")));
     QVERIFY(reader.open(QIODevice::ReadOnly));
-    const QString path = app.writeFile(QStringLiteral("WallPaper/a.bmp"), bmpBytes(quadrants(30, 20)));
+    const QString path
+        = app.writeFile(QStringLiteral("WallPaper/a.bmp"), bmpBytes(quadrants(30, 20)));
 
     QCOMPARE(TCalendar().RenderPicture(path), app.path(QStringLiteral("tmp.bmp")));
     QCOMPARE(reader.readAll(), previous);
@@ -269,7 +274,7 @@ void TestRender::replacesRenderedFileWhole()
     QCOMPARE(written.size(), 54 + 92 * 20); // 30 pixels of 3 bytes, padded to 92
     QCOMPARE(QImage::fromData(written, "BMP").size(), QSize(30, 20));
     QCOMPARE(folderEntries(app.folder()).join(QLatin1Char(' ')),
-             QStringLiteral("DB1.MDB WallPaper tmp.bmp"));
+        QStringLiteral("DB1.MDB WallPaper tmp.bmp"));
 }
 
 void TestRender::screenWithoutSizeGivesFalse()
@@ -277,7 +282,8 @@ void TestRender::screenWithoutSizeGivesFalse()
     FakeSeams seams;
     AppFolderFixture app;
     seams.desktop.screen = QSize();
-    const QString path = app.writeFile(QStringLiteral("WallPaper/a.bmp"), bmpBytes(quadrants(8, 6)));
+    const QString path
+        = app.writeFile(QStringLiteral("WallPaper/a.bmp"), bmpBytes(quadrants(8, 6)));
     QCOMPARE(TCalendar().RenderPicture(path), QStringLiteral("false"));
     QVERIFY(!QFile::exists(app.path(QStringLiteral("tmp.bmp"))));
     QVERIFY(history(app).isEmpty());

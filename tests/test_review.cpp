@@ -2,12 +2,12 @@
 // the database, and the errors it reports.
 #include "core/AdoTable.h"
 #include "core/CalendarClass.h"
+#include "core/Data.h"
+#include "forms/UfrmReminderReview.h"
 #include "forms/data/DBGrid.h"
 #include "forms/data/DBNavigator.h"
-#include "core/Data.h"
-#include "tests/support/Fakes.h"
 #include "platform/StandardErrorBox.h"
-#include "forms/UfrmReminderReview.h"
+#include "tests/support/Fakes.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>

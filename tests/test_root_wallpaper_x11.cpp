@@ -106,10 +106,9 @@ void TestRootWallpaperX11::initTestCase()
         // when the test is killed.
         m_xvfb.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_xvfb.start(QStringLiteral("Xvfb"),
-                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                      QStringLiteral("0"), QStringLiteral("1024x768x24"),
-                      QStringLiteral("-noreset"), QStringLiteral("-nolisten"),
-                      QStringLiteral("tcp")});
+            { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-noreset"),
+                QStringLiteral("-nolisten"), QStringLiteral("tcp") });
         QVERIFY2(m_xvfb.waitForStarted(), "Xvfb does not start");
         QByteArray number;
         while (!number.contains('\n') && m_xvfb.waitForReadyRead(10000))
@@ -117,7 +116,7 @@ void TestRootWallpaperX11::initTestCase()
         QVERIFY2(number.contains('\n'), "Xvfb gave no display number");
         qputenv("DISPLAY", ':' + number.trimmed());
     }
-    for (const char *name : {"XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE", "WAYLAND_DISPLAY"})
+    for (const char *name : { "XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE", "WAYLAND_DISPLAY" })
         qunsetenv(name);
 
     int screenNumber = 0;
@@ -131,8 +130,8 @@ void TestRootWallpaperX11::initTestCase()
     QCOMPARE(m_screen->root_depth, uint8_t(24));
 
     m_runner = std::make_unique<NoCommands>();
-    m_desktop = std::make_unique<LinuxDesktop>(m_dir.path() + QStringLiteral("/desktop.ini"),
-                                               *m_runner);
+    m_desktop
+        = std::make_unique<LinuxDesktop>(m_dir.path() + QStringLiteral("/desktop.ini"), *m_runner);
 }
 
 void TestRootWallpaperX11::cleanupTestCase()
@@ -170,14 +169,14 @@ void TestRootWallpaperX11::sync()
 void TestRootWallpaperX11::setMonitor(const xcb_randr_monitor_info_t *info)
 {
     // Sent by hand: this libxcb's generated xcb_randr_set_monitor miscounts the request's length.
-    xcb_randr_set_monitor_request_t header{};
+    xcb_randr_set_monitor_request_t header {};
     header.window = m_screen->root;
     iovec parts[4];
     parts[2].iov_base = &header;
     parts[2].iov_len = sizeof(header);
     parts[3].iov_base = const_cast<xcb_randr_monitor_info_t *>(info);
     parts[3].iov_len = sizeof(*info) + info->nOutput * sizeof(xcb_randr_output_t);
-    const xcb_protocol_request_t request{2, &xcb_randr_id, XCB_RANDR_SET_MONITOR, 1};
+    const xcb_protocol_request_t request { 2, &xcb_randr_id, XCB_RANDR_SET_MONITOR, 1 };
     xcb_send_request(m_c, 0, parts + 2, &request);
 }
 
@@ -208,11 +207,10 @@ QImage TestRootWallpaperX11::grab(xcb_drawable_t drawable)
 {
     const int w = m_screen->width_in_pixels;
     const int h = m_screen->height_in_pixels;
-    Reply<xcb_get_image_reply_t> reply(
-        xcb_get_image_reply(m_c,
-                            xcb_get_image(m_c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, 0, 0,
-                                          uint16_t(w), uint16_t(h), ~0u),
-                            nullptr));
+    Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(m_c,
+        xcb_get_image(
+            m_c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, 0, 0, uint16_t(w), uint16_t(h), ~0u),
+        nullptr));
     if (!reply || xcb_get_image_data_length(reply.get()) != w * h * 4)
         return {};
     // Depth 24 in 32-bit pixels, least significant byte first: the layout of Format_RGB32.
@@ -247,8 +245,8 @@ void TestRootWallpaperX11::pictureCentredOnRoot()
     QCOMPARE(root.pixel(611, 433), White);
     QCOMPARE(root.pixel(511, 383), Red);
     QCOMPARE(root.pixel(512, 384), White);
-    for (const QPoint p : {QPoint(411, 334), QPoint(612, 433), QPoint(412, 333), QPoint(611, 434),
-                           QPoint(0, 0), QPoint(1023, 767)})
+    for (const QPoint p : { QPoint(411, 334), QPoint(612, 433), QPoint(412, 333), QPoint(611, 434),
+             QPoint(0, 0), QPoint(1023, 767) })
         QCOMPARE(root.pixel(p), Black);
     // The published pixmap holds the same picture.
     QCOMPARE(grab(rootProperty("_XROOTPMAP_ID")), root);
@@ -286,7 +284,7 @@ void TestRootWallpaperX11::foreignPixmapIsKept()
     const xcb_pixmap_t foreign = xcb_generate_id(m_c);
     xcb_create_pixmap(m_c, m_screen->root_depth, foreign, m_screen->root, 4, 4);
     xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_screen->root, atom("_XROOTPMAP_ID"),
-                        XCB_ATOM_PIXMAP, 32, 1, &foreign);
+        XCB_ATOM_PIXMAP, 32, 1, &foreign);
     sync();
     apply(quarters(10, 10));
     QVERIFY(!xcb_connection_has_error(m_c));
@@ -307,10 +305,10 @@ void TestRootWallpaperX11::centredOnEachMonitor()
     Reply<xcb_randr_get_screen_resources_current_reply_t> resources(
         xcb_randr_get_screen_resources_current_reply(
             m_c, xcb_randr_get_screen_resources_current(m_c, m_screen->root), nullptr));
-    QVERIFY(resources
-            && xcb_randr_get_screen_resources_current_outputs_length(resources.get()) > 0);
-    const xcb_randr_output_t output = xcb_randr_get_screen_resources_current_outputs(
-        resources.get())[0];
+    QVERIFY(
+        resources && xcb_randr_get_screen_resources_current_outputs_length(resources.get()) > 0);
+    const xcb_randr_output_t output
+        = xcb_randr_get_screen_resources_current_outputs(resources.get())[0];
 
     // Two monitors side by side: the left one takes the server's output, the right one none.
     struct
@@ -318,7 +316,7 @@ void TestRootWallpaperX11::centredOnEachMonitor()
         const char *name;
         int x;
         bool withOutput;
-    } const halves[] = {{"TOCKEL-LEFT", 0, true}, {"TOCKEL-RIGHT", 512, false}};
+    } const halves[] = { { "TOCKEL-LEFT", 0, true }, { "TOCKEL-RIGHT", 512, false } };
     for (const auto &half : halves) {
         std::vector<uint8_t> buffer(sizeof(xcb_randr_monitor_info_t) + sizeof(xcb_randr_output_t));
         auto *info = reinterpret_cast<xcb_randr_monitor_info_t *>(buffer.data());
@@ -338,11 +336,11 @@ void TestRootWallpaperX11::centredOnEachMonitor()
         m_monitors.push_back(info->name);
     }
     sync();
-    QCOMPARE(x11::monitors(), (QList<QRect>{QRect(0, 0, 512, 768), QRect(512, 0, 512, 768)}));
+    QCOMPARE(x11::monitors(), (QList<QRect> { QRect(0, 0, 512, 768), QRect(512, 0, 512, 768) }));
 
     apply(quarters(100, 100));
     const QImage root = grab(m_screen->root);
-    for (const int left : {206, 718}) {
+    for (const int left : { 206, 718 }) {
         QCOMPARE(root.pixel(left, 334), Red);
         QCOMPARE(root.pixel(left + 99, 433), White);
         QCOMPARE(root.pixel(left - 1, 334), Black);
@@ -357,7 +355,7 @@ void TestRootWallpaperX11::tiledFromMonitorCorner()
     apply(picture, QStringLiteral("1"));
     const QImage root = grab(m_screen->root);
     for (const QPoint p :
-         {QPoint(0, 0), QPoint(99, 79), QPoint(150, 90), QPoint(1023, 767), QPoint(512, 384)})
+        { QPoint(0, 0), QPoint(99, 79), QPoint(150, 90), QPoint(1023, 767), QPoint(512, 384) })
         QCOMPARE(root.pixel(p), picture.pixel(p.x() % 100, p.y() % 80));
 }
 
@@ -404,13 +402,13 @@ void TestRootWallpaperX11::desktopWindow()
     for (int level = 0; level <= depth; ++level) {
         const xcb_window_t w = xcb_generate_id(m_c);
         xcb_create_window(m_c, XCB_COPY_FROM_PARENT, w, parent, 0, 0, 100, 100, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual, 0, nullptr);
+            XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual, 0, nullptr);
         const bool last = level == depth;
         if (last) {
-            const xcb_atom_t type = atom(typed ? "_NET_WM_WINDOW_TYPE_DESKTOP"
-                                               : "_NET_WM_WINDOW_TYPE_NORMAL");
+            const xcb_atom_t type
+                = atom(typed ? "_NET_WM_WINDOW_TYPE_DESKTOP" : "_NET_WM_WINDOW_TYPE_NORMAL");
             xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_WINDOW_TYPE"),
-                                XCB_ATOM_ATOM, 32, 1, &type);
+                XCB_ATOM_ATOM, 32, 1, &type);
         }
         if (last ? mapped : parentsMapped)
             xcb_map_window(m_c, w);

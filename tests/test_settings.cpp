@@ -1,9 +1,9 @@
 // The settings file readers and the INI reader/writer beneath them.
+#include "app/TheGlobal.h"
 #include "core/CalendarClass.h"
 #include "platform/Error.h"
-#include "tests/support/Fakes.h"
 #include "platform/IniFile.h"
-#include "app/TheGlobal.h"
+#include "tests/support/Fakes.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,12 +36,18 @@ void TestSettings::wallpaperFolder_data()
     QTest::addColumn<QString>("expected"); // "@" stands for AppFolder
     QTest::addRow("no file, folder beside") << QByteArray() << true << "@WallPaper";
     QTest::addRow("no file, nothing beside") << QByteArray() << false << "None";
-    QTest::addRow("no DIR key, nothing beside") << QByteArray("[WallPaper]\n") << false << "@WallPaper";
-    QTest::addRow("system with folder") << QByteArray("[WallPaper]\nDIR=system\n") << true << "@WallPaper";
-    QTest::addRow("system without folder") << QByteArray("[WallPaper]\nDIR=system\n") << false << "system";
-    QTest::addRow("System in other case is a path") << QByteArray("[WallPaper]\nDIR=System\n") << false << "@WallPaper";
-    QTest::addRow("deleted folder") << QByteArray("[WallPaper]\nDIR=/no/such/folder\n") << false << "@WallPaper";
-    QTest::addRow("existing folder as stored") << QByteArray("[wallpaper]\ndir=@pics/\n") << false << "@pics/";
+    QTest::addRow("no DIR key, nothing beside")
+        << QByteArray("[WallPaper]\n") << false << "@WallPaper";
+    QTest::addRow("system with folder")
+        << QByteArray("[WallPaper]\nDIR=system\n") << true << "@WallPaper";
+    QTest::addRow("system without folder")
+        << QByteArray("[WallPaper]\nDIR=system\n") << false << "system";
+    QTest::addRow("System in other case is a path")
+        << QByteArray("[WallPaper]\nDIR=System\n") << false << "@WallPaper";
+    QTest::addRow("deleted folder")
+        << QByteArray("[WallPaper]\nDIR=/no/such/folder\n") << false << "@WallPaper";
+    QTest::addRow("existing folder as stored")
+        << QByteArray("[wallpaper]\ndir=@pics/\n") << false << "@pics/";
 }
 
 void TestSettings::wallpaperFolder()
@@ -68,20 +74,28 @@ void TestSettings::textReaders_data()
     QTest::addColumn<QString>("expected");
     const QString interval = QStringLiteral("interval");
     QTest::addRow("interval, no file") << interval << QByteArray() << "false";
-    QTest::addRow("interval 600") << interval << QByteArray("[WallPaper]\nWheel Interval=600\n") << "600";
+    QTest::addRow("interval 600") << interval << QByteArray("[WallPaper]\nWheel Interval=600\n")
+                                  << "600";
     QTest::addRow("interval 0") << interval << QByteArray("[WallPaper]\nWheel Interval=0\n") << "0";
-    QTest::addRow("interval kept as read") << interval << QByteArray("[WallPaper]\nWheel Interval=+0600\n") << "+0600";
-    QTest::addRow("interval negative") << interval << QByteArray("[WallPaper]\nWheel Interval=-5\n") << "-5";
-    QTest::addRow("interval letters") << interval << QByteArray("[WallPaper]\nWheel Interval=ten\n") << "false";
+    QTest::addRow("interval kept as read")
+        << interval << QByteArray("[WallPaper]\nWheel Interval=+0600\n") << "+0600";
+    QTest::addRow("interval negative")
+        << interval << QByteArray("[WallPaper]\nWheel Interval=-5\n") << "-5";
+    QTest::addRow("interval letters")
+        << interval << QByteArray("[WallPaper]\nWheel Interval=ten\n") << "false";
     QTest::addRow("interval absent") << interval << QByteArray("[WallPaper]\nDIR=x\n") << "false";
-    QTest::addRow("interval other case") << interval << QByteArray("[WALLPAPER]\nwheel interval=90\n") << "90";
-    QTest::addRow("interval key without blank") << interval << QByteArray("[WallPaper]\nWheelInterval=90\n") << "false";
+    QTest::addRow("interval other case")
+        << interval << QByteArray("[WALLPAPER]\nwheel interval=90\n") << "90";
+    QTest::addRow("interval key without blank")
+        << interval << QByteArray("[WallPaper]\nWheelInterval=90\n") << "false";
     const QString autoRun = QStringLiteral("autorun");
     QTest::addRow("autorun, no file") << autoRun << QByteArray() << "false";
-    QTest::addRow("autorun written as Autorun") << autoRun << QByteArray("[Run]\nAutorun=true\n") << "true";
+    QTest::addRow("autorun written as Autorun")
+        << autoRun << QByteArray("[Run]\nAutorun=true\n") << "true";
     QTest::addRow("autorun lower case") << autoRun << QByteArray("[run]\nautorun=true\n") << "true";
     QTest::addRow("autorun absent") << autoRun << QByteArray("[Run]\n") << "None";
-    QTest::addRow("autorun unchanged text") << autoRun << QByteArray("[Run]\nAutoRun=True\n") << "True";
+    QTest::addRow("autorun unchanged text")
+        << autoRun << QByteArray("[Run]\nAutoRun=True\n") << "True";
     QTest::addRow("autorun empty value") << autoRun << QByteArray("[Run]\nAutoRun=\n") << "";
 }
 
@@ -95,8 +109,9 @@ void TestSettings::textReaders()
     if (!settings.isEmpty())
         app.writeFile(QStringLiteral("cfg.ini"), settings);
     TCalendar calendar;
-    QCOMPARE(reader == QLatin1String("interval") ? calendar.ReadWheelInterval() : calendar.ReadAutoRun(),
-             expected);
+    QCOMPARE(
+        reader == QLatin1String("interval") ? calendar.ReadWheelInterval() : calendar.ReadAutoRun(),
+        expected);
 }
 
 void TestSettings::skinSettings_data()
@@ -104,10 +119,14 @@ void TestSettings::skinSettings_data()
     QTest::addColumn<QByteArray>("settings");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("file");
-    QTest::addRow("no file") << QByteArray() << "" << "skins/Autumn/skin.ini";
-    QTest::addRow("no key") << QByteArray("[Skin]\n") << "Autumn" << "skins/Autumn/skin.ini";
-    QTest::addRow("Lime") << QByteArray("[Skin]\nSkin=Lime\n") << "Lime" << "skins/Lime/skin.ini";
-    QTest::addRow("outside the list") << QByteArray("[skin]\nskin=lime\n") << "lime" << "skins/lime/skin.ini";
+    QTest::addRow("no file") << QByteArray() << ""
+                             << "skins/Autumn/skin.ini";
+    QTest::addRow("no key") << QByteArray("[Skin]\n") << "Autumn"
+                            << "skins/Autumn/skin.ini";
+    QTest::addRow("Lime") << QByteArray("[Skin]\nSkin=Lime\n") << "Lime"
+                          << "skins/Lime/skin.ini";
+    QTest::addRow("outside the list") << QByteArray("[skin]\nskin=lime\n") << "lime"
+                                      << "skins/lime/skin.ini";
 }
 
 void TestSettings::skinSettings()
@@ -143,8 +162,10 @@ void TestSettings::odditiesGiveDefaults_data()
     QTest::addColumn<QString>("interval");
     QTest::addRow("zero bytes") << QByteArray() << "false";
     QTest::addRow("junk") << QByteArray("\x01\x02[[[=\xff\xfe\x00zz\n]]]", 16) << "false";
-    QTest::addRow("10 KB line") << (QByteArray(10240, 'k') + "\n[WallPaper]\nWheel Interval=5\n") << "5";
-    QTest::addRow("byte-order mark") << QByteArray("\xef\xbb\xbf[WallPaper]\nWheel Interval=7\n") << "7";
+    QTest::addRow("10 KB line") << (QByteArray(10240, 'k') + "\n[WallPaper]\nWheel Interval=5\n")
+                                << "5";
+    QTest::addRow("byte-order mark")
+        << QByteArray("\xef\xbb\xbf[WallPaper]\nWheel Interval=7\n") << "7";
     QTest::addRow("CRLF") << QByteArray("[WallPaper]\r\nWheel Interval=8\r\n") << "8";
 }
 
@@ -169,10 +190,14 @@ void TestSettings::writeCreatesAndReplaces()
     FakeSeams seams;
     AppFolderFixture app(false);
     const QString path = app.path(QStringLiteral("cfg.ini"));
-    TIniFile(path).WriteString(QStringLiteral("Run"), QStringLiteral("Autorun"), QStringLiteral("false"));
-    TIniFile(path).WriteString(QStringLiteral("WallPaper"), QStringLiteral("Wheel Interval"), QStringLiteral("60"));
-    TIniFile(path).WriteString(QStringLiteral("run"), QStringLiteral("AUTORUN"), QStringLiteral("true"));
-    TIniFile(path).WriteString(QStringLiteral("WallPaper"), QStringLiteral("DIR"), QStringLiteral("a\nb"));
+    TIniFile(path).WriteString(
+        QStringLiteral("Run"), QStringLiteral("Autorun"), QStringLiteral("false"));
+    TIniFile(path).WriteString(
+        QStringLiteral("WallPaper"), QStringLiteral("Wheel Interval"), QStringLiteral("60"));
+    TIniFile(path).WriteString(
+        QStringLiteral("run"), QStringLiteral("AUTORUN"), QStringLiteral("true"));
+    TIniFile(path).WriteString(
+        QStringLiteral("WallPaper"), QStringLiteral("DIR"), QStringLiteral("a\nb"));
     TCalendar calendar;
     QCOMPARE(calendar.ReadAutoRun(), QStringLiteral("true"));
     QCOMPARE(calendar.ReadWheelInterval(), QStringLiteral("60"));
@@ -190,7 +215,8 @@ void TestSettings::writeToUnwritableFolderFails()
     AppFolderFixture app(false);
     const QString path = app.path(QStringLiteral("missing/cfg.ini"));
     try {
-        TIniFile(path).WriteString(QStringLiteral("Run"), QStringLiteral("Autorun"), QStringLiteral("true"));
+        TIniFile(path).WriteString(
+            QStringLiteral("Run"), QStringLiteral("Autorun"), QStringLiteral("true"));
         QFAIL("the write should fail");
     } catch (const tockel::Error &e) {
         QCOMPARE(e.message(), QStringLiteral("Unable to write to ") + path);

@@ -1,13 +1,15 @@
 // The skin engine: the shipped skins, invalid skins, the skinned frame, the skinned message box,
 // the plain popup menu and the calculator field.
+#include "core/CalendarClass.h"
 #include "skin/BusinessSkinForm.h"
-#include "tests/support/Fakes.h"
 #include "skin/PlainPopupMenu.h"
 #include "skin/SkinCalcEdit.h"
 #include "skin/SkinData.h"
 #include "skin/SkinMessage.h"
 #include "skin/SkinNames.h"
 #include "skin/SkinnedForm.h"
+#include "tests/support/Fakes.h"
+#include "tests/support/ModalHelper.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,11 +39,9 @@ QString shippedSkin(const QString &name)
 
 double luminance(const QColor &c)
 {
-    const auto channel = [](double v) {
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF())
-        + 0.0722 * channel(c.blueF());
+    const auto channel
+        = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
 }
 
 double contrast(const QColor &a, const QColor &b)
@@ -89,11 +89,11 @@ void TestSkin::shippedFoldersMatchTheList()
 {
     QCOMPARE(skinNames().size(), 54);
     QCOMPARE(skinNames().first(), QStringLiteral("Animate"));
-    QVERIFY(skinNames().contains(QString::fromLatin1(DefaultSkinName)));
-    const QStringList folders =
-        QDir(shippedSkinsFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QVERIFY(skinNames().contains(QString::fromLatin1(TCalendar::DefaultSkinName)));
+    const QStringList folders
+        = QDir(shippedSkinsFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     QCOMPARE(QSet<QString>(folders.begin(), folders.end()),
-             QSet<QString>(skinNames().begin(), skinNames().end()));
+        QSet<QString>(skinNames().begin(), skinNames().end()));
 }
 
 void TestSkin::shippedSkinLoadsReadably_data()
@@ -120,16 +120,16 @@ void TestSkin::shippedSkinLoadsReadably()
         QColor back;
     };
     const QList<Pair> pairs = {
-        {"label on window", l.windowText, l.window},
-        {"label on panel", l.windowText, l.panel},
-        {"button on face", l.buttonText, l.face},
-        {"button on light face", l.buttonText, l.faceLight},
-        {"button on dark face", l.buttonText, l.faceShadow},
-        {"edit", l.editText, l.edit},
-        {"grid alternate row", l.editText, l.altRow},
-        {"selection", l.highlightText, l.highlight},
-        {"caption start", l.captionText, l.caption},
-        {"caption end", l.captionText, l.captionEnd},
+        { "label on window", l.windowText, l.window },
+        { "label on panel", l.windowText, l.panel },
+        { "button on face", l.buttonText, l.face },
+        { "button on light face", l.buttonText, l.faceLight },
+        { "button on dark face", l.buttonText, l.faceShadow },
+        { "edit", l.editText, l.edit },
+        { "grid alternate row", l.editText, l.altRow },
+        { "selection", l.highlightText, l.highlight },
+        { "caption start", l.captionText, l.caption },
+        { "caption end", l.captionText, l.captionEnd },
     };
     for (const Pair &pair : pairs) {
         const double ratio = contrast(pair.text, pair.back);
@@ -154,7 +154,7 @@ void TestSkin::shippedSkinsAreDistinct()
         sheets.insert(skin.styleSheet());
         const TbsSkinLook &l = skin.look();
         palettes.insert(l.window.name() + l.face.name() + l.caption.name() + l.captionEnd.name()
-                        + l.highlight.name());
+            + l.highlight.name());
     }
     QCOMPARE(sheets.size(), skinNames().size());
     QCOMPARE(palettes.size(), skinNames().size());
@@ -189,24 +189,23 @@ void TestSkin::skinsFollowTheirNames()
         QVERIFY2(caption.hsvSaturationF() < 0.08, qPrintable(caption.name()));
         QVERIFY(skin.look().face.hsvSaturationF() < 0.08);
     } else {
-        QVERIFY2(caption.hsvHue() >= hueFrom && caption.hsvHue() <= hueTo,
-                 qPrintable(caption.name()));
+        QVERIFY2(
+            caption.hsvHue() >= hueFrom && caption.hsvHue() <= hueTo, qPrintable(caption.name()));
         QVERIFY(caption.hsvSaturationF() > 0.4);
     }
 }
 
 void TestSkin::invalidSkinGivesPlainLook_data()
 {
-    QTest::addColumn<QString>("file");       // name of the file under the temporary folder
+    QTest::addColumn<QString>("file"); // name of the file under the temporary folder
     QTest::addColumn<QByteArray>("content"); // empty: no file is written
     QTest::addRow("missing file") << QStringLiteral("skins/Nope/skin.ini") << QByteArray();
     QTest::addRow("empty path") << QString() << QByteArray();
     QTest::addRow("a folder") << QStringLiteral("skins") << QByteArray();
     static const char junk[] = "\x00\xff\x13[Col\x00ors]\nWindow=\x01";
-    QTest::addRow("binary junk") << QStringLiteral("skin.ini")
-                                 << QByteArray(junk, sizeof junk - 1);
-    QTest::addRow("other ini file") << QStringLiteral("skin.ini")
-                                    << QByteArray("[WallPaper]\nDIR=system\n");
+    QTest::addRow("binary junk") << QStringLiteral("skin.ini") << QByteArray(junk, sizeof junk - 1);
+    QTest::addRow("other ini file")
+        << QStringLiteral("skin.ini") << QByteArray("[WallPaper]\nDIR=system\n");
     QByteArray valid;
     {
         QFile autumn(shippedSkin(QStringLiteral("Autumn")));
@@ -309,11 +308,11 @@ void TestSkin::captionShowsTheTitle()
     form.setWindowTitle(QStringLiteral("<b>About</b>"));
     QCOMPARE(form.bsBusinessSkinForm1->captionLabel()->text(), QStringLiteral("<b>About</b>"));
     QCOMPARE(form.bsBusinessSkinForm1->captionLabel()->textFormat(), Qt::PlainText);
-    for (const char *name : {"bsSystemMenuButton", "bsMinimizeButton", "bsMaximizeButton",
-                             "bsRollUpButton", "bsCloseButton"})
+    for (const char *name : { "bsSystemMenuButton", "bsMinimizeButton", "bsMaximizeButton",
+             "bsRollUpButton", "bsCloseButton" })
         QVERIFY2(captionButton(form, name), name);
     QCOMPARE(form.findChild<TbsBusinessSkinForm *>(QStringLiteral("bsBusinessSkinForm1")),
-             form.bsBusinessSkinForm1);
+        form.bsBusinessSkinForm1);
 }
 
 void TestSkin::closeButtonRejects()
@@ -358,14 +357,14 @@ void TestSkin::draggingTheCaptionMovesTheWindow()
     const QPoint local(bar->width() / 2, bar->height() / 2);
     const QPoint global = bar->mapToGlobal(local);
     const QPoint delta(37, 24);
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent press(
+        QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(bar, &press);
-    QMouseEvent move(QEvent::MouseMove, local + delta, global + delta, Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, local + delta, global + delta, Qt::NoButton, Qt::LeftButton,
+        Qt::NoModifier);
     QApplication::sendEvent(bar, &move);
     QMouseEvent release(QEvent::MouseButtonRelease, local + delta, global + delta, Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
+        Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(bar, &release);
     QCOMPARE(form.pos(), start + delta);
 }
@@ -388,8 +387,8 @@ void TestSkin::skinnedMessageBox()
     QFETCH(bool, answer);
     QString sheet;
     bool hasCancel = false;
-    QTimer::singleShot(0, [&] {
-        auto *box = qobject_cast<TSkinnedForm *>(QApplication::activeModalWidget());
+    whenModalShown([&](QWidget *modal) {
+        auto *box = qobject_cast<TSkinnedForm *>(modal);
         QVERIFY(box);
         sheet = box->styleSheet();
         hasCancel = box->findChild<QPushButton *>(QStringLiteral("bsSkinMessageCancel"));
@@ -397,9 +396,8 @@ void TestSkin::skinnedMessageBox()
         QVERIFY(button);
         button->click();
     });
-    const bool result = showSkinnedMessage(
-        {QStringLiteral("Time to go"), tockel::MessageIcon::None, withCancel,
-         shippedSkin(QStringLiteral("Lime"))});
+    const bool result = showSkinnedMessage({ QStringLiteral("Time to go"),
+        tockel::MessageIcon::None, withCancel, shippedSkin(QStringLiteral("Lime")) });
     QCOMPARE(result, answer);
     QCOMPARE(hasCancel, withCancel);
     TbsSkinData lime;
@@ -412,8 +410,8 @@ void TestSkin::skinnedMessageShowsTextPlain()
     QString text;
     Qt::TextFormat format = Qt::AutoText;
     QString sheet = QStringLiteral("unset");
-    QTimer::singleShot(0, [&] {
-        auto *box = qobject_cast<TSkinnedForm *>(QApplication::activeModalWidget());
+    whenModalShown([&](QWidget *modal) {
+        auto *box = qobject_cast<TSkinnedForm *>(modal);
         QVERIFY(box);
         auto *label = box->findChild<QLabel *>(QStringLiteral("bsSkinMessageText"));
         QVERIFY(label);
@@ -423,9 +421,8 @@ void TestSkin::skinnedMessageShowsTextPlain()
         box->accept();
     });
     QTemporaryDir dir;
-    showSkinnedMessage({QStringLiteral("<i>Title</i>\r\nline two\rline three"),
-                        tockel::MessageIcon::Information, false,
-                        dir.filePath(QStringLiteral("no-skin.ini"))});
+    showSkinnedMessage({ QStringLiteral("<i>Title</i>\r\nline two\rline three"),
+        tockel::MessageIcon::Information, false, dir.filePath(QStringLiteral("no-skin.ini")) });
     QCOMPARE(text, QStringLiteral("<i>Title</i>\nline two\nline three"));
     QCOMPARE(format, Qt::PlainText);
     QVERIFY(sheet.isEmpty());
@@ -459,13 +456,13 @@ void TestSkin::calculatorComputesIntoTheField()
     edit.showCalculator();
     QVERIFY(edit.calculator()->isVisible());
     const auto press = [&](const char *key) {
-        auto *button = edit.calculator()->findChild<QPushButton *>(QStringLiteral("bsCalcKey")
-                                                                   + QString::fromLatin1(key));
+        auto *button = edit.calculator()->findChild<QPushButton *>(
+            QStringLiteral("bsCalcKey") + QString::fromLatin1(key));
         QVERIFY2(button, key);
         button->click();
     };
     // 7 * 12 - 4 = 80, then / 0 leaves it alone.
-    for (const char *key : {"*", "1", "2", "-", "4", "=", "/", "0", "OK"})
+    for (const char *key : { "*", "1", "2", "-", "4", "=", "/", "0", "OK" })
         press(key);
     QCOMPARE(edit.text(), QStringLiteral("80"));
     QVERIFY(!edit.calculator()->isVisible());

@@ -1,11 +1,11 @@
 // The common routines: dates as text, version text, autostart entries, sound playing.
-#include "platform/Error.h"
-#include "tests/support/Fakes.h"
-#include "platform/linux/GstMediaPlayer.h"
-#include "platform/Seams.h"
 #include "app/TheGlobal.h"
+#include "platform/Error.h"
+#include "platform/Seams.h"
 #include "platform/VersionNote.h"
+#include "platform/linux/GstMediaPlayer.h"
 #include "platform/linux/XdgAutoStart.h"
+#include "tests/support/Fakes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -47,10 +47,14 @@ void TestTheGlobal::todayTexts_data()
     QTest::addColumn<QDateTime>("now");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("digits");
-    QTest::addRow("9 September") << QDateTime(QDate(2024, 9, 9), QTime(0, 0)) << "2024-9-9" << "20240909";
-    QTest::addRow("10 October") << QDateTime(QDate(2024, 10, 10), QTime(23, 59, 59)) << "2024-10-10" << "20241010";
-    QTest::addRow("5 March") << QDateTime(QDate(2024, 3, 5), QTime(12, 0)) << "2024-3-5" << "20240305";
-    QTest::addRow("28 December") << QDateTime(QDate(2024, 12, 28), QTime(1, 0)) << "2024-12-28" << "20241228";
+    QTest::addRow("9 September") << QDateTime(QDate(2024, 9, 9), QTime(0, 0)) << "2024-9-9"
+                                 << "20240909";
+    QTest::addRow("10 October") << QDateTime(QDate(2024, 10, 10), QTime(23, 59, 59)) << "2024-10-10"
+                                << "20241010";
+    QTest::addRow("5 March") << QDateTime(QDate(2024, 3, 5), QTime(12, 0)) << "2024-3-5"
+                             << "20240305";
+    QTest::addRow("28 December") << QDateTime(QDate(2024, 12, 28), QTime(1, 0)) << "2024-12-28"
+                                 << "20241228";
 }
 
 void TestTheGlobal::todayTexts()
@@ -78,7 +82,9 @@ void TestTheGlobal::versionOfFileWithoutNote_data()
     QTest::addRow("empty") << QByteArray();
     QTest::addRow("text") << QByteArray("hello");
     QByteArray bogus(64, '\0');
-    bogus.replace(0, 5, "\x7f" "ELF\x02");
+    bogus.replace(0, 5,
+        "\x7f"
+        "ELF\x02");
     bogus[0x3a] = char(0x40); // section header size that fits
     bogus[0x3c] = char(0xff); // many sections, far past the end
     bogus[0x3d] = char(0xff);
@@ -150,14 +156,22 @@ void TestTheGlobal::execLineQuoting_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("exec");
-    QTest::addRow("plain") << "/opt/Tockel/Tockel" << "/opt/Tockel/Tockel";
-    QTest::addRow("space") << "/opt/My Apps/Tockel" << "\"/opt/My Apps/Tockel\"";
-    QTest::addRow("dollar and backtick") << "/a$HOME/`id`/T" << "\"/a\\\\$HOME/\\\\`id\\\\`/T\"";
-    QTest::addRow("double quote") << "/a\"b/T" << "\"/a\\\\\"b/T\"";
-    QTest::addRow("backslash") << "/a\\b/T" << "\"/a\\\\\\\\b/T\"";
-    QTest::addRow("percent") << "/a%u/T" << "env /a%%u/T";
-    QTest::addRow("newline") << "/a\nExec=/bin/evil/T" << "\"/a\\nExec=/bin/evil/T\"";
-    QTest::addRow("semicolon") << "/a;rm -rf x/T" << "\"/a;rm -rf x/T\"";
+    QTest::addRow("plain") << "/opt/Tockel/Tockel"
+                           << "/opt/Tockel/Tockel";
+    QTest::addRow("space") << "/opt/My Apps/Tockel"
+                           << "\"/opt/My Apps/Tockel\"";
+    QTest::addRow("dollar and backtick") << "/a$HOME/`id`/T"
+                                         << "\"/a\\\\$HOME/\\\\`id\\\\`/T\"";
+    QTest::addRow("double quote") << "/a\"b/T"
+                                  << "\"/a\\\\\"b/T\"";
+    QTest::addRow("backslash") << "/a\\b/T"
+                               << "\"/a\\\\\\\\b/T\"";
+    QTest::addRow("percent") << "/a%u/T"
+                             << "env /a%%u/T";
+    QTest::addRow("newline") << "/a\nExec=/bin/evil/T"
+                             << "\"/a\\nExec=/bin/evil/T\"";
+    QTest::addRow("semicolon") << "/a;rm -rf x/T"
+                               << "\"/a;rm -rf x/T\"";
 }
 
 void TestTheGlobal::execLineQuoting()
@@ -176,7 +190,8 @@ void TestTheGlobal::entryFileValidates_data()
 void TestTheGlobal::entryFileValidates()
 {
     QFETCH(QString, path);
-    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    const QString validator
+        = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
     if (validator.isEmpty())
         QSKIP("desktop-file-validate is not installed");
     QTemporaryDir dir;
@@ -184,7 +199,7 @@ void TestTheGlobal::entryFileValidates()
     QVERIFY(store.openKey());
     store.writeValue(QStringLiteral("Tockel"), path);
     QProcess p;
-    p.start(validator, {store.entryPath(QStringLiteral("Tockel"))});
+    p.start(validator, { store.entryPath(QStringLiteral("Tockel")) });
     QVERIFY(p.waitForFinished());
     QVERIFY2(p.exitCode() == 0, p.readAllStandardOutput().constData());
     QFile f(store.entryPath(QStringLiteral("Tockel")));
@@ -234,10 +249,11 @@ void TestTheGlobal::playSoundReportsOpenFailure()
     FakePlayer player;
     player.failOpenWith = QStringLiteral("Could not determine type of stream.");
     PlaySoundFile(file, player);
-    QCOMPARE(seams.messages.texts(), QStringList{player.failOpenWith});
+    QCOMPARE(seams.messages.texts(), QStringList { player.failOpenWith });
     player.failOpenWith.clear();
     PlaySoundFile(file, player);
-    QCOMPARE(player.calls.mid(1), (QStringList{QStringLiteral("open(%1)").arg(file), QStringLiteral("play")}));
+    QCOMPARE(player.calls.mid(1),
+        (QStringList { QStringLiteral("open(%1)").arg(file), QStringLiteral("play") }));
 }
 
 // The real player on GStreamer with a silent sink: a WAV plays, junk gives the system's own text.
@@ -251,7 +267,13 @@ void TestTheGlobal::gstreamerPlaysAndRefusesJunk()
     auto u16 = [&wav](quint16 v) { wav.append(reinterpret_cast<const char *>(&v), 2); };
     u32(36 + pcm.size());
     wav.append("WAVEfmt ");
-    u32(16); u16(1); u16(1); u32(8000); u32(16000); u16(2); u16(16);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(8000);
+    u32(16000);
+    u16(2);
+    u16(16);
     wav.append("data");
     u32(pcm.size());
     wav.append(pcm);

@@ -1,13 +1,13 @@
 // Today's list window: the snapshot it builds, its controls, the navigator, closing, and the
 // shared connection closing under it.
 #include "core/AdoTable.h"
+#include "core/Data.h"
+#include "forms/Unit1.h"
 #include "forms/data/DBGrid.h"
 #include "forms/data/DBNavigator.h"
-#include "core/Data.h"
 #include "platform/Error.h"
-#include "tests/support/Fakes.h"
 #include "skin/SkinData.h"
-#include "forms/Unit1.h"
+#include "tests/support/Fakes.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -1,7 +1,7 @@
 // The framework timer: on/off, intervals that never fire, restarts, and the error guard.
-#include "tests/support/Fakes.h"
 #include "platform/Error.h"
 #include "platform/TTimer.h"
+#include "tests/support/Fakes.h"
 
 #include <QElapsedTimer>
 #include <QTest>

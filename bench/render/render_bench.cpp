@@ -84,8 +84,8 @@ int genJpeg(int width, int height, int quality, bool progressive, const char *pa
     FILE *file = std::fopen(path, "wb");
     if (!file)
         return 1;
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr jerr{};
+    jpeg_compress_struct cinfo {};
+    jpeg_error_mgr jerr {};
     cinfo.err = jpeg_std_error(&jerr);
     jpeg_create_compress(&cinfo);
     jpeg_stdio_dest(&cinfo, file);
@@ -121,7 +121,7 @@ int genBmp(int width, int height, const char *path)
     if (!file)
         return 1;
     const std::size_t stride = (std::size_t(width) * 3 + 3) & ~std::size_t(3);
-    std::uint8_t header[54] = {'B', 'M'};
+    std::uint8_t header[54] = { 'B', 'M' };
     put32(header + 2, std::uint32_t(54 + stride * std::size_t(height)));
     put32(header + 10, 54);
     put32(header + 14, 40);
@@ -218,10 +218,11 @@ int renderFile(const char *path, int sw, int sh, const char *outPath)
     if (std::fclose(file) != 0)
         return 1;
     const double ms
-        = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+              .count();
     std::printf("decoded %dx%d output %dx%d time_ms %.1f peak_above_baseline_kb %ld\n",
-                report.decoded.width, report.decoded.height, out.width(), out.height(), ms,
-                statusKb("VmHWM") - baseline);
+        report.decoded.width, report.decoded.height, out.width(), out.height(), ms,
+        statusKb("VmHWM") - baseline);
     return 0;
 }
 
@@ -237,7 +238,8 @@ int refuse(const char *path, int count)
         }
     }
     const double us
-        = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+              .count();
     std::printf("refused_us %.1f\n", us / count);
     return 0;
 }
@@ -256,7 +258,7 @@ int timeCommand(int count, char **argv)
             _exit(127);
         }
         int status = 0;
-        rusage usage{};
+        rusage usage {};
         if (wait4(pid, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             std::fprintf(stderr, "command failed: %s\n", argv[0]);
             return 1;
@@ -265,7 +267,7 @@ int timeCommand(int count, char **argv)
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
         cpuTimes.push_back((usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
-                           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3);
+            + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3);
         maxRss = std::max(maxRss, usage.ru_maxrss);
     }
     std::sort(times.begin(), times.end());
@@ -281,7 +283,7 @@ int main(int argc, char **argv)
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "gen-jpeg" && argc == 7)
         return genJpeg(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
-                       std::atoi(argv[5]) != 0, argv[6]);
+            std::atoi(argv[5]) != 0, argv[6]);
     if (mode == "gen-bmp" && argc == 5)
         return genBmp(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
     if (mode == "gen-huge" && argc == 4)

@@ -4,15 +4,15 @@
 //   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build-release --target bench_rotation
 //   build-release/bench/rotation/bench_rotation [pictures] [runs]
+#include "app/TheGlobal.h"
 #include "core/CalendarClass.h"
 #include "core/Data.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Seams.h"
-#include "app/TheGlobal.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -131,11 +131,10 @@ int main(int argc, char **argv)
     }
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2];
-    std::printf("PickNextPicture, %d pictures, %d in the history, %d runs\n", pictures,
-                pictures / 2, runs);
+    std::printf(
+        "PickNextPicture, %d pictures, %d in the history, %d runs\n", pictures, pictures / 2, runs);
     std::printf("  min %.2f ms  median %.2f ms  max %.2f ms  (target: at most %.0f ms) %s\n",
-                times.front(), median, times.back(), targetMs,
-                median <= targetMs ? "met" : "MISSED");
+        times.front(), median, times.back(), targetMs, median <= targetMs ? "met" : "MISSED");
     DataModule1 = nullptr;
     return median <= targetMs ? 0 : 1;
 }

@@ -4,9 +4,9 @@
 #include "forms/data/DataSource.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Seams.h"
+#include "platform/StandardErrorBox.h"
 #include "skin/SkinData.h"
 #include "skin/SkinnedForm.h"
-#include "platform/StandardErrorBox.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>

@@ -74,8 +74,8 @@ DesktopShell::Kind DesktopShell::kindOf(const QString &currentDesktop, bool sway
 
 DesktopShell::Kind DesktopShell::current()
 {
-    return kindOf(qEnvironmentVariable("XDG_CURRENT_DESKTOP"),
-                  qEnvironmentVariableIsSet("SWAYSOCK"));
+    return kindOf(
+        qEnvironmentVariable("XDG_CURRENT_DESKTOP"), qEnvironmentVariableIsSet("SWAYSOCK"));
 }
 
 bool DesktopShell::namesDesktopProgram(const QString &currentDesktop)
@@ -121,35 +121,45 @@ QString DesktopShell::scriptString(const QString &text)
 void DesktopShell::setWallpaper(Kind kind, const QString &path)
 {
     switch (kind) {
-    case Kind::None: return;
+    case Kind::None:
+        return;
     case Kind::Gnome:
-        setGSettings(
-            QStringLiteral("org.gnome.desktop.background"), QStringLiteral("picture-options"),
-            {QStringLiteral("picture-uri"), QStringLiteral("picture-uri-dark")}, fileUri(path));
+        setGSettings(QStringLiteral("org.gnome.desktop.background"),
+            QStringLiteral("picture-options"),
+            { QStringLiteral("picture-uri"), QStringLiteral("picture-uri-dark") }, fileUri(path));
         return;
     case Kind::Cinnamon:
         setGSettings(QStringLiteral("org.cinnamon.desktop.background"),
-                     QStringLiteral("picture-options"), {QStringLiteral("picture-uri")},
-                     fileUri(path));
+            QStringLiteral("picture-options"), { QStringLiteral("picture-uri") }, fileUri(path));
         return;
     case Kind::Mate:
         setGSettings(QStringLiteral("org.mate.background"), QStringLiteral("picture-options"),
-                     {QStringLiteral("picture-filename")}, path);
+            { QStringLiteral("picture-filename") }, path);
         return;
-    case Kind::Xfce: setXfce(path); return;
-    case Kind::Plasma: setPlasma(path); return;
-    case Kind::Lxqt: setPcmanfm(QStringLiteral("pcmanfm-qt"), path); return;
-    case Kind::Lxde: setPcmanfm(QStringLiteral("pcmanfm"), path); return;
-    case Kind::Sway: setSway(path); return;
+    case Kind::Xfce:
+        setXfce(path);
+        return;
+    case Kind::Plasma:
+        setPlasma(path);
+        return;
+    case Kind::Lxqt:
+        setPcmanfm(QStringLiteral("pcmanfm-qt"), path);
+        return;
+    case Kind::Lxde:
+        setPcmanfm(QStringLiteral("pcmanfm"), path);
+        return;
+    case Kind::Sway:
+        setSway(path);
+        return;
     }
 }
 
 void DesktopShell::setGSettings(const QString &schema, const QString &optionsKey,
-                                const QStringList &pictureKeys, const QString &value)
+    const QStringList &pictureKeys, const QString &value)
 {
     // Only keys this desktop's schema has are set: older versions lack some (picture-uri-dark).
-    const CommandRunner::Result listed = m_runner.run(Gsettings,
-                                                      {QStringLiteral("list-keys"), schema});
+    const CommandRunner::Result listed
+        = m_runner.run(Gsettings, { QStringLiteral("list-keys"), schema });
     if (!listed.ok)
         return;
     QSet<QString> keys;
@@ -157,22 +167,22 @@ void DesktopShell::setGSettings(const QString &schema, const QString &optionsKey
         keys.insert(QString::fromUtf8(line.trimmed()));
 
     if (keys.contains(optionsKey))
-        m_runner.run(Gsettings,
-                     {QStringLiteral("set"), schema, optionsKey, QStringLiteral("'centered'")});
+        m_runner.run(
+            Gsettings, { QStringLiteral("set"), schema, optionsKey, QStringLiteral("'centered'") });
     for (const QString &key : pictureKeys) {
         if (!keys.contains(key))
             continue;
         // The path is the same at every change: resetting the key first makes the desktop see a
         // change and load the picture again.
-        m_runner.run(Gsettings, {QStringLiteral("reset"), schema, key});
-        m_runner.run(Gsettings, {QStringLiteral("set"), schema, key, gvariantString(value)});
+        m_runner.run(Gsettings, { QStringLiteral("reset"), schema, key });
+        m_runner.run(Gsettings, { QStringLiteral("set"), schema, key, gvariantString(value) });
     }
 }
 
 void DesktopShell::setXfce(const QString &path)
 {
-    const CommandRunner::Result listed = m_runner.run(
-        XfconfQuery, {QStringLiteral("-c"), XfceChannel, QStringLiteral("-l")});
+    const CommandRunner::Result listed
+        = m_runner.run(XfconfQuery, { QStringLiteral("-c"), XfceChannel, QStringLiteral("-l") });
     if (!listed.ok)
         return;
     const QString suffix = QStringLiteral("/last-image");
@@ -187,18 +197,18 @@ void DesktopShell::setXfce(const QString &path)
         images << QStringLiteral("/backdrop/screen0/monitor0/workspace0") + suffix;
 
     for (const QString &image : images) {
-        const QString style = image.left(image.size() - suffix.size())
-            + QStringLiteral("/image-style");
+        const QString style
+            = image.left(image.size() - suffix.size()) + QStringLiteral("/image-style");
         m_runner.run(XfconfQuery,
-                     {QStringLiteral("-c"), XfceChannel, QStringLiteral("-p"), style,
-                      QStringLiteral("-n"), QStringLiteral("-t"), QStringLiteral("int"),
-                      QStringLiteral("-s"), QStringLiteral("1")});
+            { QStringLiteral("-c"), XfceChannel, QStringLiteral("-p"), style, QStringLiteral("-n"),
+                QStringLiteral("-t"), QStringLiteral("int"), QStringLiteral("-s"),
+                QStringLiteral("1") });
         // An empty picture first, so that the same path counts as a change.
-        for (const QString &value : {QString(), path}) {
+        for (const QString &value : { QString(), path }) {
             m_runner.run(XfconfQuery,
-                         {QStringLiteral("-c"), XfceChannel, QStringLiteral("-p"), image,
-                          QStringLiteral("-n"), QStringLiteral("-t"), QStringLiteral("string"),
-                          QStringLiteral("-s"), value});
+                { QStringLiteral("-c"), XfceChannel, QStringLiteral("-p"), image,
+                    QStringLiteral("-n"), QStringLiteral("-t"), QStringLiteral("string"),
+                    QStringLiteral("-s"), value });
         }
     }
 }
@@ -207,32 +217,30 @@ void DesktopShell::setPlasma(const QString &path)
 {
     // Plasma's image wallpaper reloads when its Image entry changes, so it is emptied first.
     // FillMode 6 is "centred, at the picture's own size".
-    const QString script =
-        QStringLiteral(
-            "var all = desktops();\n"
-            "for (var i = 0; i < all.length; i++) {\n"
-            "    var d = all[i];\n"
-            "    d.wallpaperPlugin = \"org.kde.image\";\n"
-            "    d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
-            "    d.writeConfig(\"Image\", \"\");\n"
-            "    d.writeConfig(\"FillMode\", 6);\n"
-            "    d.writeConfig(\"Image\", %1);\n"
-            "}\n")
-            .arg(scriptString(fileUri(path)));
+    const QString script = QStringLiteral(
+        "var all = desktops();\n"
+        "for (var i = 0; i < all.length; i++) {\n"
+        "    var d = all[i];\n"
+        "    d.wallpaperPlugin = \"org.kde.image\";\n"
+        "    d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
+        "    d.writeConfig(\"Image\", \"\");\n"
+        "    d.writeConfig(\"FillMode\", 6);\n"
+        "    d.writeConfig(\"Image\", %1);\n"
+        "}\n")
+                               .arg(scriptString(fileUri(path)));
     m_runner.run(QStringLiteral("dbus-send"),
-                 {QStringLiteral("--session"), QStringLiteral("--dest=org.kde.plasmashell"),
-                  QStringLiteral("--type=method_call"), QStringLiteral("/PlasmaShell"),
-                  QStringLiteral("org.kde.PlasmaShell.evaluateScript"),
-                  QStringLiteral("string:") + script});
+        { QStringLiteral("--session"), QStringLiteral("--dest=org.kde.plasmashell"),
+            QStringLiteral("--type=method_call"), QStringLiteral("/PlasmaShell"),
+            QStringLiteral("org.kde.PlasmaShell.evaluateScript"),
+            QStringLiteral("string:") + script });
 }
 
 void DesktopShell::setPcmanfm(const QString &program, const QString &path)
 {
     // pcmanfm ignores a picture it already shows; a change of mode makes it draw anew.
-    m_runner.run(program, {QStringLiteral("--wallpaper-mode=color")});
-    m_runner.run(
-        program,
-        {QStringLiteral("--set-wallpaper=") + path, QStringLiteral("--wallpaper-mode=center")});
+    m_runner.run(program, { QStringLiteral("--wallpaper-mode=color") });
+    m_runner.run(program,
+        { QStringLiteral("--set-wallpaper=") + path, QStringLiteral("--wallpaper-mode=center") });
 }
 
 void DesktopShell::setSway(const QString &path)
@@ -250,8 +258,8 @@ void DesktopShell::setSway(const QString &path)
     }
     // Every output command makes sway start its background program again, which reads the file.
     m_runner.run(QStringLiteral("swaymsg"),
-                 {QStringLiteral("output"), QStringLiteral("*"), QStringLiteral("bg"), shown,
-                  QStringLiteral("center")});
+        { QStringLiteral("output"), QStringLiteral("*"), QStringLiteral("bg"), shown,
+            QStringLiteral("center") });
 }
 
 } // namespace tockel

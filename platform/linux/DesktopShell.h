@@ -35,7 +35,7 @@ public:
 
 private:
     void setGSettings(const QString &schema, const QString &optionsKey,
-                      const QStringList &pictureKeys, const QString &value);
+        const QStringList &pictureKeys, const QString &value);
     void setXfce(const QString &path);
     void setPlasma(const QString &path);
     void setPcmanfm(const QString &program, const QString &path);

@@ -1,9 +1,9 @@
 // The user's desktop wallpaper values ("TileWallPaper", "WallPaper", "WallPaperStyle"), kept in the
 // section [Control Panel\Desktop] of $XDG_CONFIG_HOME/Tockel/desktop.ini.
 //
-// The file is a plain INI file in UTF-8: one "Name=value" line per value, names matched without
-// regard to case, and in values "\\", "\n" and "\r" stand for a backslash, a line feed and a
-// carriage return. Lines it does not know are kept as they are.
+// The file is the program's INI file (platform/IniFile): names matched without regard to case, and
+// in values "\\", "\n" and "\r" stand for a backslash, a line feed and a carriage return, so that
+// a path with a line break stays one value.
 #pragma once
 
 #include <QString>

@@ -16,7 +16,8 @@ QString takeError(GstMessage *message)
 {
     GError *error = nullptr;
     gst_message_parse_error(message, &error, nullptr);
-    const QString text = error ? QString::fromUtf8(error->message) : QStringLiteral("Unknown error");
+    const QString text
+        = error ? QString::fromUtf8(error->message) : QStringLiteral("Unknown error");
     if (error)
         g_error_free(error);
     return text;
@@ -50,7 +51,7 @@ void GstMediaPlayer::open()
     GstElement *videoSink = gst_element_factory_make("fakesink", nullptr);
     GstElement *audioSink = gst_element_factory_make(m_audioSink.toUtf8().constData(), nullptr);
     if (!pipeline || !videoSink || !audioSink) {
-        for (GstElement *e : {pipeline, videoSink, audioSink})
+        for (GstElement *e : { pipeline, videoSink, audioSink })
             if (e)
                 gst_object_unref(e);
         throw Error(QStringLiteral("The multimedia system has no player for sounds"));
@@ -74,8 +75,7 @@ void GstMediaPlayer::open()
             failure = QStringLiteral("The file could not be opened in time");
             break;
         }
-        GstMessage *message = gst_bus_timed_pop_filtered(
-            bus, deadline - now,
+        GstMessage *message = gst_bus_timed_pop_filtered(bus, deadline - now,
             GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_EOS));
         if (!message)
             continue;
@@ -137,8 +137,8 @@ void GstMediaPlayer::pollBus()
         return;
     }
     GstBus *bus = gst_element_get_bus(m_pipeline);
-    while (GstMessage *message =
-               gst_bus_pop_filtered(bus, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR))) {
+    while (GstMessage *message
+        = gst_bus_pop_filtered(bus, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR))) {
         gst_message_unref(message);
         gst_element_set_state(m_pipeline, GST_STATE_READY);
         gst_element_set_state(m_pipeline, GST_STATE_PAUSED);

@@ -50,8 +50,8 @@ void LinuxDesktop::writeDesktopValue(const QString &name, const QString &value)
 void LinuxDesktop::sendWallpaperChange()
 {
     const QString path = m_values.read(QStringLiteral("WallPaper"));
-    const bool tile = m_values.read(QStringLiteral("TileWallPaper")).trimmed()
-        == QStringLiteral("1");
+    const bool tile
+        = m_values.read(QStringLiteral("TileWallPaper")).trimmed() == QStringLiteral("1");
     // A picture that cannot be read leaves a black background, as an unusable wallpaper does.
     QImage picture;
     if (!path.isEmpty()) {

@@ -3,8 +3,8 @@
 // wallpaper setting.
 #pragma once
 
-#include "platform/linux/CommandRunner.h"
 #include "platform/Desktop.h"
+#include "platform/linux/CommandRunner.h"
 #include "platform/linux/DesktopValues.h"
 
 #include <memory>

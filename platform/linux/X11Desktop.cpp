@@ -66,13 +66,13 @@ std::vector<xcb_window_t> childrenOf(xcb_connection_t *c, xcb_window_t window)
     if (!tree)
         return {};
     const xcb_window_t *first = xcb_query_tree_children(tree.get());
-    return {first, first + xcb_query_tree_children_length(tree.get())};
+    return { first, first + xcb_query_tree_children_length(tree.get()) };
 }
 
 // Which of the windows are viewable and typed as the desktop; the requests of all windows go out
 // before the first answer is read.
 bool anyDesktopWindow(xcb_connection_t *c, const std::vector<xcb_window_t> &windows,
-                      xcb_atom_t typeAtom, xcb_atom_t desktopAtom)
+    xcb_atom_t typeAtom, xcb_atom_t desktopAtom)
 {
     std::vector<xcb_get_window_attributes_cookie_t> attributes;
     std::vector<xcb_get_property_cookie_t> types;
@@ -117,8 +117,8 @@ QList<QRect> monitorsOf(xcb_connection_t *c, xcb_window_t root, const QRect &who
                 xcb_randr_get_screen_resources_current_reply(
                     c, xcb_randr_get_screen_resources_current(c, root), nullptr));
             if (res) {
-                const xcb_randr_crtc_t *crtcs = xcb_randr_get_screen_resources_current_crtcs(
-                    res.get());
+                const xcb_randr_crtc_t *crtcs
+                    = xcb_randr_get_screen_resources_current_crtcs(res.get());
                 const int n = xcb_randr_get_screen_resources_current_crtcs_length(res.get());
                 for (int i = 0; i < n; ++i) {
                     Reply<xcb_randr_get_crtc_info_reply_t> crtc(xcb_randr_get_crtc_info_reply(
@@ -135,7 +135,7 @@ QList<QRect> monitorsOf(xcb_connection_t *c, xcb_window_t root, const QRect &who
         if (!inside.isEmpty())
             visible << inside;
     }
-    return visible.isEmpty() ? QList<QRect>{whole} : visible;
+    return visible.isEmpty() ? QList<QRect> { whole } : visible;
 }
 
 // How pixels of the root window's depth and visual are laid out in a Z-format image.
@@ -206,7 +206,7 @@ PixelLayout layoutOf(xcb_connection_t *c, const xcb_screen_t *screen)
 // Sends the part src of the picture (Format_RGB32) to the drawable at dst, in bands of rows
 // that fit the server's request size.
 void putImage(xcb_connection_t *c, xcb_drawable_t drawable, xcb_gcontext_t gc, const QImage &image,
-              const QRect &src, const QPoint &dst, const PixelLayout &layout)
+    const QRect &src, const QPoint &dst, const PixelLayout &layout)
 {
     const int width = src.width();
     const int stride = layout.stride(width);
@@ -220,13 +220,13 @@ void putImage(xcb_connection_t *c, xcb_drawable_t drawable, xcb_gcontext_t gc, c
         const int rows = std::min(band, src.height() - y0);
         std::fill(data.begin(), data.end(), uint8_t(0));
         for (int y = 0; y < rows; ++y) {
-            const auto *in = reinterpret_cast<const QRgb *>(image.constScanLine(src.y() + y0 + y))
-                + src.x();
+            const auto *in
+                = reinterpret_cast<const QRgb *>(image.constScanLine(src.y() + y0 + y)) + src.x();
             uint8_t *out = data.data() + size_t(y) * size_t(stride);
             for (int x = 0; x < width; ++x, out += bytesPerPixel) {
                 const QRgb p = in[x];
-                const uint32_t v = layout.red[qRed(p)] | layout.green[qGreen(p)]
-                    | layout.blue[qBlue(p)];
+                const uint32_t v
+                    = layout.red[qRed(p)] | layout.green[qGreen(p)] | layout.blue[qBlue(p)];
                 for (int b = 0; b < bytesPerPixel; ++b) {
                     const int shift = layout.msbFirst ? (bytesPerPixel - 1 - b) * 8 : b * 8;
                     out[b] = uint8_t(v >> shift);
@@ -234,17 +234,17 @@ void putImage(xcb_connection_t *c, xcb_drawable_t drawable, xcb_gcontext_t gc, c
             }
         }
         xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, gc, uint16_t(width), uint16_t(rows),
-                      int16_t(dst.x()), int16_t(dst.y() + y0), 0, layout.depth,
-                      uint32_t(size_t(stride) * size_t(rows)), data.data());
+            int16_t(dst.x()), int16_t(dst.y() + y0), 0, layout.depth,
+            uint32_t(size_t(stride) * size_t(rows)), data.data());
     }
 }
 
 void drawCentred(xcb_connection_t *c, xcb_pixmap_t pixmap, xcb_gcontext_t gc, const QImage &image,
-                 const QList<QRect> &screens, const PixelLayout &layout)
+    const QList<QRect> &screens, const PixelLayout &layout)
 {
     for (const QRect &m : screens) {
-        const QPoint at(m.x() + (m.width() - image.width()) / 2,
-                        m.y() + (m.height() - image.height()) / 2);
+        const QPoint at(
+            m.x() + (m.width() - image.width()) / 2, m.y() + (m.height() - image.height()) / 2);
         const QRect shown = QRect(at, image.size()) & m;
         if (!shown.isEmpty())
             putImage(c, pixmap, gc, image, shown.translated(-at), shown.topLeft(), layout);
@@ -252,8 +252,8 @@ void drawCentred(xcb_connection_t *c, xcb_pixmap_t pixmap, xcb_gcontext_t gc, co
 }
 
 void drawTiled(xcb_connection_t *c, xcb_pixmap_t pixmap, xcb_gcontext_t gc, const QImage &image,
-               const QList<QRect> &screens, const QSize &rootSize, const PixelLayout &layout,
-               xcb_window_t root)
+    const QList<QRect> &screens, const QSize &rootSize, const PixelLayout &layout,
+    xcb_window_t root)
 {
     // A tile larger than the screen shows only its top-left part.
     const QRect part(QPoint(0, 0), image.size().boundedTo(rootSize));
@@ -261,13 +261,13 @@ void drawTiled(xcb_connection_t *c, xcb_pixmap_t pixmap, xcb_gcontext_t gc, cons
     xcb_create_pixmap(c, layout.depth, tile, root, uint16_t(part.width()), uint16_t(part.height()));
     putImage(c, tile, gc, image, part, QPoint(0, 0), layout);
     for (const QRect &m : screens) {
-        const uint32_t values[] = {XCB_FILL_STYLE_TILED, tile, uint32_t(m.x()), uint32_t(m.y())};
+        const uint32_t values[] = { XCB_FILL_STYLE_TILED, tile, uint32_t(m.x()), uint32_t(m.y()) };
         xcb_change_gc(c, gc,
-                      XCB_GC_FILL_STYLE | XCB_GC_TILE | XCB_GC_TILE_STIPPLE_ORIGIN_X
-                          | XCB_GC_TILE_STIPPLE_ORIGIN_Y,
-                      values);
-        const xcb_rectangle_t r{int16_t(m.x()), int16_t(m.y()), uint16_t(m.width()),
-                                uint16_t(m.height())};
+            XCB_GC_FILL_STYLE | XCB_GC_TILE | XCB_GC_TILE_STIPPLE_ORIGIN_X
+                | XCB_GC_TILE_STIPPLE_ORIGIN_Y,
+            values);
+        const xcb_rectangle_t r { int16_t(m.x()), int16_t(m.y()), uint16_t(m.width()),
+            uint16_t(m.height()) };
         xcb_poly_fill_rectangle(c, pixmap, gc, 1, &r);
     }
     xcb_free_pixmap(c, tile);
@@ -321,8 +321,8 @@ QList<QRect> monitors()
     const xcb_screen_t *screen = conn.ok() ? conn.screen() : nullptr;
     if (!screen)
         return {};
-    return monitorsOf(conn.get(), screen->root,
-                      QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels));
+    return monitorsOf(
+        conn.get(), screen->root, QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels));
 }
 
 bool setRootWallpaper(const QImage &picture, bool tile)
@@ -336,17 +336,16 @@ bool setRootWallpaper(const QImage &picture, bool tile)
     const QSize rootSize(screen->width_in_pixels, screen->height_in_pixels);
 
     const xcb_pixmap_t pixmap = xcb_generate_id(c);
-    Reply<xcb_generic_error_t> error(xcb_request_check(
-        c,
+    Reply<xcb_generic_error_t> error(xcb_request_check(c,
         xcb_create_pixmap_checked(c, screen->root_depth, pixmap, root, uint16_t(rootSize.width()),
-                                  uint16_t(rootSize.height()))));
+            uint16_t(rootSize.height()))));
     if (error)
         return false;
 
     const xcb_gcontext_t gc = xcb_generate_id(c);
-    const uint32_t gcValues[] = {screen->black_pixel, 0};
+    const uint32_t gcValues[] = { screen->black_pixel, 0 };
     xcb_create_gc(c, gc, pixmap, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, gcValues);
-    const xcb_rectangle_t all{0, 0, uint16_t(rootSize.width()), uint16_t(rootSize.height())};
+    const xcb_rectangle_t all { 0, 0, uint16_t(rootSize.width()), uint16_t(rootSize.height()) };
     xcb_poly_fill_rectangle(c, pixmap, gc, 1, &all);
 
     const PixelLayout layout = layoutOf(c, screen);
@@ -368,11 +367,11 @@ bool setRootWallpaper(const QImage &picture, bool tile)
     if (old != XCB_NONE && old == pixmapProperty(c, root, esetrootAtom))
         xcb_kill_client(c, old);
 
-    for (const char *name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) {
+    for (const char *name : { "_XROOTPMAP_ID", "ESETROOT_PMAP_ID" }) {
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, existingAtom(c, name, false),
-                            XCB_ATOM_PIXMAP, 32, 1, &pixmap);
+            XCB_ATOM_PIXMAP, 32, 1, &pixmap);
     }
-    const uint32_t background[] = {pixmap};
+    const uint32_t background[] = { pixmap };
     xcb_change_window_attributes(c, root, XCB_CW_BACK_PIXMAP, background);
     xcb_clear_area(c, 0, root, 0, 0, 0, 0);
     xcb_set_close_down_mode(c, XCB_CLOSE_DOWN_RETAIN_PERMANENT);

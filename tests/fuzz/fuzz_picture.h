@@ -10,7 +10,7 @@
 inline int fuzzPicture(const std::uint8_t *data, std::size_t size, tockel::picture::Format format)
 {
     using namespace tockel::picture;
-    for (const Size screen : {Size{96, 64}, Size{31, 47}}) {
+    for (const Size screen : { Size { 96, 64 }, Size { 31, 47 } }) {
         MemoryInput input(data, size);
         Bitmap out;
         if (render(input, format, screen.width, screen.height, out)

@@ -1,14 +1,14 @@
 // Renders skinned windows to PNG files: for each skin named on the command line, the options
 // dialog, the about box, a skinned message box and a window with the other skinned controls.
-#include "tests/support/Fakes.h"
-#include "skin/SkinData.h"
-#include "skin/SkinMessage.h"
-#include "skin/SkinNames.h"
-#include "skin/SkinnedForm.h"
 #include "app/TheGlobal.h"
 #include "forms/FormSkin.h"
 #include "forms/UfrmAbout.h"
 #include "forms/UfrmOptions.h"
+#include "skin/SkinData.h"
+#include "skin/SkinMessage.h"
+#include "skin/SkinNames.h"
+#include "skin/SkinnedForm.h"
+#include "tests/support/Fakes.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -56,8 +56,8 @@ void renderControls(const QString &path)
     auto *splitter = new QSplitter(Qt::Vertical, page);
     splitter->setGeometry(4, 4, 280, 212);
     auto *model = new QStandardItemModel(6, 3, &form);
-    model->setHorizontalHeaderLabels({QStringLiteral("Title"), QStringLiteral("Time"),
-                                      QStringLiteral("Task")});
+    model->setHorizontalHeaderLabels(
+        { QStringLiteral("Title"), QStringLiteral("Time"), QStringLiteral("Task") });
     for (int row = 0; row < 6; ++row) {
         model->setItem(row, 0, new QStandardItem(QStringLiteral("Reminder %1").arg(row + 1)));
         model->setItem(row, 1, new QStandardItem(QStringLiteral("%1:30").arg(8 + row)));
@@ -73,17 +73,17 @@ void renderControls(const QString &path)
     auto *group = new QGroupBox(QStringLiteral("Week day"), page);
     group->setGeometry(292, 4, 140, 110);
     for (int i = 0; i < 3; ++i) {
-        auto *radio = new QRadioButton(QStringList{QStringLiteral("Monday"),
-                                                   QStringLiteral("Tuesday"),
-                                                   QStringLiteral("Wednesday")}[i],
-                                       group);
+        auto *radio
+            = new QRadioButton(QStringList { QStringLiteral("Monday"), QStringLiteral("Tuesday"),
+                                   QStringLiteral("Wednesday") }[i],
+                group);
         radio->setGeometry(10, 22 + i * 26, 120, 22);
         radio->setChecked(i == 0);
     }
     auto *edit = new QLineEdit(QStringLiteral("Edit text"), page);
     edit->setGeometry(292, 124, 140, 22);
     auto *combo = new QComboBox(page);
-    combo->addItems({QStringLiteral("Combo box"), QStringLiteral("Second")});
+    combo->addItems({ QStringLiteral("Combo box"), QStringLiteral("Second") });
     combo->setGeometry(292, 154, 140, 22);
     auto *check = new QCheckBox(QStringLiteral("Check box"), page);
     check->setGeometry(292, 184, 140, 22);
@@ -108,8 +108,8 @@ void renderMessage(const QString &skinFile, const QString &path)
         save(box, path);
         static_cast<QDialog *>(box)->accept();
     });
-    showSkinnedMessage({QStringLiteral("Lunch with Anna\r\nAt the usual place, bring the book."),
-                        tockel::MessageIcon::Information, true, skinFile});
+    showSkinnedMessage({ QStringLiteral("Lunch with Anna\r\nAt the usual place, bring the book."),
+        tockel::MessageIcon::Information, true, skinFile });
 }
 
 } // namespace
@@ -126,9 +126,9 @@ int main(int argc, char **argv)
     QDir().mkpath(out);
     QStringList skins;
     for (const QString &arg : args)
-        skins << (arg == QLatin1String("--all") ? skinNames() : QStringList{arg});
+        skins << (arg == QLatin1String("--all") ? skinNames() : QStringList { arg });
     if (skins.isEmpty())
-        skins = {QStringLiteral("Autumn"), QStringLiteral("WinXPBlue"), QStringLiteral("Techno")};
+        skins = { QStringLiteral("Autumn"), QStringLiteral("WinXPBlue"), QStringLiteral("Techno") };
 
     tockel::test::FakeSeams seams;
     QTemporaryDir folder;
@@ -138,7 +138,7 @@ int main(int argc, char **argv)
     for (const QString &name : skinNames()) {
         QDir().mkpath(AppFolder + QStringLiteral("skins/") + name);
         QFile::copy(QStringLiteral(TOCKEL_SKINS_DIR "/") + name + QStringLiteral("/skin.ini"),
-                    AppFolder + QStringLiteral("skins/") + name + QStringLiteral("/skin.ini"));
+            AppFolder + QStringLiteral("skins/") + name + QStringLiteral("/skin.ini"));
     }
 
     for (const QString &skin : skins) {
@@ -158,7 +158,7 @@ int main(int argc, char **argv)
         }
         renderControls(base + QStringLiteral("-controls.png"));
         renderMessage(AppFolder + QStringLiteral("skins/") + skin + QStringLiteral("/skin.ini"),
-                      base + QStringLiteral("-message.png"));
+            base + QStringLiteral("-message.png"));
         std::printf("%s\n", qPrintable(base));
     }
     AppFolder.clear();

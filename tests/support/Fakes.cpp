@@ -1,9 +1,9 @@
 #include "tests/support/Fakes.h"
 
+#include "app/TheGlobal.h"
 #include "core/Data.h"
 #include "platform/Error.h"
 #include "platform/Seams.h"
-#include "app/TheGlobal.h"
 
 #include <QDir>
 #include <QFile>
@@ -147,8 +147,7 @@ QString AppFolderFixture::writeFile(const QString &name, const QByteArray &conte
 
 namespace {
 
-template <class F>
-void withConnection(const QString &file, F f)
+template <class F> void withConnection(const QString &file, F f)
 {
     const QString name = QStringLiteral("fixture-check");
     {

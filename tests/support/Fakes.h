@@ -43,7 +43,7 @@ public:
 class FakeDesktop : public Desktop
 {
 public:
-    QSize screen{1024, 768};
+    QSize screen { 1024, 768 };
     bool activeDesktop = false;
     // Every call, as "name(args)", in order.
     QStringList calls;
