@@ -133,6 +133,8 @@ private Q_SLOTS:
     void budgetFromTheHeader_data();
     void budgetFromTheHeader();
     void stopEndsTheRendering();
+    void memoryFollowsTheOutput_data();
+    void memoryFollowsTheOutput();
 };
 
 void TestPicture::nearestEven_data()
@@ -653,6 +655,40 @@ void TestPicture::stopEndsTheRendering()
         QVERIFY(render(again, format, 1024, 768, out, &report, &go));
         QVERIFY(report.memory > 0 && report.memory < MaxMemory);
     }
+}
+
+void TestPicture::memoryFollowsTheOutput_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QSize>("expected");
+    auto zeros = [](int width, int height, int bits) {
+        QImage image(1, 1, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QByteArray head = bmpBytes(image, { bits });
+        const qsizetype offset = qFromLittleEndian<quint32>(head.constData() + 10);
+        const qsizetype stride = (qsizetype(width) * bits + 31) / 32 * 4;
+        head = head.left(offset);
+        head.append(QByteArray(stride * height, '\0'));
+        return patched32(patched32(head, 18, quint32(width)), 22, quint32(height));
+    };
+    QTest::addRow("1 bit, 16 000 000 x 2") << zeros(16'000'000, 2, 1) << QSize(1024, 1);
+    QTest::addRow("24 bits, 1 x 3 000 000") << zeros(1, 3'000'000, 24) << QSize(1, 768);
+    QTest::addRow("8 bits, 100 000 x 20") << zeros(100'000, 20, 8) << QSize(1024, 1);
+    QTest::addRow("RLE8, 60 000 x 3 000")
+        << rleStreamBytes(60000, 3000, 8, QByteArray("\x00\x01", 2)) << QSize(1024, 51);
+}
+
+// The rendering's buffers are as wide as the output, however wide or tall the picture.
+void TestPicture::memoryFollowsTheOutput()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QSize, expected);
+    Bitmap out;
+    Report report;
+    QVERIFY2(renderBytes(file, Format::Bmp, QSize(1024, 768), out, &report), report.error.c_str());
+    QCOMPARE(QSize(out.width(), out.height()), expected);
+    QVERIFY2(report.memory < out.pixels().size() + (1u << 20),
+        QByteArray::number(qulonglong(report.memory)).constData());
 }
 
 QTEST_GUILESS_MAIN(TestPicture)
