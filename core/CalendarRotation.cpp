@@ -7,7 +7,6 @@
 #include "core/FileNameBytes.h"
 #include "core/WallpaperRender.h"
 
-#include <QFile>
 #include <QHash>
 #include <QSet>
 #include <QSqlError>

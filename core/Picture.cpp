@@ -246,7 +246,6 @@ public:
         endRow();
     }
 
-    int rowsIn() const { return m_nextIn; }
     bool complete() const { return m_nextOut == m_out.height(); }
 
 private:
