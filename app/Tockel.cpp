@@ -1,9 +1,14 @@
-// The program entry: one copy per session, then the data module and the hidden main window.
+// The program entry: the command line, one copy per session (a later start hands its command to
+// that copy), then the data module and the hidden main window.
+#include "app/CommandLine.h"
+#include "app/Commands.h"
 #include "app/test.h"
 #include "core/Data.h"
 #include "platform/Clock.h"
 #include "platform/Seams.h"
 #include "platform/StandardErrorBox.h"
+#include "platform/VersionNote.h"
+#include "platform/linux/CommandChannel.h"
 #include "platform/linux/GstMediaPlayer.h"
 #include "platform/linux/InstanceLock.h"
 #include "platform/linux/LinuxDesktop.h"
@@ -12,20 +17,93 @@
 #include "skin/SkinMessage.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+// How long a start waits for the running copy to take its command.
+constexpr int HandOverMs = 10000;
+// How long the program waits for a tray host before it says how to reach it without one.
+constexpr int TrayWaitMs = 15000;
+
+void print(FILE *stream, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+// --help, --version and a wrong argument are answered without starting.
+int answer(const tockel::CommandLine &line, const QString &programName, char *argv0)
+{
+    switch (line.kind) {
+    case tockel::CommandLine::Kind::Help:
+        print(stdout, tockel::usageText(programName));
+        return 0;
+    case tockel::CommandLine::Kind::Version: {
+        int qtArgc = 1;
+        char *qtArgv[] = { argv0, nullptr };
+        QCoreApplication core(qtArgc, qtArgv);
+        print(stdout,
+            QStringLiteral("Tockel %1\n")
+                .arg(tockel::versionTextOf(QCoreApplication::applicationFilePath())));
+        return 0;
+    }
+    default:
+        print(stderr,
+            QStringLiteral("%1: %2\n").arg(programName, line.error)
+                + tockel::usageLines(programName)
+                + QStringLiteral("Try '%1 --help' for more.\n").arg(programName));
+        return 2;
+    }
+}
+
+// Gives the command to the copy that runs on this display; 0 once it took it.
+int handOver(
+    const QString &channelPath, tockel::Command command, const QString &programName, char *argv0)
+{
+    int qtArgc = 1;
+    char *qtArgv[] = { argv0, nullptr };
+    QCoreApplication core(qtArgc, qtArgv);
+    if (tockel::CommandChannel::send(channelPath, tockel::commandWord(command), HandOverMs))
+        return 0;
+    print(
+        stderr, QStringLiteral("%1: the running copy did not take the command\n").arg(programName));
+    return 1;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    // A second start in the same session and on the same display ends here, silently.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const QString programName = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
+    const tockel::CommandLine line = tockel::parseCommandLine(arguments);
+    if (line.kind != tockel::CommandLine::Kind::Run)
+        return answer(line, programName, argv[0]);
+
+    // A second start in the same session and on the same display ends here: silently without a
+    // command, else once the running copy took the command.
     tockel::InstanceLock instanceLock(QStringLiteral("irgendwaseinmaliges"));
-    if (instanceLock.heldElsewhere())
+    const QString channelPath = tockel::CommandChannel::pathBesideLock(instanceLock.path());
+    if (instanceLock.heldElsewhere()) {
+        if (line.command == tockel::Command::None)
+            return 0;
+        return handOver(channelPath, line.command, programName, argv[0]);
+    }
+    // Nothing runs, so there is nothing to end.
+    if (line.command == tockel::Command::Exit)
         return 0;
 
-    // Command-line arguments are not read, not even Qt's own.
+    // Qt reads none of the arguments.
     int qtArgc = 1;
     char *qtArgv[] = { argv[0], nullptr };
-    (void)argc;
     QApplication app(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("Tockel"));
+    // The installed desktop entry's name, so that desktops match the windows to its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tockel.Tockel"));
     QApplication::setQuitOnLastWindowClosed(false);
     // The skins are drawn over Fusion, the same look on every desktop.
     QApplication::setStyle(QStringLiteral("Fusion"));
@@ -48,6 +126,22 @@ int main(int argc, char **argv)
 
     TForm1 form;
     Form1 = &form;
+
+    // Commands from later starts; taken from the start on, done once the window is created.
+    tockel::CommandChannel channel(channelPath, tockel::commandWords());
+    QObject::connect(&channel, &tockel::CommandChannel::received, &form,
+        [&form](const QString &word) { tockel::runCommand(form, tockel::commandFromWord(word)); });
+    if (!channel.listen())
+        print(stderr,
+            QStringLiteral("%1: commands from later starts cannot reach this copy\n")
+                .arg(programName));
+    // This start's own command, after the start-up sequence (or inside today's list, when the
+    // start-up opens it).
+    if (line.command != tockel::Command::None)
+        QTimer::singleShot(
+            0, &form, [&form, command = line.command] { tockel::runCommand(form, command); });
+    tockel::noteMissingTray(&form, TrayWaitMs, programName);
+
     tockel::guarded([&] { form.FormCreate(); });
 
     // "exit" chosen inside the start-up list ended the nested loops before the main one began.

@@ -4,12 +4,14 @@
 #include "app/TheGlobal.h"
 #include "core/CalendarClass.h"
 #include "core/Data.h"
+#include "core/DueMinutes.h"
 #include "core/WallpaperRender.h"
 #include "forms/UfrmAbout.h"
 #include "forms/UfrmAddNew.h"
 #include "forms/UfrmOptions.h"
 #include "forms/UfrmReminderReview.h"
 #include "forms/Unit1.h"
+#include "platform/Clock.h"
 #include "platform/Convert.h"
 #include "platform/Error.h"
 #include "platform/MediaPlayer.h"
@@ -262,14 +264,22 @@ void TForm1::Timer2Timer()
 void TForm1::Timer3Timer()
 {
     Timer3->setEnabled(false);
-    // Switched on again after every check, so the next one comes a full minute after this one.
+    // Switched on again after every check, aimed at the start of the next minute: the checks keep
+    // their place in the minute however long each one took. Not once "exit" was chosen.
     struct Restart
     {
-        tockel::TTimer *timer;
-        ~Restart() { timer->setEnabled(true); }
-    } restart { Timer3 };
+        TForm1 *form;
+        ~Restart()
+        {
+            if (form->m_exiting)
+                return;
+            form->Timer3->setInterval(
+                tockel::DueMinutes::msecsToNextMinute(tockel::seams().clock->now()));
+            form->Timer3->setEnabled(true);
+        }
+    } restart { this };
     TCalendar calendar;
-    calendar.FireDueReminders(*MediaPlayer1);
+    calendar.FireDueReminders(*MediaPlayer1, m_dueMinutes, [this] { return m_exiting; });
 }
 
 void TForm1::ActionHideExecute()

@@ -2,6 +2,7 @@
 // drive the program, the wallpaper action and the media player on which every sound plays.
 #pragma once
 
+#include "core/DueMinutes.h"
 #include "platform/TTimer.h"
 
 #include <QSystemTrayIcon>
@@ -78,6 +79,8 @@ private:
     QTimer *m_trayWait = nullptr;
     bool m_trayRemoved = false;
     bool m_exiting = false;
+    // The minutes Timer3's checks have covered.
+    tockel::DueMinutes m_dueMinutes;
     bool m_changingWallpaper = false;
 };
 

@@ -5,8 +5,10 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 
 namespace tockel {
+class DueMinutes;
 class MediaPlayer;
 }
 
@@ -36,7 +38,12 @@ public:
 
     // Due reminders.
     bool HasRemindersToday();
+    // A check of the current minute, and of any minute that passes while its boxes are open.
     void FireDueReminders(tockel::MediaPlayer &Player);
+    // A check of every minute after the last one Minutes recorded, up to now, oldest first. It ends
+    // early once Stopped answers true (the program is exiting).
+    void FireDueReminders(tockel::MediaPlayer &Player, tockel::DueMinutes &Minutes,
+        const std::function<bool()> &Stopped);
 
     // Settings file "cfg.ini".
     QString ReadWallpaperFolder();

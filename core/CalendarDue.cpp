@@ -4,12 +4,16 @@
 
 #include "app/TheGlobal.h"
 #include "core/Data.h"
+#include "core/DueMinutes.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Seams.h"
 
 #include <QList>
+#include <QMap>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -113,30 +117,73 @@ bool timeOfRow(const AdoQuery &query, int &hour, int &minute)
     return true;
 }
 
-// Reads every row of the open selection and keeps those due at hour:minute, in the order the
-// database gives them. Everything is read before anything is raised: raising may close the
-// connection, and with it the selection.
-QList<Reminder> readDueRows(AdoQuery &query, int hour, int minute)
+// The reminders of one date whose minutes lie in a range, by minute of the day; within a minute in
+// the order of the kinds, then in the order the database gives them. Everything is read before
+// anything is raised: raising may close the connection, and with it the selection.
+class DayRows
 {
-    if (!query.active())
-        throw tockel::Error(QStringLiteral("Cannot perform this operation on a closed dataset"));
-    QList<Reminder> due;
-    for (; !query.eof(); query.next()) {
-        int h = 0;
-        int m = 0;
-        if (!timeOfRow(query, h, m) || h != hour || m != minute)
-            continue;
-        due.append({ query.fieldAsString(0), query.fieldAsString(1), query.fieldAsString(3),
-            query.fieldAsString(4) });
+public:
+    bool covers(const QDate &date, int minute) const
+    {
+        return m_date == date && minute >= m_from && minute <= m_to;
     }
-    return due;
-}
 
-void raiseReminder(const Reminder &reminder, tockel::MediaPlayer &player)
+    void read(const QDate &date, int from, int to)
+    {
+        clear();
+        for (const Kind kind : Kinds) {
+            AdoQuery &query = DataModule1->ADOQuery1;
+            QString result;
+            OpenSql(dueSelection(kind, date), result, query);
+            if (!query.active())
+                throw tockel::Error(
+                    QStringLiteral("Cannot perform this operation on a closed dataset"));
+            for (; !query.eof(); query.next()) {
+                int h = 0;
+                int m = 0;
+                if (!timeOfRow(query, h, m))
+                    continue;
+                const int minute = h * 60 + m;
+                if (minute < from || minute > to)
+                    continue;
+                m_rows[minute].append({ query.fieldAsString(0), query.fieldAsString(1),
+                    query.fieldAsString(3), query.fieldAsString(4) });
+            }
+        }
+        m_date = date;
+        m_from = from;
+        m_to = to;
+    }
+
+    QList<Reminder> take(int minute) { return m_rows.take(minute); }
+
+    void clear()
+    {
+        m_rows.clear();
+        m_date = QDate();
+    }
+
+private:
+    QDate m_date;
+    int m_from = 0;
+    int m_to = -1;
+    QMap<int, QList<Reminder>> m_rows;
+};
+
+// Raises one reminder: its sound, its box, then its picture as the wallpaper. Each box (the
+// sound's error box too) runs the event loop, in which "exit" may be chosen: from then on nothing
+// more is raised, and false tells the check to end.
+bool raiseReminder(
+    const Reminder &reminder, tockel::MediaPlayer &player, const std::function<bool()> &stopped)
 {
+    const auto exiting = [&stopped] { return stopped && stopped(); };
     PlaySoundFile(reminder.voice, player);
+    if (exiting())
+        return false;
     // CR alone puts the task on the line below the title.
     tockel::showMessage(reminder.title + QLatin1Char('\r') + reminder.task);
+    if (exiting())
+        return false;
     const bool activeDesktop = IsActiveDesktopOn();
     TCalendar calendar;
     const QString rendered = calendar.RenderPicture(reminder.picture);
@@ -144,6 +191,7 @@ void raiseReminder(const Reminder &reminder, tockel::MediaPlayer &player)
         calendar.SetWallpaperByActiveDesktop(rendered);
     else
         calendar.SetWallpaperByRegistry(rendered, QStringLiteral("0"), QStringLiteral("0"));
+    return true;
 }
 
 } // namespace
@@ -169,17 +217,48 @@ bool TCalendar::HasRemindersToday()
 
 void TCalendar::FireDueReminders(tockel::MediaPlayer &Player)
 {
-    // Whatever the called routines do not handle themselves ends the check, silently.
+    tockel::DueMinutes minutes;
+    FireDueReminders(Player, minutes, {});
+}
+
+void TCalendar::FireDueReminders(
+    tockel::MediaPlayer &Player, tockel::DueMinutes &Minutes, const std::function<bool()> &Stopped)
+{
+    using tockel::DueMinutes;
+    // Whatever the called routines do not handle themselves ends the check, silently. A failing
+    // selection leaves its minute to the next check; a failure while raising does not, so that
+    // nothing is raised twice.
     try {
-        for (const Kind kind : Kinds) {
-            // Taken afresh per kind: a box held open into the next minute moves the later kinds on.
+        DayRows rows;
+        Minutes.begin(tockel::seams().clock->now());
+        for (;;) {
+            if (Stopped && Stopped())
+                return;
+            // Taken afresh for each minute: a box held open moves now on, and the check goes on
+            // until it has caught up.
             const QDateTime now = tockel::seams().clock->now();
-            QString result;
-            OpenSql(dueSelection(kind, now.date()), result, DataModule1->ADOQuery1);
-            const QList<Reminder> due
-                = readDueRows(DataModule1->ADOQuery1, now.time().hour(), now.time().minute());
-            for (const Reminder &reminder : due)
-                raiseReminder(reminder, Player);
+            const std::optional<DueMinutes::Minute> minute = Minutes.next(now);
+            if (!minute)
+                return;
+            const QDate date = DueMinutes::dateOf(*minute);
+            const int ofDay = DueMinutes::minuteOfDay(*minute);
+            if (!rows.covers(date, ofDay)) {
+                const DueMinutes::Minute current = DueMinutes::minuteOf(now);
+                const int to = DueMinutes::dateOf(current) == date
+                    ? DueMinutes::minuteOfDay(current)
+                    : 24 * 60 - 1;
+                rows.read(date, ofDay, to);
+            }
+            const QList<Reminder> due = rows.take(ofDay);
+            Minutes.checked(*minute);
+            for (const Reminder &reminder : due) {
+                if (!raiseReminder(reminder, Player, Stopped))
+                    return;
+            }
+            // A box was open: the tables may have changed meanwhile, so the next minute reads
+            // them afresh.
+            if (!due.isEmpty())
+                rows.clear();
         }
     } catch (...) {
     }

@@ -173,8 +173,10 @@ void AdoConnection::open()
         // Reading the schema finds a damaged file or a foreign one now, not at the first statement.
         // FULL sync keeps each committed row on disk before the statement returns. A page cache
         // of up to 32 MiB holds the reminder tables, which the due check scans every minute.
-        for (const char *pragma :
-            { "PRAGMA schema_version", "PRAGMA synchronous=FULL", "PRAGMA cache_size=-32768" }) {
+        // Reads map the file rather than copy it page by page: a wallpaper change closes the
+        // connection, and the next due check reads every reminder table from the file again.
+        for (const char *pragma : { "PRAGMA schema_version", "PRAGMA synchronous=FULL",
+                 "PRAGMA cache_size=-32768", "PRAGMA mmap_size=268435456" }) {
             if (!q.exec(QString::fromLatin1(pragma)))
                 throw Error(sqlErrorText(q.lastError()));
         }

@@ -13,7 +13,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly
   gstreamer1.0-plugins-bad gstreamer1.0-libav timgm6mb-soundfont
   xvfb xauth trayer xdotool x11-utils dbus-x11 libglib2.0-bin gsettings-desktop-schemas
-  desktop-file-utils imagemagick sqlite3 fonts-liberation
+  desktop-file-utils appstream librsvg2-bin imagemagick sqlite3 fonts-liberation faketime tzdata
   clang libclang-rt-dev clang-format
 )
 

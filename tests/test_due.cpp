@@ -3,6 +3,7 @@
 #include "app/TheGlobal.h"
 #include "core/CalendarClass.h"
 #include "core/Data.h"
+#include "core/DueMinutes.h"
 #include "platform/Error.h"
 #include "tests/support/Fakes.h"
 
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTest>
+#include <QTimeZone>
 
 using namespace tockel::test;
 
@@ -69,7 +71,46 @@ const QString OnceSelectionAt1430 = QStringLiteral(
     "select Title,Task,AlarmTime,Voice,picture from TaskAlarm where year(AlarmTime)=2024 and "
     "month(AlarmTime)=3 and day(AlarmTime)=5");
 
+struct Stored
+{
+    int kind;
+    int key;
+    QDateTime time;
+    QString title;
+};
+
+// A run of checks against one clock: the clock at the start of each check, and optionally one box
+// held open while the clock moves on.
+struct ClockRun
+{
+    QList<Stored> reminders;
+    QString insertSql; // many reminders in one statement
+    QList<QDateTime> checks;
+    QString heldTitle;
+    QDateTime heldUntil;
+    QStringList raised;
+};
+
+// The titles of the boxes shown, in order.
+QStringList titlesShown(const FakeMessageBoxes &messages)
+{
+    QStringList titles;
+    for (const QString &text : messages.texts())
+        titles << text.section(QLatin1Char('\r'), 0, 0);
+    return titles;
+}
+
+QList<QDateTime> everyMinute(const QDateTime &from, int count, int secondsApart = 60)
+{
+    QList<QDateTime> times;
+    for (int i = 0; i < count; ++i)
+        times << from.addSecs(qint64(i) * secondsApart);
+    return times;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(ClockRun)
 
 class TestDue : public QObject
 {
@@ -89,10 +130,17 @@ private Q_SLOTS:
     void missingDatabaseShowsFirstSelectionOnly();
     void textsShownUnchanged_data();
     void textsShownUnchanged();
-    void boxHeldIntoNextMinuteMovesLaterKinds();
+    void boxHeldIntoNextMinuteCoversBothMinutes();
     void boxHeldPastMidnightMovesLaterKindsToNewDay();
     void allRowsReadBeforeRaising();
     void unhandledErrorEndsCheckSilently();
+    void dueMinutes_data();
+    void dueMinutes();
+    void everyReminderOnceInOrder_data();
+    void everyReminderOnceInOrder();
+    void failedSelectionLeavesItsMinuteToTheNextCheck();
+    void exitWhileRaisingRaisesNothingMore_data();
+    void exitWhileRaisingRaisesNothingMore();
 };
 
 void TestDue::fallsOnToday_data()
@@ -368,7 +416,7 @@ void TestDue::textsShownUnchanged()
     QCOMPARE(seams.messages.texts(), QStringList { title + QLatin1Char('\r') + task });
 }
 
-void TestDue::boxHeldIntoNextMinuteMovesLaterKinds()
+void TestDue::boxHeldIntoNextMinuteCoversBothMinutes()
 {
     FakeSeams seams;
     AppFolderFixture app;
@@ -376,6 +424,7 @@ void TestDue::boxHeldIntoNextMinuteMovesLaterKinds()
     addReminder(Daily, QStringLiteral("B"), At1430);
     addReminder(Daily, QStringLiteral("C"), At1430.addSecs(60));
     addReminder(Weekly, QStringLiteral("D"), At1430.addSecs(60), 2);
+    addReminder(Daily, QStringLiteral("E"), At1430.addSecs(120));
     seams.clock.current = At1430.addSecs(40);
     seams.messages.whileOpen = [&](const tockel::MessageRequest &request) {
         if (request.text.startsWith(QLatin1Char('A')))
@@ -383,8 +432,10 @@ void TestDue::boxHeldIntoNextMinuteMovesLaterKinds()
     };
     FakePlayer player;
     TCalendar().FireDueReminders(player);
+    // The rest of 14:30 is raised first, then 14:31, which began while the box was open.
     QCOMPARE(seams.messages.texts(),
-        (QStringList { QStringLiteral("A\r"), QStringLiteral("C\r"), QStringLiteral("D\r") }));
+        (QStringList { QStringLiteral("A\r"), QStringLiteral("B\r"), QStringLiteral("C\r"),
+            QStringLiteral("D\r") }));
 }
 
 void TestDue::boxHeldPastMidnightMovesLaterKindsToNewDay()
@@ -448,6 +499,248 @@ void TestDue::unhandledErrorEndsCheckSilently()
     QCOMPARE(seams.messages.texts(),
         (QStringList {
             QStringLiteral("first\r"), QStringLiteral("second\r"), QStringLiteral("daily\r") }));
+}
+
+void TestDue::dueMinutes_data()
+{
+    QTest::addColumn<QDateTime>("last"); // the last minute checked; invalid before the first check
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QDateTime>("next"); // invalid: nothing left to check
+    const QDateTime none;
+    const QDateTime t = At1430;
+    // clang-format off
+    QTest::addRow("first check: its own minute") << none << t.addSecs(59) << t;
+    QTest::addRow("same minute again") << t << t.addSecs(59) << none;
+    QTest::addRow("next minute") << t << t.addSecs(60) << t.addSecs(60);
+    QTest::addRow("three hours on: the oldest skipped") << t << t.addSecs(3 * 3600) << t.addSecs(60);
+    QTest::addRow("a day on: the whole day") << t << t.addDays(1) << t.addSecs(60);
+    QTest::addRow("a day and a minute on: a day back") << t << t.addDays(1).addSecs(60) << t.addSecs(120);
+    QTest::addRow("three days on: a day back") << t << t.addDays(3) << t.addDays(2).addSecs(60);
+    QTest::addRow("an hour back") << t << t.addSecs(-3600) << none;
+    QTest::addRow("a day back") << t << t.addDays(-1) << none;
+    QTest::addRow("more than a day back: afresh") << t << t.addDays(-1).addSecs(-60) << t.addDays(-1).addSecs(-60);
+    QTest::addRow("across midnight") << QDateTime(QDate(2024, 3, 5), QTime(23, 59)) << QDateTime(QDate(2024, 3, 6), QTime(0, 1, 30)) << QDateTime(QDate(2024, 3, 6), QTime(0, 0));
+    // clang-format on
+}
+
+void TestDue::dueMinutes()
+{
+    QFETCH(QDateTime, last);
+    QFETCH(QDateTime, now);
+    QFETCH(QDateTime, next);
+    using tockel::DueMinutes;
+    DueMinutes minutes;
+    if (last.isValid())
+        minutes.checked(DueMinutes::minuteOf(last));
+    const std::optional<DueMinutes::Minute> found = minutes.next(now);
+    QCOMPARE(found.has_value(), next.isValid());
+    if (found) {
+        QCOMPARE(DueMinutes::dateOf(*found), next.date());
+        QCOMPARE(DueMinutes::minuteOfDay(*found), next.time().hour() * 60 + next.time().minute());
+    }
+}
+
+void TestDue::everyReminderOnceInOrder_data()
+{
+    QTest::addColumn<ClockRun>("run");
+    const QDate tue(2024, 3, 5);
+    const auto at = [](QDate d, int h, int m, int s = 0, int ms = 0) {
+        return QDateTime(d, QTime(h, m, s, ms));
+    };
+
+    {
+        // The old timer restarted its minute after each check returned, about 60 ms late: each
+        // check a little later in its minute, until one minute was skipped altogether.
+        ClockRun run;
+        run.insertSql = QStringLiteral(
+            "with recursive c(x) as (select 0 union all select x+1 from c where x<1999) "
+            "insert into TaskAlarm(Title,Task,AlarmTime,voice,picture) select 'm'||x, '', "
+            "datetime('2024-03-05 14:30:00', '+'||x||' minutes'), '', '' from c");
+        const QDateTime start = at(tue, 14, 30);
+        for (qint64 k = 0; k * 60060 < 2000LL * 60000; ++k)
+            run.checks << start.addMSecs(k * 60060);
+        const qint64 lastMinute = start.msecsTo(run.checks.last()) / 60000;
+        for (qint64 m = 0; m <= lastMinute; ++m)
+            run.raised << QStringLiteral("m%1").arg(m);
+        QTest::addRow("phase drifting 60 ms a minute for 2000 minutes") << run;
+    }
+    {
+        ClockRun run;
+        run.reminders = { { Once, 0, at(tue, 14, 30), QStringLiteral("A") },
+            { Daily, 0, at(tue, 14, 30), QStringLiteral("B") },
+            { Yearly, 0, at(QDate(2020, 3, 5), 14, 31), QStringLiteral("C") },
+            { Weekly, 2, at(tue, 14, 32), QStringLiteral("D") },
+            { Monthly, 5, at(tue, 14, 33), QStringLiteral("E") },
+            { Once, 0, at(tue, 14, 34), QStringLiteral("F") },
+            { Daily, 0, at(tue, 14, 35), QStringLiteral("G") },
+            { Once, 0, at(tue, 14, 36), QStringLiteral("H") } };
+        run.checks
+            = { at(tue, 14, 29), at(tue, 14, 30, 0, 500), at(tue, 14, 36, 0, 10), at(tue, 14, 37) };
+        run.heldTitle = QStringLiteral("A");
+        run.heldUntil = at(tue, 14, 35, 10);
+        run.raised = QStringList { "A", "B", "C", "D", "E", "F", "G", "H" };
+        QTest::addRow("box held open five minutes") << run;
+    }
+    {
+        ClockRun run;
+        run.reminders = { { Once, 0, at(tue, 9, 59), QStringLiteral("before the first check") },
+            { Once, 0, at(tue, 10, 0), QStringLiteral("a") },
+            { Once, 0, at(tue, 11, 15), QStringLiteral("b") },
+            { Daily, 0, at(tue, 12, 59), QStringLiteral("c") },
+            { Weekly, 2, at(tue, 13, 0), QStringLiteral("d") },
+            { Daily, 0, at(tue, 13, 1), QStringLiteral("e") },
+            { Once, 0, at(tue, 13, 2), QStringLiteral("not yet") } };
+        run.checks = { at(tue, 10, 0), at(tue, 13, 0, 30), at(tue, 13, 1) };
+        run.raised = QStringList { "a", "b", "c", "d", "e" };
+        QTest::addRow("clock three hours forward") << run;
+    }
+    {
+        // Only the last day is caught up: each every-day reminder comes once.
+        const QDate wed = tue.addDays(1);
+        const QDate thu = tue.addDays(2);
+        const QDate fri = tue.addDays(3);
+        ClockRun run;
+        run.reminders = { { Once, 0, at(wed, 10, 0), QStringLiteral("Wednesday") },
+            { Once, 0, at(thu, 10, 0), QStringLiteral("Thursday 10:00") },
+            { Once, 0, at(thu, 10, 1), QStringLiteral("Thursday 10:01") },
+            { Daily, 0, at(tue, 10, 1), QStringLiteral("daily 10:01") },
+            { Weekly, 4, at(tue, 15, 0), QStringLiteral("Thursdays") },
+            { Daily, 0, at(tue, 9, 0), QStringLiteral("daily 09:00") },
+            { Monthly, 8, at(tue, 10, 0), QStringLiteral("the 8th") } };
+        run.checks = { at(tue, 10, 0, 20), at(fri, 10, 0, 30), at(fri, 10, 1) };
+        run.raised = QStringList { "Thursday 10:01", "daily 10:01", "Thursdays", "daily 09:00",
+            "the 8th", "daily 10:01" };
+        QTest::addRow("clock three days forward") << run;
+    }
+    {
+        ClockRun run;
+        run.reminders = { { Daily, 0, at(tue, 13, 45), QStringLiteral("before the first check") },
+            { Daily, 0, at(tue, 13, 59), QStringLiteral("a") },
+            { Once, 0, at(tue, 14, 0), QStringLiteral("b") },
+            { Weekly, 2, at(tue, 14, 30), QStringLiteral("c") },
+            { Daily, 0, at(tue, 14, 31), QStringLiteral("d") } };
+        run.checks = everyMinute(at(tue, 13, 58), 33) + everyMinute(at(tue, 13, 30, 5), 66);
+        run.raised = QStringList { "a", "b", "c", "d" };
+        QTest::addRow("clock an hour back") << run;
+    }
+    const QTimeZone berlin("Europe/Berlin");
+    {
+        // 31 March 2024: 02:00 becomes 03:00; the reminders of the missing hour come at 03:00.
+        const QDate day(2024, 3, 31);
+        ClockRun run;
+        run.reminders = { { Daily, 0, at(day, 1, 59), QStringLiteral("01:59") },
+            { Daily, 0, at(day, 2, 0), QStringLiteral("02:00") },
+            { Once, 0, at(day, 2, 30), QStringLiteral("02:30") },
+            { Daily, 0, at(day, 3, 0), QStringLiteral("03:00") },
+            { Weekly, 7, at(day, 3, 1), QStringLiteral("03:01") } };
+        run.checks = everyMinute(QDateTime(day, QTime(1, 57, 1), berlin), 6);
+        run.raised = QStringList { "01:59", "02:00", "02:30", "03:00", "03:01" };
+        QTest::addRow("spring daylight-saving change") << run;
+    }
+    {
+        // 27 October 2024: 03:00 becomes 02:00 again; the repeated hour raises nothing twice.
+        const QDate day(2024, 10, 27);
+        ClockRun run;
+        run.reminders = { { Daily, 0, at(day, 2, 0), QStringLiteral("02:00") },
+            { Once, 0, at(day, 2, 30), QStringLiteral("02:30") },
+            { Weekly, 7, at(day, 2, 59), QStringLiteral("02:59") },
+            { Daily, 0, at(day, 3, 0), QStringLiteral("03:00") },
+            { Monthly, 27, at(day, 3, 1), QStringLiteral("03:01") } };
+        run.checks = everyMinute(QDateTime(day, QTime(1, 58, 1), berlin), 125);
+        run.raised = QStringList { "02:00", "02:30", "02:59", "03:00", "03:01" };
+        QTest::addRow("autumn daylight-saving change") << run;
+    }
+}
+
+void TestDue::everyReminderOnceInOrder()
+{
+    QFETCH(ClockRun, run);
+    FakeSeams seams;
+    AppFolderFixture app;
+    for (const Stored &reminder : std::as_const(run.reminders))
+        addReminder(reminder.kind, reminder.title, reminder.time, reminder.key);
+    if (!run.insertSql.isEmpty())
+        app.exec(run.insertSql);
+    for (const QDateTime &check : std::as_const(run.checks))
+        QVERIFY2(
+            check.isValid(), "a check time without its zone: is the zone database (tzdata) there?");
+    seams.messages.whileOpen = [&](const tockel::MessageRequest &request) {
+        if (!run.heldTitle.isEmpty() && request.text == QString(run.heldTitle + QLatin1Char('\r')))
+            seams.clock.current = run.heldUntil;
+    };
+    tockel::DueMinutes minutes;
+    FakePlayer player;
+    for (const QDateTime &check : std::as_const(run.checks)) {
+        seams.clock.current = check;
+        TCalendar().FireDueReminders(player, minutes, {});
+    }
+    QCOMPARE(titlesShown(seams.messages), run.raised);
+}
+
+void TestDue::failedSelectionLeavesItsMinuteToTheNextCheck()
+{
+    FakeSeams seams;
+    AppFolderFixture app;
+    addReminder(Once, QStringLiteral("A"), At1430);
+    addReminder(Daily, QStringLiteral("B"), At1430.addSecs(60));
+    app.exec(QStringLiteral("alter table Everyday rename to EverydayAway"));
+    tockel::DueMinutes minutes;
+    FakePlayer player;
+    seams.clock.current = At1430.addSecs(5);
+    TCalendar().FireDueReminders(player, minutes, {});
+    seams.clock.current = At1430.addSecs(65);
+    TCalendar().FireDueReminders(player, minutes, {});
+    // Each check shows the failing selection's two boxes and raises nothing.
+    QCOMPARE(seams.messages.shown.size(), 4);
+    QCOMPARE(seams.messages.shown[1].text,
+        QStringLiteral("select Title,Task,AlarmTime,Voice,picture from Everyday"));
+    seams.messages.clear();
+    app.exec(QStringLiteral("alter table EverydayAway rename to Everyday"));
+    seams.clock.current = At1430.addSecs(125);
+    TCalendar().FireDueReminders(player, minutes, {});
+    QCOMPARE(titlesShown(seams.messages), (QStringList { "A", "B" }));
+}
+
+void TestDue::exitWhileRaisingRaisesNothingMore_data()
+{
+    QTest::addColumn<bool>("soundFails");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QStringList>("sounds");
+    QTest::addRow("exit chosen while the reminder's box is open")
+        << false << QStringList { "first\rx" } << QStringList { "open", "play" };
+    QTest::addRow("exit chosen while the sound's error box is open")
+        << true << QStringList { "no sound here" } << QStringList { "open" };
+}
+
+void TestDue::exitWhileRaisingRaisesNothingMore()
+{
+    QFETCH(bool, soundFails);
+    QFETCH(QStringList, boxes);
+    QFETCH(QStringList, sounds);
+    FakeSeams seams;
+    AppFolderFixture app;
+    const QString sound = app.writeFile(QStringLiteral("a.wav"), "RIFF");
+    const QString picture = writePicture(app, QStringLiteral("p.bmp"), { 20, 10 }, Qt::green);
+    addReminder(Once, QStringLiteral("first"), At1430, 0, QStringLiteral("x"), sound, picture);
+    addReminder(Daily, QStringLiteral("second"), At1430, 0, QStringLiteral("y"), sound, picture);
+    addReminder(Daily, QStringLiteral("later"), At1430.addSecs(60), 0, {}, sound, picture);
+    FakePlayer player;
+    if (soundFails)
+        player.failOpenWith = QStringLiteral("no sound here");
+    bool exiting = false;
+    seams.messages.whileOpen = [&](const tockel::MessageRequest &) {
+        exiting = true;
+        seams.clock.current = At1430.addSecs(70);
+    };
+    tockel::DueMinutes minutes;
+    TCalendar().FireDueReminders(player, minutes, [&] { return exiting; });
+    QCOMPARE(seams.messages.texts(), boxes);
+    QStringList played;
+    for (const QString &call : std::as_const(player.calls))
+        played << call.section(QLatin1Char('('), 0, 0);
+    QCOMPARE(played, sounds);
+    QVERIFY(seams.desktop.calls.isEmpty());
+    QVERIFY(app.rows(QStringLiteral("select * from HveApp")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestDue)

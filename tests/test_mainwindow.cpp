@@ -62,6 +62,10 @@ private Q_SLOTS:
     void failingWallpaperActionKeepsTheDay();
     void dayChangeRunsOnceAfterMidnight();
     void dueCheckPausesItsTimerAndRestartsIt();
+    void dueCheckAimsAtTheNextMinute_data();
+    void dueCheckAimsAtTheNextMinute();
+    void dueChecksGoOnFromTheLastCheckedMinute();
+    void exitDuringAReminderBoxEndsTheCheck();
     void startUpWithoutSettings();
     void startUpWheelInterval_data();
     void startUpWheelInterval();
@@ -170,20 +174,100 @@ void TestMainWindow::dueCheckPausesItsTimerAndRestartsIt()
     FakeSeams seams;
     AppFolderFixture app;
     app.exec(QStringLiteral("insert into Everyday(Title,Task,AlarmTime,voice,picture) "
-                            "values('t','k','2020-01-01 14:30:00','','')"));
+                            "values('t','k','2020-01-01 14:30:00','',''),"
+                            "('u','v','2020-01-01 14:33:00','','')"));
     TForm1 form;
     QVERIFY(form.Timer3->enabled());
     QCOMPARE(form.Timer3->interval(), 60000);
-    bool timerWasOn = true;
+    QList<bool> timerWasOn;
     seams.messages.whileOpen = [&](const tockel::MessageRequest &) {
-        timerWasOn = form.Timer3->enabled();
-        seams.clock.current = seams.clock.current.addSecs(300); // the box stays open five minutes
+        timerWasOn << form.Timer3->enabled();
+        // The first box stays open five minutes and a quarter second.
+        if (timerWasOn.size() == 1)
+            seams.clock.current = seams.clock.current.addMSecs(300250);
     };
     form.Timer3Timer();
-    QCOMPARE(seams.messages.texts(), QStringList { QStringLiteral("t\rk") });
-    QVERIFY(!timerWasOn);
+    // The minute that began while the box was open is checked as soon as the box is closed.
+    QCOMPARE(
+        seams.messages.texts(), (QStringList { QStringLiteral("t\rk"), QStringLiteral("u\rv") }));
+    QCOMPARE(timerWasOn, (QList<bool> { false, false }));
     QVERIFY(form.Timer3->enabled());
     QVERIFY(form.Timer3->isCounting());
+    // The next check comes at the start of the next minute.
+    QCOMPARE(form.Timer3->interval(), 59750);
+}
+
+void TestMainWindow::dueCheckAimsAtTheNextMinute_data()
+{
+    QTest::addColumn<QTime>("checkEnds");
+    QTest::addColumn<qint64>("interval");
+    QTest::addRow("at the minute's start") << QTime(14, 30, 0) << qint64(60000);
+    QTest::addRow("60 ms late") << QTime(14, 30, 0, 60) << qint64(59940);
+    QTest::addRow("half a minute late") << QTime(14, 30, 30, 500) << qint64(29500);
+    QTest::addRow("in the last millisecond") << QTime(14, 30, 59, 999) << qint64(1);
+}
+
+void TestMainWindow::dueCheckAimsAtTheNextMinute()
+{
+    QFETCH(QTime, checkEnds);
+    QFETCH(qint64, interval);
+    FakeSeams seams;
+    AppFolderFixture app;
+    TForm1 form;
+    seams.clock.current = QDateTime(QDate(2024, 3, 5), checkEnds);
+    form.Timer3Timer();
+    QCOMPARE(form.Timer3->interval(), interval);
+    QVERIFY(form.Timer3->isCounting());
+}
+
+void TestMainWindow::dueChecksGoOnFromTheLastCheckedMinute()
+{
+    FakeSeams seams;
+    AppFolderFixture app;
+    app.exec(QStringLiteral("insert into Everyday(Title,Task,AlarmTime,voice,picture) "
+                            "values('14:29','','2020-01-01 14:29:00','',''),"
+                            "('14:30','','2020-01-01 14:30:00','',''),"
+                            "('14:31','','2020-01-01 14:31:00','',''),"
+                            "('14:32','','2020-01-01 14:32:00','','')"));
+    TForm1 form;
+    // Ticks that come late each minute: 14:30:59.95, then 14:32:00.02. No minute is left out.
+    seams.clock.current = QDateTime(QDate(2024, 3, 5), QTime(14, 30, 59, 950));
+    form.Timer3Timer();
+    seams.clock.current = QDateTime(QDate(2024, 3, 5), QTime(14, 32, 0, 20));
+    form.Timer3Timer();
+    form.Timer3Timer();
+    QCOMPARE(seams.messages.texts(),
+        (QStringList {
+            QStringLiteral("14:30\r"), QStringLiteral("14:31\r"), QStringLiteral("14:32\r") }));
+}
+
+void TestMainWindow::exitDuringAReminderBoxEndsTheCheck()
+{
+    FakeSeams seams;
+    AppFolderFixture app;
+    const QString picture = app.writeFile(QStringLiteral("p.bmp"), bmpBytes(quadrants(64, 48)));
+    const QString sound = app.writeFile(QStringLiteral("s.wav"), "RIFF");
+    app.exec(QStringLiteral("insert into Everyday(Title,Task,AlarmTime,voice,picture) "
+                            "values('first','','2020-01-01 14:30:00','%1','%2'),"
+                            "('second','','2020-01-01 14:30:00','%1','%2')")
+                 .arg(sound, picture));
+    TForm1 form;
+    auto *player = static_cast<FakePlayer *>(form.MediaPlayer1.get());
+    seams.messages.whileOpen = [&](const tockel::MessageRequest &) {
+        seams.clock.current = seams.clock.current.addSecs(90);
+        form.ActionExitExecute();
+    };
+    form.Timer3Timer();
+    // No wallpaper for the first, nothing at all of the second, and no further check.
+    QCOMPARE(seams.messages.texts(), QStringList { QStringLiteral("first\r") });
+    QCOMPARE(player->calls,
+        (QStringList { QStringLiteral("open(%1)").arg(sound), QStringLiteral("play") }));
+    QVERIFY(seams.desktop.calls.isEmpty());
+    QVERIFY(!form.Timer3->enabled());
+    // exit() leaves this thread's event loops refusing to run until the application's own loop
+    // has run once; later tests need them.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
 
 void TestMainWindow::startUpWithoutSettings()

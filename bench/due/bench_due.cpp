@@ -1,16 +1,22 @@
-// One due check and one today count with 10 000 reminders in each table, none of them due.
-// Prints the times; exits with 1 when the median of either is above its budget.
+// The due check and the today count with 10 000 reminders in each table, none of them due: the
+// check with the connection open, and right after it was closed (as after a wallpaper change,
+// which closes it). Prints the processor time the check takes on its thread, which other programs
+// on the machine do not inflate, and the wall time beside it; exits with 1 when a median of the
+// processor time is above its budget.
 //
 //   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build-release --target bench_due
 //   build-release/bench/due/bench_due
 #include "core/CalendarClass.h"
+#include "core/Data.h"
+#include "core/DueMinutes.h"
 #include "tests/support/Fakes.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTextStream>
 #include <algorithm>
+#include <ctime>
 #include <functional>
 
 using namespace tockel::test;
@@ -61,18 +67,42 @@ struct Figures
     double max;
 };
 
-Figures measure(const std::function<void()> &run)
+Figures figures(QList<double> ms)
 {
-    run(); // warm-up: opens the connection, fills the caches
-    QList<double> ms;
-    for (int i = 0; i < Runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        ms << timer.nsecsElapsed() / 1e6;
-    }
     std::sort(ms.begin(), ms.end());
     return { ms.first(), ms.at(ms.size() / 2), ms.last() };
+}
+
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+struct Measured
+{
+    Figures cpu;
+    Figures wall;
+};
+
+// before runs untimed ahead of each timed run.
+Measured measure(const std::function<void()> &run, const std::function<void()> &before = {})
+{
+    run(); // warm-up: opens the connection, fills the caches
+    QList<double> cpu;
+    QList<double> wall;
+    for (int i = 0; i < Runs; ++i) {
+        if (before)
+            before();
+        QElapsedTimer timer;
+        const double cpuStart = threadCpuMs();
+        timer.start();
+        run();
+        wall << timer.nsecsElapsed() / 1e6;
+        cpu << threadCpuMs() - cpuStart;
+    }
+    return { figures(cpu), figures(wall) };
 }
 
 } // namespace
@@ -86,20 +116,34 @@ int main(int argc, char **argv)
     FakePlayer player;
 
     bool today = false;
-    const Figures due = measure([&] { TCalendar().FireDueReminders(player); });
-    const Figures count = measure([&] { today = TCalendar().HasRemindersToday(); });
+    // As Timer3 runs it: the last check was the minute before, so this one covers one minute.
+    tockel::DueMinutes minutes;
+    const auto minuteBefore
+        = [&] { minutes.checked(tockel::DueMinutes::minuteOf(seams.clock.current) - 1); };
+    const auto check = [&] { TCalendar().FireDueReminders(player, minutes, {}); };
+    const Measured dueOpen = measure(check, minuteBefore);
+    const Measured dueClosed = measure(check, [&] {
+        minuteBefore();
+        DataModule1->ADOConnection1.close();
+    });
+    const Measured count = measure([&] { today = TCalendar().HasRemindersToday(); });
 
     QTextStream out(stdout);
-    const auto line = [&](const char *name, const Figures &f) {
-        out << name << ": min " << QString::number(f.min, 'f', 2) << " ms, median "
-            << QString::number(f.median, 'f', 2) << " ms, max " << QString::number(f.max, 'f', 2)
-            << " ms (budget " << BudgetMs << " ms)\n";
+    const auto number = [](double ms) { return QString::number(ms, 'f', 2); };
+    const auto line = [&](const char *name, const Measured &m) {
+        out << name << ": processor median " << number(m.cpu.median) << " ms (min "
+            << number(m.cpu.min) << ", max " << number(m.cpu.max) << "), wall median "
+            << number(m.wall.median) << " ms (min " << number(m.wall.min) << ", max "
+            << number(m.wall.max) << "); budget " << BudgetMs << " ms\n";
     };
-    line("FireDueReminders ", due);
-    line("HasRemindersToday", count);
+    line("FireDueReminders, connection open  ", dueOpen);
+    line("FireDueReminders, connection closed", dueClosed);
+    line("HasRemindersToday                  ", count);
     if (!seams.messages.shown.isEmpty() || !today) {
         out << "unexpected: " << seams.messages.shown.size() << " boxes, today " << today << "\n";
         return 2;
     }
-    return due.median <= BudgetMs && count.median <= BudgetMs ? 0 : 1;
+    const bool inBudget = dueOpen.cpu.median <= BudgetMs && dueClosed.cpu.median <= BudgetMs
+        && count.cpu.median <= BudgetMs;
+    return inBudget ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "platform/linux/InstanceLock.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <cerrno>
 #include <fcntl.h>
@@ -19,11 +20,12 @@ QString runtimeFolder()
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 }
 
-QString displayName()
+QString displayName(const QString &runtime)
 {
     QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
     if (display.isEmpty())
         display = qEnvironmentVariable("DISPLAY");
+    display = InstanceLock::normalizedDisplay(display, runtime);
     display.replace(QLatin1Char('/'), QLatin1Char('_'));
     return display;
 }
@@ -32,7 +34,8 @@ QString displayName()
 
 InstanceLock::InstanceLock(const QString &name)
 {
-    m_path = runtimeFolder() + QLatin1Char('/') + name + QLatin1Char('-') + displayName()
+    const QString runtime = runtimeFolder();
+    m_path = runtime + QLatin1Char('/') + name + QLatin1Char('-') + displayName(runtime)
         + QStringLiteral(".lock");
     const QByteArray file = QFile::encodeName(m_path);
     m_fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -43,6 +46,30 @@ InstanceLock::InstanceLock(const QString &name)
         ::close(m_fd);
         m_fd = -1;
     }
+}
+
+QString InstanceLock::normalizedDisplay(const QString &display, const QString &runtimeFolder)
+{
+    const qsizetype colon = display.lastIndexOf(QLatin1Char(':'));
+    if (colon < 0) {
+        if (!runtimeFolder.isEmpty() && display.startsWith(QLatin1Char('/'))) {
+            const QFileInfo socket(display);
+            if (QDir(socket.path()) == QDir(runtimeFolder))
+                return socket.fileName();
+        }
+        return display;
+    }
+    QString host = display.left(colon).toLower();
+    const QString rest = display.mid(colon + 1);
+    const qsizetype dot = rest.indexOf(QLatin1Char('.'));
+    bool ok = false;
+    const uint number = (dot < 0 ? rest : rest.left(dot)).toUInt(&ok);
+    if (!ok)
+        return display;
+    // "unix" asks for the local socket, as an empty host does; "host::N" (DECnet) keeps its form.
+    if (host == QLatin1String("unix"))
+        host.clear();
+    return host + QLatin1Char(':') + QString::number(number);
 }
 
 InstanceLock::~InstanceLock()

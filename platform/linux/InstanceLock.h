@@ -20,6 +20,12 @@ public:
     bool heldElsewhere() const { return m_heldElsewhere; }
     QString path() const { return m_path; }
 
+    // The display as one text per display, however it is written. X11: ":82", ":82.0",
+    // "unix:82.0" and "unix:82" all give ":82" (a screen number names a screen of the same
+    // display); a host name stays. Wayland: a socket path in the runtime folder gives its bare
+    // name. Anything else stays as written.
+    static QString normalizedDisplay(const QString &display, const QString &runtimeFolder);
+
 private:
     QString m_path;
     int m_fd = -1;

@@ -1,0 +1,66 @@
+#include "app/Commands.h"
+
+#include "app/test.h"
+#include "platform/StandardErrorBox.h"
+
+#include <QAction>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <cstdio>
+
+namespace tockel {
+
+void runCommand(TForm1 &form, Command command)
+{
+    switch (command) {
+    case Command::None:
+        break;
+    case Command::Add:
+        form.ActionAddRmd->trigger();
+        break;
+    case Command::Review:
+        form.ActionReminderReview->trigger();
+        break;
+    case Command::Options:
+        form.ActionOptions->trigger();
+        break;
+    case Command::Today:
+        guarded([&form] { form.WMTrayNotify(QSystemTrayIcon::Trigger); });
+        break;
+    case Command::About:
+        form.ActionAbout->trigger();
+        break;
+    case Command::Exit:
+        form.ActionExit->trigger();
+        break;
+    }
+}
+
+QStringList commandWords()
+{
+    QStringList words;
+    for (Command command : { Command::Add, Command::Review, Command::Options, Command::Today,
+             Command::About, Command::Exit })
+        words << commandWord(command);
+    return words;
+}
+
+QString noTrayText(const QString &programName)
+{
+    return QStringLiteral("%1: no system tray found; Tockel keeps running without its icon.\n"
+                          "Reach it from the application menu (Tockel and its actions) or with\n"
+                          "  %1 --today | --add | --review | --options | --about | --exit\n")
+        .arg(programName);
+}
+
+void noteMissingTray(QObject *context, int waitMs, const QString &programName)
+{
+    QTimer::singleShot(waitMs, context, [programName] {
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+            return;
+        std::fputs(noTrayText(programName).toLocal8Bit().constData(), stderr);
+        std::fflush(stderr);
+    });
+}
+
+} // namespace tockel
