@@ -180,18 +180,31 @@ public:
                 --e;
             }
             if (a < e) {
-                // Whole numbers, exact however long the run.
-                std::uint64_t mb = 0, mg = 0, mr = 0;
-                for (const std::uint8_t *p = bgr + std::size_t(a - c0) * 3,
-                                        *end = bgr + std::size_t(e - c0) * 3;
-                     p < end; p += 3) {
-                    mb += p[0];
-                    mg += p[1];
-                    mr += p[2];
+                // Integer sums, so that a long run adds up exactly before its one weighting: 32
+                // bits hold 16 million bytes, a longer run takes 64.
+                const std::uint8_t *p = bgr + std::size_t(a - c0) * 3;
+                const std::uint8_t *end = bgr + std::size_t(e - c0) * 3;
+                if (e - a <= (1 << 24)) {
+                    std::uint32_t mb = 0, mg = 0, mr = 0;
+                    for (; p < end; p += 3) {
+                        mb += p[0];
+                        mg += p[1];
+                        mr += p[2];
+                    }
+                    b += tap.middleWeight * float(mb);
+                    g += tap.middleWeight * float(mg);
+                    r += tap.middleWeight * float(mr);
+                } else {
+                    std::uint64_t mb = 0, mg = 0, mr = 0;
+                    for (; p < end; p += 3) {
+                        mb += p[0];
+                        mg += p[1];
+                        mr += p[2];
+                    }
+                    b += float(double(tap.middleWeight) * double(mb));
+                    g += float(double(tap.middleWeight) * double(mg));
+                    r += float(double(tap.middleWeight) * double(mr));
                 }
-                b += float(double(tap.middleWeight) * double(mb));
-                g += float(double(tap.middleWeight) * double(mg));
-                r += float(double(tap.middleWeight) * double(mr));
             }
             float *sum = row + std::size_t(j) * 3;
             sum[0] += b;
