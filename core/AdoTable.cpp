@@ -4,6 +4,7 @@
 #include "platform/Error.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -32,6 +33,14 @@ AdoTable::FieldKind kindOfType(const QString &declared)
     if (type.contains(QLatin1String("INT")))
         return AdoTable::FieldKind::Integer;
     return AdoTable::FieldKind::Other;
+}
+
+// The width of a declared text column, "VARCHAR(50)" gives 50; 0 when it declares none.
+int declaredSize(const QString &declared)
+{
+    static const QRegularExpression size(QStringLiteral("\\(\\s*(\\d+)\\s*\\)"));
+    const QRegularExpressionMatch match = size.match(declared);
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
 }
 
 bool blank(const QVariant &value)
@@ -127,6 +136,7 @@ void AdoTable::open()
             Field field;
             field.name = info.value(1).toString();
             field.kind = kindOfType(info.value(2).toString());
+            field.size = field.kind == FieldKind::Text ? declaredSize(info.value(2).toString()) : 0;
             field.readOnly = info.value(5).toInt() > 0;
             known.insert(field.name.toLower(), field);
             order << field.name;
@@ -196,6 +206,11 @@ int AdoTable::fieldIndex(const QString &name) const
 QString AdoTable::fieldName(int column) const
 {
     return column >= 0 && column < m_fields.size() ? m_fields.at(column).name : QString();
+}
+
+int AdoTable::fieldSize(int column) const
+{
+    return column >= 0 && column < m_fields.size() ? m_fields.at(column).size : 0;
 }
 
 AdoTable::FieldKind AdoTable::fieldKind(int column) const
@@ -338,8 +353,10 @@ void AdoTable::post()
         return;
     }
 
+    // A failure throws before anything changes here: the row keeps what the user typed, still
+    // being edited or inserted, to be put right or cancelled.
     qint64 rowId = m_rows.at(row).rowId;
-    try {
+    {
         QSqlQuery query(m_connection.database());
         QStringList names;
         for (int column : columns)
@@ -375,9 +392,6 @@ void AdoTable::post()
                                        "been changed since it was last read."));
         if (m_state == State::Insert)
             rowId = query.lastInsertId().toLongLong();
-    } catch (...) {
-        cancel();
-        throw;
     }
 
     m_rows[row].rowId = rowId;

@@ -49,6 +49,8 @@ public:
     int fieldIndex(const QString &name) const; // case-insensitive; -1 when absent
     QString fieldName(int column) const;
     FieldKind fieldKind(int column) const;
+    // The most characters a text column holds, as its table declares it; 0 when unbounded.
+    int fieldSize(int column) const;
 
     // The current row, -1 when there is none.
     int recNo() const { return m_current; }
@@ -66,8 +68,8 @@ public:
     void insert();
     // Starts editing the current row; on an empty table it inserts.
     void edit();
-    // Writes the edited or inserted row. On failure the row goes back to what it was before the
-    // change and the engine's error is thrown.
+    // Writes the edited or inserted row. On failure the engine's error is thrown and the row
+    // stays in edit or insert state with the values typed, for the user to fix or cancel.
     void post();
     // Drops the change; a new row disappears.
     void cancel();
@@ -98,6 +100,7 @@ private:
         QString name;
         QString label;
         FieldKind kind = FieldKind::Other;
+        int size = 0; // declared width of a text column
         bool readOnly = false; // the row key, which the engine numbers
     };
     struct Row

@@ -3,6 +3,7 @@
 #include "platform/MediaPlayer.h"
 #include "platform/Seams.h"
 #include "platform/StandardErrorBox.h"
+#include "skin/SkinGlyphButton.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -12,28 +13,22 @@
 
 namespace {
 
-// The two glyphs: a triangle for Play, a square for Stop.
-QIcon glyph(bool play)
-{
-    QPixmap pixmap(12, 12);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(40, 40, 40));
-    if (play)
-        painter.drawPolygon(QPolygon({ QPoint(2, 1), QPoint(11, 6), QPoint(2, 11) }));
-    else
-        painter.drawRect(2, 2, 8, 8);
-    return QIcon(pixmap);
-}
-
+// The two glyphs, in the button's text colour: a triangle for Play, a square for Stop.
 QToolButton *playerButton(QWidget *parent, const QString &name, const QString &hint, bool play)
 {
-    auto *button = new QToolButton(parent);
+    auto *button = new TbsSkinGlyphButton(
+        QSize(12, 12),
+        [play](QPainter &painter, const QColor &color) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            if (play)
+                painter.drawPolygon(QPolygon({ QPoint(2, 1), QPoint(11, 6), QPoint(2, 11) }));
+            else
+                painter.drawRect(2, 2, 8, 8);
+        },
+        parent);
     button->setObjectName(name);
     button->setToolTip(hint);
-    button->setIcon(glyph(play));
     button->setFocusPolicy(Qt::TabFocus);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     return button;

@@ -11,7 +11,10 @@
 #include "platform/MessageBoxes.h"
 #include "platform/Seams.h"
 #include "platform/StandardErrorBox.h"
+#include "skin/DropDownList.h"
 #include "skin/SkinData.h"
+#include "skin/SkinGlyphButton.h"
+#include "skin/SkinStdLabel.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -32,7 +35,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTextCharFormat>
 #include <QToolButton>
+#include <algorithm>
 #include <limits>
 
 using tockel::guarded;
@@ -49,6 +54,9 @@ const QString TFormAddNew::PictureFilter = QStringLiteral(
 namespace {
 
 const QString TimeZero = QStringLiteral("00:00:00");
+
+// Width a radio item takes besides its text: the indicator, the gap after it and the margins.
+constexpr int RadioIndicatorAllowance = 26;
 
 // The system's short date form with two-digit day and month and a four-digit year, so that it
 // always fills the editor's ten places ("dd/MM/yyyy" in the order and with the separator of the
@@ -81,38 +89,33 @@ int timePair(const QString &text, qsizetype at)
     return (first.unicode() - '0') * 10 + (second.unicode() - '0');
 }
 
-// The 16 x 15 glyphs of the two picker buttons: a note for the sound, a landscape for the picture.
-QIcon pickerGlyph(bool sound)
+// The 16 x 15 glyphs of the two picker buttons: a note for the sound, in the button's text
+// colour; a small landscape for the picture, in colours of its own framed in that colour.
+void drawNote(QPainter &painter, const QColor &color)
 {
-    QPixmap pixmap(QSize(16, 15) * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (sound) {
-        painter.setPen(QPen(QColor(30, 30, 30), 1.5));
-        painter.drawLine(QPointF(7.5, 2), QPointF(7.5, 11));
-        painter.drawLine(QPointF(7.5, 2), QPointF(12, 4));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(30, 30, 30));
-        painter.drawEllipse(QRectF(3, 9.5, 5, 4));
-    } else {
-        painter.setPen(QColor(60, 60, 60));
-        painter.setBrush(QColor(170, 210, 240));
-        painter.drawRect(1, 2, 13, 11);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(60, 140, 60));
-        painter.drawPolygon(QPolygon(
-            { QPoint(2, 12), QPoint(6, 6), QPoint(9, 10), QPoint(11, 8), QPoint(14, 12) }));
-    }
-    return QIcon(pixmap);
+    painter.setPen(QPen(color, 1.5));
+    painter.drawLine(QPointF(7.5, 2), QPointF(7.5, 11));
+    painter.drawLine(QPointF(7.5, 2), QPointF(12, 4));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(QRectF(3, 9.5, 5, 4));
+}
+
+void drawLandscape(QPainter &painter, const QColor &outline)
+{
+    painter.setPen(outline);
+    painter.setBrush(QColor(170, 210, 240));
+    painter.drawRect(QRectF(1.5, 2.5, 12, 10));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(60, 140, 60));
+    painter.drawPolygon(
+        QPolygon({ QPoint(2, 12), QPoint(6, 6), QPoint(9, 10), QPoint(11, 8), QPoint(14, 12) }));
 }
 
 QLabel *label(QWidget *parent, const QString &name, const QString &text, int x, int y)
 {
-    auto *widget = new QLabel(text, parent);
+    auto *widget = new TbsSkinStdLabel(text, parent);
     widget->setObjectName(name);
-    widget->adjustSize();
     widget->move(x, y);
     return widget;
 }
@@ -145,7 +148,11 @@ QDateEdit *dateEditor(QWidget *parent, const QString &name, const QRect &place)
     widget->setCalendarPopup(true);
     QCalendarWidget *calendar = widget->calendarWidget();
     calendar->setFirstDayOfWeek(Qt::Sunday);
-    calendar->setFixedSize(200, 150);
+    // Weekends in the calendar's own text colour: a fixed red does not read on every skin.
+    for (Qt::DayOfWeek day : { Qt::Saturday, Qt::Sunday })
+        calendar->setWeekdayTextFormat(day, QTextCharFormat());
+    // At least 200 x 150, and as large as the font needs to show all six week rows whole.
+    calendar->setMinimumSize(200, 150);
     return widget;
 }
 
@@ -157,18 +164,16 @@ QComboBox *pickList(
     widget->setGeometry(place);
     widget->setEditable(false);
     widget->addItems(items);
-    widget->setMaxVisibleItems(8);
+    setDropDownRows(widget, 8);
     widget->setCurrentIndex(-1);
     return widget;
 }
 
 QToolButton *pickerButton(QWidget *parent, const QString &name, const QRect &place, bool sound)
 {
-    auto *widget = new QToolButton(parent);
+    auto *widget = new TbsSkinGlyphButton(QSize(16, 15), sound ? drawNote : drawLandscape, parent);
     widget->setObjectName(name);
     widget->setGeometry(place);
-    widget->setIcon(pickerGlyph(sound));
-    widget->setIconSize(QSize(16, 15));
     widget->setFocusPolicy(Qt::NoFocus);
     return widget;
 }
@@ -254,15 +259,23 @@ void TFormAddNew::buildControls()
         radio->setObjectName(QStringLiteral("RadioGroup1Item%1").arg(i));
         const int width = items[i].editorsAt - 96 - 5;
         radio->setGeometry(4, items[i].row - 200, width, 20);
-        // The editors cover what lies right of the item: a text that would run under them is
-        // drawn a little smaller.
-        QFont itemFont = font();
-        while (radio->sizeHint().width() > width && itemFont.pixelSize() > 9) {
-            itemFont.setPixelSize(itemFont.pixelSize() - 1);
-            radio->setFont(itemFont);
-        }
         RadioGroup1Items->addButton(radio, i);
     }
+    // The editors cover what lies right of each item. The five texts share one font: the largest
+    // size at which every text still fits before its editors, beside an indicator of any skin.
+    QFont itemFont = font();
+    const auto fitsAll = [&] {
+        const QFontMetrics metrics(itemFont);
+        const QList<QAbstractButton *> radios = RadioGroup1Items->buttons();
+        return std::all_of(radios.cbegin(), radios.cend(), [&](const QAbstractButton *radio) {
+            return metrics.horizontalAdvance(radio->text()) + RadioIndicatorAllowance
+                <= radio->width();
+        });
+    };
+    while (!fitsAll() && itemFont.pixelSize() > 9)
+        itemFont.setPixelSize(itemFont.pixelSize() - 1);
+    for (QAbstractButton *radio : RadioGroup1Items->buttons())
+        radio->setFont(itemFont);
 
     DateTimePicker1 = dateEditor(panel, QStringLiteral("DateTimePicker1"), { 173, 225, 121, 20 });
     DateTimePicker2
@@ -329,11 +342,19 @@ void TFormAddNew::buildControls()
 void TFormAddNew::keepPlainLook()
 {
     const QPalette plain = QApplication::palette();
+    // An unskinned label is opaque: it draws its text on the platform's window colour, so that
+    // it reads on a dark skin as well.
+    // A style sheet of its own would give the label the platform's font: it keeps the window's.
     bsSkinStdLabel2->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; }").arg(plain.color(QPalette::WindowText).name()));
+        QStringLiteral("QLabel { color: %1; background-color: %2; font-family: \"%3\"; "
+                       "font-size: %4px; }")
+            .arg(plain.color(QPalette::WindowText).name(), plain.color(QPalette::Window).name(),
+                font().family())
+            .arg(font().pixelSize()));
     ComboBox1->setStyleSheet(
         QStringLiteral("QComboBox { color: %1; background-color: %2; }")
             .arg(plain.color(QPalette::Text).name(), plain.color(QPalette::Base).name()));
+    setDropDownRows(ComboBox1, 8);
 }
 
 // The bottom panel's buttons come first, then the controls of the main panel in their order.

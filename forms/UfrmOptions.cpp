@@ -10,9 +10,12 @@
 #include "platform/Seams.h"
 #include "platform/StandardErrorBox.h"
 #include "platform/TTimer.h"
+#include "skin/DropDownList.h"
 #include "skin/SkinCalcEdit.h"
 #include "skin/SkinData.h"
+#include "skin/SkinGlyphButton.h"
 #include "skin/SkinNames.h"
+#include "skin/SkinStdLabel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,30 +40,24 @@ const QString AutoRunName = QStringLiteral("Tockel");
 // The longest rotation interval a timer can count: 2^32 - 1 milliseconds, in whole minutes.
 constexpr int MaxIntervalMinutes = 71582;
 
-// The folder button's picture: an open yellow folder.
-QIcon folderIcon()
+// The folder button's picture: an open yellow folder, outlined in the button's text colour so
+// that it stands out on every skin's button face.
+void drawFolder(QPainter &p, const QColor &outline)
 {
-    QPixmap pixmap(QSize(16, 16) * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0x80, 0x60, 0x10), 1));
+    p.setPen(QPen(outline, 1));
     p.setBrush(QColor(0xe8, 0xb8, 0x30));
     p.drawPolygon(QPolygonF({ QPointF(1.5, 3.5), QPointF(6, 3.5), QPointF(7.5, 5), QPointF(13.5, 5),
         QPointF(13.5, 13.5), QPointF(1.5, 13.5) }));
     p.setBrush(QColor(0xf8, 0xd8, 0x60));
     p.drawPolygon(QPolygonF(
         { QPointF(3.5, 7.5), QPointF(15, 7.5), QPointF(13.5, 13.5), QPointF(1.5, 13.5) }));
-    return QIcon(pixmap);
 }
 
 QLabel *label(QWidget *parent, const char *name, const QString &text, int left, int top)
 {
-    auto *l = new QLabel(text, parent);
+    auto *l = new TbsSkinStdLabel(text, parent);
     l->setObjectName(QString::fromLatin1(name));
     l->move(left, top);
-    l->adjustSize();
     return l;
 }
 
@@ -104,11 +101,9 @@ TFormOptions::TFormOptions(tockel::TTimer *timer2, QWidget *parent)
     bsSkinEditDskPicLocation = new QLineEdit(bsSkinPanel1);
     bsSkinEditDskPicLocation->setObjectName(QStringLiteral("bsSkinEditDskPicLocation"));
     bsSkinEditDskPicLocation->setGeometry(176, 151, 430, 20);
-    bsSkinSpeedButton1 = new QToolButton(bsSkinPanel1);
+    bsSkinSpeedButton1 = new TbsSkinGlyphButton(QSize(16, 16), drawFolder, bsSkinPanel1);
     bsSkinSpeedButton1->setObjectName(QStringLiteral("bsSkinSpeedButton1"));
     bsSkinSpeedButton1->setGeometry(612, 149, 25, 25);
-    bsSkinSpeedButton1->setIcon(folderIcon());
-    bsSkinSpeedButton1->setIconSize(QSize(16, 16));
     bsSkinSpeedButton1->setFocusPolicy(Qt::NoFocus);
     bsSkinSpeedButton1->setToolTip(QStringLiteral("Choose the folder"));
 
@@ -117,7 +112,7 @@ TFormOptions::TFormOptions(tockel::TTimer *timer2, QWidget *parent)
     bsSkinComboBox1->setObjectName(QStringLiteral("bsSkinComboBox1"));
     bsSkinComboBox1->setGeometry(88, 200, 120, 20);
     bsSkinComboBox1->setEditable(false);
-    bsSkinComboBox1->setMaxVisibleItems(8);
+    setDropDownRows(bsSkinComboBox1, 8);
     bsSkinComboBox1->addItems(skinNames());
     bsSkinComboBox1->setCurrentIndex(0);
 

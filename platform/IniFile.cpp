@@ -12,7 +12,9 @@
 
 struct TIniFile::Data
 {
-    CSimpleIniA ini { true, false, false }; // UTF-8, one value per key, no multi-line values
+    // UTF-8, no multi-line values. Keys given more than once are all kept, so that a read gives
+    // the first one, as the profile readers of the settings format do.
+    CSimpleIniA ini { true, true, false };
 };
 
 TIniFile::TIniFile(const QString &path)
@@ -41,12 +43,24 @@ QString TIniFile::ReadString(const QString &section, const QString &key, const Q
 void TIniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
     const QByteArray s = section.toUtf8();
-    const QByteArray k = key.toUtf8();
+    QByteArray k = key.toUtf8();
+    // An existing key keeps the spelling the file gives it. (A copy: the replacing write below
+    // frees the stored name.)
+    CSimpleIniA::TNamesDepend keys;
+    m_data->ini.GetAllKeys(s.constData(), keys);
+    for (const CSimpleIniA::Entry &entry : keys) {
+        if (key.compare(QString::fromUtf8(entry.pItem), Qt::CaseInsensitive) == 0) {
+            k = QByteArray(entry.pItem);
+            break;
+        }
+    }
     // A line break in a value would start a new entry; INI values are single lines.
     QString line = value;
     line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     const QByteArray v = line.toUtf8();
-    const SI_Error rc = m_data->ini.SetValue(s.constData(), k.constData(), v.constData());
+    // A write replaces every copy of the key with the one new value.
+    const SI_Error rc
+        = m_data->ini.SetValue(s.constData(), k.constData(), v.constData(), nullptr, true);
     std::string text;
     if (rc < 0 || m_data->ini.Save(text) < 0)
         throw tockel::Error(QStringLiteral("Unable to write to %1").arg(m_path));

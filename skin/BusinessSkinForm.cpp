@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -28,9 +29,10 @@ QIcon glyphIcon(Glyph glyph, const QColor &color, int size)
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(color, 1.6, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    // Two-pixel strokes on whole pixels: thin or half-covered strokes fade into the caption.
+    QPen pen(color, 2.0, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
     p.setPen(pen);
-    const qreal m = size * 0.25;
+    const qreal m = std::round(size * 0.25);
     const QRectF r(m, m, size - 2 * m, size - 2 * m);
     switch (glyph) {
     case Glyph::SystemMenu:
@@ -72,6 +74,28 @@ QIcon glyphIcon(Glyph glyph, const QColor &color, int size)
         break;
     }
     return QIcon(pixmap);
+}
+
+double luminance(const QColor &c)
+{
+    const auto channel
+        = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+// The background colour, made darker or lighter (away from the text) until the text reads on it
+// with a contrast ratio of 4.5 at least.
+QColor readableBehind(QColor back, const QColor &text)
+{
+    const bool lightText = luminance(text) > 0.5;
+    for (int step = 0; step < 20; ++step) {
+        const double lt = luminance(text);
+        const double lb = luminance(back);
+        if ((std::max(lt, lb) + 0.05) / (std::min(lt, lb) + 0.05) >= 4.5)
+            break;
+        back = lightText ? back.darker(110) : back.lighter(110);
+    }
+    return back;
 }
 
 // The caption bar: it moves the window when dragged and rolls it up on a double click.
@@ -147,7 +171,10 @@ TbsBusinessSkinForm::TbsBusinessSkinForm(QWidget *window, QWidget *client)
     setAttribute(Qt::WA_StyledBackground);
 
     auto *bar = new CaptionBar(this);
-    bar->onDoubleClick = [this] { setRolledUp(!m_rolledUp); };
+    bar->onDoubleClick = [this] {
+        if (m_borderIcons.testFlag(biRollUp))
+            setRolledUp(!m_rolledUp);
+    };
     m_captionBar = bar;
     m_captionBar->setObjectName(QStringLiteral("bsCaptionBar"));
 
@@ -233,7 +260,8 @@ void TbsBusinessSkinForm::applyLook(const TbsSkinData &skin)
         m_borderWidth = 3;
         m_glyphColor = platform.color(QPalette::HighlightedText);
         framePalette.setColor(QPalette::Window, platform.color(QPalette::Dark));
-        barPalette.setColor(QPalette::Window, platform.color(QPalette::Highlight));
+        barPalette.setColor(
+            QPalette::Window, readableBehind(platform.color(QPalette::Highlight), m_glyphColor));
         barPalette.setColor(QPalette::WindowText, platform.color(QPalette::HighlightedText));
         captionFont.setBold(true);
     } else {
@@ -252,7 +280,8 @@ void TbsBusinessSkinForm::applyLook(const TbsSkinData &skin)
     for (QToolButton *button :
         { m_systemButton, m_minimizeButton, m_maximizeButton, m_rollUpButton, m_closeButton }) {
         button->setFixedSize(buttonSize, buttonSize);
-        button->setIconSize(QSize(buttonSize, buttonSize));
+        // Room for the button's own margins around its picture.
+        button->setIconSize(QSize(buttonSize - 4, buttonSize - 4));
     }
     updateGlyphs();
 }
@@ -270,6 +299,15 @@ void TbsBusinessSkinForm::updateGlyphs()
         glyphIcon(m_rolledUp ? Glyph::RollDown : Glyph::RollUp, m_glyphColor, size));
     m_rollUpButton->setToolTip(m_rolledUp ? tr("Roll down") : tr("Roll up"));
     m_closeButton->setIcon(glyphIcon(Glyph::Close, m_glyphColor, size));
+}
+
+void TbsBusinessSkinForm::setBorderIcons(BorderIcons icons)
+{
+    m_borderIcons = icons;
+    m_systemButton->setVisible(icons.testFlag(biSystemMenu));
+    m_minimizeButton->setVisible(icons.testFlag(biMinimize));
+    m_maximizeButton->setVisible(icons.testFlag(biMaximize));
+    m_rollUpButton->setVisible(icons.testFlag(biRollUp));
 }
 
 QSize TbsBusinessSkinForm::frameExtent() const

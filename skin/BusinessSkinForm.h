@@ -15,12 +15,20 @@ class TbsBusinessSkinForm : public QFrame
 {
     Q_OBJECT
 public:
+    // The caption buttons besides the close button, which every window has.
+    enum BorderIcon { biSystemMenu = 0x1, biMinimize = 0x2, biMaximize = 0x4, biRollUp = 0x8 };
+    Q_DECLARE_FLAGS(BorderIcons, BorderIcon)
+
     // Lays the frame out in the window, with the client widget below the caption bar.
     TbsBusinessSkinForm(QWidget *window, QWidget *client);
 
     // Takes the caption height, border width and glyph colour from the skin; an empty skin gives
     // the plain default frame.
     void applyLook(const TbsSkinData &skin);
+
+    // All four by default; a message box shows the close button alone.
+    void setBorderIcons(BorderIcons icons);
+    BorderIcons borderIcons() const { return m_borderIcons; }
 
     // Roll-up folds the window to its caption bar; unfolding gives it back its height.
     bool rolledUp() const { return m_rolledUp; }
@@ -55,6 +63,9 @@ private:
     QColor m_glyphColor;
     int m_captionHeight = 22;
     int m_borderWidth = 3;
+    BorderIcons m_borderIcons = { biSystemMenu, biMinimize, biMaximize, biRollUp };
     bool m_rolledUp = false;
     int m_unrolledHeight = 0;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(TbsBusinessSkinForm::BorderIcons)

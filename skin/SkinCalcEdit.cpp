@@ -1,6 +1,7 @@
 #include "skin/SkinCalcEdit.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -39,11 +40,11 @@ QIcon calculatorIcon(const QColor &color)
 TbsSkinCalcEdit::TbsSkinCalcEdit(QWidget *parent)
     : QLineEdit(parent)
 {
-    QAction *drop
+    m_drop
         = addAction(calculatorIcon(palette().color(QPalette::Text)), QLineEdit::TrailingPosition);
-    drop->setObjectName(QStringLiteral("bsCalcDropDown"));
-    drop->setToolTip(tr("Calculator"));
-    connect(drop, &QAction::triggered, this, &TbsSkinCalcEdit::showCalculator);
+    m_drop->setObjectName(QStringLiteral("bsCalcDropDown"));
+    m_drop->setToolTip(tr("Calculator"));
+    connect(m_drop, &QAction::triggered, this, &TbsSkinCalcEdit::showCalculator);
 
     m_popup = new QFrame(this, Qt::Popup);
     m_popup->setObjectName(QStringLiteral("bsSkinCalcPopup"));
@@ -162,4 +163,11 @@ void TbsSkinCalcEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     QLineEdit::keyPressEvent(event);
+}
+
+void TbsSkinCalcEdit::changeEvent(QEvent *event)
+{
+    QLineEdit::changeEvent(event);
+    if (m_drop && (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange))
+        m_drop->setIcon(calculatorIcon(palette().color(QPalette::Text)));
 }

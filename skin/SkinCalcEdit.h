@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 
+class QAction;
 class QFrame;
 class QLabel;
 
@@ -20,11 +21,14 @@ public:
 protected:
     // Up and Down step the number by 1.
     void keyPressEvent(QKeyEvent *event) override;
+    // The calculator glyph follows the field's text colour.
+    void changeEvent(QEvent *event) override;
 
 private:
     void press(const QString &key);
     void showDisplay();
 
+    QAction *m_drop = nullptr;
     QFrame *m_popup = nullptr;
     QLabel *m_display = nullptr;
     qint64 m_accumulator = 0;

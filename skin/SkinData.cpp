@@ -138,6 +138,12 @@ QPushButton:pressed, QToolButton:pressed, QToolButton:checked { background: @but
     @buttonPressedBorder@ }
 QPushButton:focus, QToolButton:focus { @buttonFocus@ }
 QPushButton:disabled, QToolButton:disabled { color: @disabledText@; }
+QToolButton { padding: 1px; }
+QFileDialog QToolButton { padding: 0px; min-width: 24px; min-height: 24px; }
+QCalendarWidget QToolButton { padding: 0px 2px; border: none; margin: 0px;
+    color: @highlightText@; background: transparent; }
+QCalendarWidget #qt_calendar_navigationbar { background-color: @highlight@; }
+QCalendarWidget QTableView { border: none; }
 
 QLineEdit, QTextEdit, QPlainTextEdit { color: @editText@; background-color: @edit@;
     border: @editBorder@; border-radius: @smallRadius@px;
@@ -148,6 +154,7 @@ QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled { color: @disabl
     background-color: @panel@; }
 QComboBox, QAbstractSpinBox { color: @editText@; background-color: @edit@;
     selection-background-color: @highlight@; selection-color: @highlightText@; }
+QComboBox { combobox-popup: 0; }
 QComboBox QAbstractItemView { color: @editText@; background-color: @edit@;
     border: 1px solid @border@; selection-background-color: @highlight@;
     selection-color: @highlightText@; outline: none; }
@@ -190,11 +197,42 @@ TbsSkinData::TbsSkinData(QObject *parent)
 {
 }
 
+QString TbsSkinData::findFile(const QString &path)
+{
+    if (path.isEmpty() || QFileInfo::exists(path) || !QDir::isAbsolutePath(path))
+        return path;
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    // The deepest folder that exists as written; below it each name is matched in any case.
+    qsizetype found = parts.size() - 1;
+    while (found > 0
+        && !QFileInfo(QLatin1Char('/') + parts.mid(0, found).join(QLatin1Char('/'))).isDir())
+        --found;
+    QString current = QLatin1Char('/') + parts.mid(0, found).join(QLatin1Char('/'));
+    for (qsizetype i = found; i < parts.size(); ++i) {
+        const QString &part = parts.at(i);
+        const QString folder = current;
+        if (!current.endsWith(QLatin1Char('/')))
+            current += QLatin1Char('/');
+        if (QFileInfo::exists(current + part)) {
+            current += part;
+            continue;
+        }
+        const QStringList entries = QDir(folder).entryList(
+            QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+        const auto match = std::find_if(entries.cbegin(), entries.cend(),
+            [&](const QString &e) { return e.compare(part, Qt::CaseInsensitive) == 0; });
+        if (match == entries.cend())
+            return path;
+        current += *match;
+    }
+    return current;
+}
+
 void TbsSkinData::LoadFromFile(const QString &path)
 {
     m_fileName = path;
     TbsSkinLook look;
-    m_empty = !readLook(path, look);
+    m_empty = !readLook(findFile(path), look);
     m_look = m_empty ? TbsSkinLook() : look;
     m_styleSheet = m_empty ? QString() : styleSheetFor(m_look);
     Q_EMIT changed();
@@ -284,8 +322,11 @@ QString TbsSkinData::styleSheetFor(const TbsSkinLook &look)
     v[QStringLiteral("captionSize")] = QString::number(look.captionSize);
     v[QStringLiteral("captionWeight")]
         = look.captionBold ? QStringLiteral("bold") : QStringLiteral("normal");
-    v[QStringLiteral("captionHover")] = rgba(look.captionText, 0.25);
-    v[QStringLiteral("captionPressed")] = rgba(look.captionText, 0.45);
+    // A caption button under the mouse moves away from the glyph's colour, so that its glyph
+    // reads at least as well as at rest.
+    const QColor away = look.captionText.lightnessF() > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
+    v[QStringLiteral("captionHover")] = rgba(away, 0.2);
+    v[QStringLiteral("captionPressed")] = rgba(away, 0.35);
 
     switch (look.captionStyle) {
     case TbsSkinLook::CaptionStyle::Flat:

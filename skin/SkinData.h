@@ -14,7 +14,8 @@ class TbsSkinData : public QObject
 public:
     explicit TbsSkinData(QObject *parent = nullptr);
 
-    // Loads the skin described by the file; never reports an error.
+    // Loads the skin described by the file; never reports an error. The skin names come from a
+    // system whose file names ignore letter case, so the file is found in any case.
     void LoadFromFile(const QString &path);
     bool Empty() const { return m_empty; }
     QString FileName() const { return m_fileName; }
@@ -26,6 +27,9 @@ public:
     // The palette for a window drawn with this skin, based on the given one.
     QPalette palette(const QPalette &base) const;
 
+    // The existing file whose path equals the given one without regard to letter case (the path
+    // itself when it exists as written or nothing matches).
+    static QString findFile(const QString &path);
     // Reads a skin description; false (and look untouched) when the file is missing or is not one.
     static bool readLook(const QString &path, TbsSkinLook &look);
     // The style sheet that draws a window and its controls with the look.

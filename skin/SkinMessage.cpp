@@ -1,6 +1,7 @@
 #include "skin/SkinMessage.h"
 
 #include "platform/Modal.h"
+#include "skin/BusinessSkinForm.h"
 #include "skin/SkinData.h"
 #include "skin/SkinnedForm.h"
 
@@ -36,6 +37,8 @@ bool showSkinnedMessage(const tockel::MessageRequest &request, QWidget *parent)
     box.setWindowTitle(QStringLiteral("Tockel"));
     box.setCenteredOnScreen(parent == nullptr);
     box.bsSkinData1->LoadFromFile(request.skinFile);
+    // A message box is closed or answered, never minimised, maximised or rolled up.
+    box.bsBusinessSkinForm1->setBorderIcons({});
     QWidget *client = box.clientArea();
 
     const int margin = 16;

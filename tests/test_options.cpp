@@ -459,8 +459,9 @@ void TestOptions::skinSelection_data()
     QTest::addColumn<bool>("skinned");
     QTest::addRow("Lime") << QByteArray("Lime") << QStringLiteral("Lime") << QStringLiteral("Lime")
                           << true;
+    // The list selects by exact name; the skin folder is found in any letter case.
     QTest::addRow("lime in other case")
-        << QByteArray("lime") << QStringLiteral("Animate") << QStringLiteral("lime") << false;
+        << QByteArray("lime") << QStringLiteral("Animate") << QStringLiteral("lime") << true;
     QTest::addRow("outside the list")
         << QByteArray("Neon") << QStringLiteral("Animate") << QStringLiteral("Neon") << false;
     QTest::addRow("no skin key") << QByteArray() << QStringLiteral("Autumn")

@@ -13,6 +13,7 @@
 #include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -50,7 +51,10 @@ private Q_SLOTS:
     void editPostedOnRowChange();
     void deleteAsks_data();
     void deleteAsks();
-    void overlongTitleRevertsRow();
+    void failedPostKeepsTypedRow_data();
+    void failedPostKeepsTypedRow();
+    void firstKeystrokeStartsEdit_data();
+    void firstKeystrokeStartsEdit();
     void insertedRowGetsOnlyShownFields();
     void tableThatCannotOpen();
     void enterMovesFocus_data();
@@ -87,6 +91,11 @@ void TestReview::sheets()
     QFETCH(int, timeWidth);
     FakeSeams seams;
     AppFolderFixture app;
+    for (const char *table : { "TaskAlarm", "Everyday", "AlarmTaskWeek", "AlarmTaskMonth" })
+        app.exec(
+            QStringLiteral("insert into %1(Title,AlarmTime) values('Late','2026-12-18 09:05:00')")
+                .arg(QLatin1String(table)));
+    app.exec("insert into AlarmTaskYear(Title,AlarmDate) values('Late','2026-12-18 09:05:00')");
     TFormReminderReview dialog;
     dialog.FormCreate();
     QVERIFY(seams.messages.shown.isEmpty());
@@ -115,7 +124,18 @@ void TestReview::sheets()
     }
     QCOMPARE(shown, (QStringList { "Title", timeField }));
     QCOMPARE(grid->columnWidth(table->fieldIndex("Title")), titleWidth);
-    QCOMPARE(grid->columnWidth(table->fieldIndex(timeField)), timeWidth);
+    // The time column is at least as wide as designed, and wide enough for its whole text.
+    const int time = table->fieldIndex(timeField);
+    QVERIFY(grid->columnWidth(time) >= timeWidth);
+    dialog.show();
+    QCOMPARE(table->recordCount(), 1);
+    QCOMPARE(table->index(0, time).data().toString(), QStringLiteral("18 Dec 2026 09:05:00"));
+    QStyleOptionViewItem option;
+    option.initFrom(grid);
+    option.widget = grid;
+    const int needed = grid->itemDelegate()->sizeHint(option, table->index(0, time)).width();
+    QVERIFY2(needed < grid->columnWidth(time),
+        qPrintable(QStringLiteral("%1 >= %2").arg(needed).arg(grid->columnWidth(time))));
     QCOMPARE(table->headerData(table->fieldIndex(timeField), Qt::Horizontal).toString(), timeField);
 }
 
@@ -281,31 +301,129 @@ void TestReview::deleteAsks()
     QCOMPARE(dialog.ADOTableAlarm->recordCount(), int(left.size()));
 }
 
-void TestReview::overlongTitleRevertsRow()
+void TestReview::failedPostKeepsTypedRow_data()
 {
+    QTest::addColumn<bool>("inserted"); // a new row, else the stored one edited
+    QTest::addColumn<bool>("byMoving"); // the post comes from moving to the next row
+    QTest::addColumn<bool>("fix"); // then the title is shortened and posted, else cancelled
+    QTest::addRow("edited, posted, fixed") << false << false << true;
+    QTest::addRow("edited, posted, cancelled") << false << false << false;
+    QTest::addRow("edited, moved on, fixed") << false << true << true;
+    QTest::addRow("edited, moved on, cancelled") << false << true << false;
+    QTest::addRow("inserted, posted, fixed") << true << false << true;
+    QTest::addRow("inserted, posted, cancelled") << true << false << false;
+}
+
+// A post that the table refuses leaves the row as the user typed it, still being edited, after
+// the error box; the user can then put it right or cancel.
+void TestReview::failedPostKeepsTypedRow()
+{
+    QFETCH(bool, inserted);
+    QFETCH(bool, byMoving);
+    QFETCH(bool, fix);
+    FakeSeams seams;
+    AppFolderFixture app;
+    app.exec(onceRow);
+    app.exec(secondOnceRow);
+    TFormReminderReview dialog;
+    dialog.FormCreate();
+    dialog.show();
+    AdoTable *table = dialog.ADOTableAlarm;
+    TbsSkinDBNavigator *navigator = dialog.bsSkinDBNavigator1;
+    if (inserted)
+        click(navigator, TbsSkinDBNavigator::nbInsert);
+    const QModelIndex title = table->index(0, table->fieldIndex("Title"));
+    const QString typed = QString(60, QLatin1Char('x'));
+    QVERIFY(table->setData(title, typed));
+    dialog.bsSkinDBMemo21->setPlainText(QStringLiteral("Typed details"));
+    const AdoTable::State editing = inserted ? AdoTable::State::Insert : AdoTable::State::Edit;
+    QCOMPARE(table->state(), editing);
+
+    click(navigator, byMoving ? TbsSkinDBNavigator::nbNext : TbsSkinDBNavigator::nbPost);
+    QCOMPARE(seams.messages.shown.size(), 1);
+    QCOMPARE(seams.messages.shown.first().icon, tockel::MessageIcon::Critical);
+    QVERIFY(seams.messages.shown.first().text.contains(QStringLiteral("CHECK constraint failed")));
+    QCOMPARE(table->state(), editing);
+    QCOMPARE(table->recNo(), 0);
+    QCOMPARE(title.data().toString(), typed);
+    QCOMPARE(dialog.bsSkinDBMemo21->toPlainText(), QStringLiteral("Typed details"));
+    QVERIFY(navigator->button(TbsSkinDBNavigator::nbPost)->isEnabled());
+    QVERIFY(navigator->button(TbsSkinDBNavigator::nbCancel)->isEnabled());
+    const QList<QStringList> stored { { "Dentist", "Bring card" }, { "Meeting", "Room 4" } };
+    QCOMPARE(app.rows("select Title, Task from TaskAlarm order by ID"), stored);
+
+    if (fix) {
+        QVERIFY(table->setData(title, QString(50, QLatin1Char('y'))));
+        click(navigator, TbsSkinDBNavigator::nbPost);
+        QCOMPARE(seams.messages.shown.size(), 1);
+        QCOMPARE(table->state(), AdoTable::State::Browse);
+        const QString fixed = QString(50, QLatin1Char('y'));
+        QCOMPARE(app.rows("select Title, Task from TaskAlarm order by ID"),
+            inserted
+                ? (QList<QStringList> { { "Dentist", "Bring card" }, { "Meeting", "Room 4" },
+                    { fixed, "Typed details" } })
+                : (QList<QStringList> { { fixed, "Typed details" }, { "Meeting", "Room 4" } }));
+    } else {
+        click(navigator, TbsSkinDBNavigator::nbCancel);
+        QCOMPARE(table->state(), AdoTable::State::Browse);
+        QCOMPARE(table->recordCount(), 2);
+        QCOMPARE(table->index(0, table->fieldIndex("Title")).data().toString(),
+            QStringLiteral("Dentist"));
+        QCOMPARE(dialog.bsSkinDBMemo21->toPlainText(), QStringLiteral("Bring card"));
+        QCOMPARE(app.rows("select Title, Task from TaskAlarm order by ID"), stored);
+    }
+}
+
+void TestReview::firstKeystrokeStartsEdit_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<bool>("post"); // else cancel
+    QTest::addColumn<QString>("stored");
+    QTest::addRow("typed and posted") << "Xmas" << true << "Xmas";
+    QTest::addRow("typed and cancelled") << "Xmas" << false << "Dentist";
+    QTest::addRow("one key posted") << "Q" << true << "Q";
+    // The cell takes no more than the column holds, so the post never fails on the width.
+    QTest::addRow("60 typed, 50 kept")
+        << QString(60, QLatin1Char('w')) << true << QString(50, QLatin1Char('w'));
+}
+
+// Typing into a cell of a stored row starts its edit at the first key: post and cancel come on
+// at once, and post writes the cell still being typed.
+void TestReview::firstKeystrokeStartsEdit()
+{
+    QFETCH(QString, keys);
+    QFETCH(bool, post);
+    QFETCH(QString, stored);
     FakeSeams seams;
     AppFolderFixture app;
     app.exec(onceRow);
     TFormReminderReview dialog;
     dialog.FormCreate();
     dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
     AdoTable *table = dialog.ADOTableAlarm;
-    const QModelIndex title = table->index(0, table->fieldIndex("Title"));
-    QVERIFY(table->setData(title, QString(51, QLatin1Char('x'))));
-    click(dialog.bsSkinDBNavigator1, TbsSkinDBNavigator::nbPost);
-    QCOMPARE(seams.messages.shown.size(), 1);
-    QCOMPARE(seams.messages.shown.first().icon, tockel::MessageIcon::Critical);
-    QVERIFY(seams.messages.shown.first().text.contains(QStringLiteral("CHECK constraint failed")));
-    QCOMPARE(title.data().toString(), QStringLiteral("Dentist"));
-    QCOMPARE(table->state(), AdoTable::State::Browse);
+    TbsSkinDBGrid *grid = dialog.bsSkinDBGrid1;
+    TbsSkinDBNavigator *navigator = dialog.bsSkinDBNavigator1;
+    grid->setFocus();
+    grid->setCurrentIndex(table->index(0, table->fieldIndex("Title")));
+    QVERIFY(!navigator->button(TbsSkinDBNavigator::nbPost)->isEnabled());
+
+    QTest::keyClick(grid, keys.at(0).toLatin1());
+    QVERIFY(grid->EditorMode());
+    QCOMPARE(table->state(), AdoTable::State::Edit);
+    QVERIFY(navigator->button(TbsSkinDBNavigator::nbPost)->isEnabled());
+    QVERIFY(navigator->button(TbsSkinDBNavigator::nbCancel)->isEnabled());
+    QTest::keyClicks(QApplication::focusWidget(), keys.mid(1));
+    // Nothing is written while the cell is typed.
     QCOMPARE(app.rows("select Title from TaskAlarm"), QList<QStringList> { { "Dentist" } });
 
-    // 50 characters fit.
-    QVERIFY(table->setData(title, QString(50, QLatin1Char('y'))));
-    click(dialog.bsSkinDBNavigator1, TbsSkinDBNavigator::nbPost);
-    QCOMPARE(seams.messages.shown.size(), 1);
-    QCOMPARE(app.rows("select Title from TaskAlarm"),
-        QList<QStringList> { { QString(50, QLatin1Char('y')) } });
+    click(navigator, post ? TbsSkinDBNavigator::nbPost : TbsSkinDBNavigator::nbCancel);
+    QVERIFY(seams.messages.shown.isEmpty());
+    QCOMPARE(table->state(), AdoTable::State::Browse);
+    QVERIFY(!grid->EditorMode());
+    QCOMPARE(app.rows("select Title from TaskAlarm"), QList<QStringList> { { stored } });
+    QCOMPARE(table->index(0, table->fieldIndex("Title")).data().toString(), stored);
 }
 
 void TestReview::insertedRowGetsOnlyShownFields()

@@ -25,6 +25,7 @@ private Q_SLOTS:
     void odditiesGiveDefaults_data();
     void odditiesGiveDefaults();
     void writeCreatesAndReplaces();
+    void writeReplacesEveryCopy();
     void writeToUnwritableFolderFails();
 };
 
@@ -88,6 +89,11 @@ void TestSettings::textReaders_data()
         << interval << QByteArray("[WALLPAPER]\nwheel interval=90\n") << "90";
     QTest::addRow("interval key without blank")
         << interval << QByteArray("[WallPaper]\nWheelInterval=90\n") << "false";
+    QTest::addRow("interval twice, first wins")
+        << interval << QByteArray("[WallPaper]\nWheel Interval=600\nWheel Interval=60\n") << "600";
+    QTest::addRow("interval twice, first not a number")
+        << interval << QByteArray("[WallPaper]\nWheel Interval=ten\nWheel Interval=60\n")
+        << "false";
     const QString autoRun = QStringLiteral("autorun");
     QTest::addRow("autorun, no file") << autoRun << QByteArray() << "false";
     QTest::addRow("autorun written as Autorun")
@@ -97,6 +103,13 @@ void TestSettings::textReaders_data()
     QTest::addRow("autorun unchanged text")
         << autoRun << QByteArray("[Run]\nAutoRun=True\n") << "True";
     QTest::addRow("autorun empty value") << autoRun << QByteArray("[Run]\nAutoRun=\n") << "";
+    QTest::addRow("autorun twice in other case")
+        << autoRun << QByteArray("[Run]\nAutorun=true\nAUTORUN=false\n") << "true";
+    QTest::addRow("autorun in a section given twice")
+        << autoRun << QByteArray("[Run]\nAutoRun=false\n[WallPaper]\nDIR=x\n[run]\nAutoRun=true\n")
+        << "false";
+    QTest::addRow("autorun empty first")
+        << autoRun << QByteArray("[Run]\nAutoRun=\nAutoRun=true\n") << "";
 }
 
 void TestSettings::textReaders()
@@ -127,6 +140,8 @@ void TestSettings::skinSettings_data()
                           << "skins/Lime/skin.ini";
     QTest::addRow("outside the list") << QByteArray("[skin]\nskin=lime\n") << "lime"
                                       << "skins/lime/skin.ini";
+    QTest::addRow("twice, first wins") << QByteArray("[Skin]\nSkin=Metal\nSkin=Lime\n") << "Metal"
+                                       << "skins/Metal/skin.ini";
 }
 
 void TestSettings::skinSettings()
@@ -207,6 +222,29 @@ void TestSettings::writeCreatesAndReplaces()
     QCOMPARE(text.count("utorun"), 1);
     QVERIFY(text.contains("Wheel Interval"));
     QVERIFY(!text.contains("\nb"));
+}
+
+// A key given twice by hand becomes one entry holding the written value.
+void TestSettings::writeReplacesEveryCopy()
+{
+    FakeSeams seams;
+    AppFolderFixture app(false);
+    const QString path = app.writeFile(QStringLiteral("cfg.ini"),
+        "[Skin]\nSkin=Metal\nskin=Lime\n[WallPaper]\nWheel Interval=60\nWheel Interval=120\n");
+    TIniFile(path).WriteString(
+        QStringLiteral("Skin"), QStringLiteral("Skin"), QStringLiteral("Vox"));
+    TCalendar calendar;
+    calendar.LoadSkinSettings();
+    QCOMPARE(calendar.SkinName, QStringLiteral("Vox"));
+    QCOMPARE(calendar.ReadWheelInterval(), QStringLiteral("60"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll().toLower();
+    QCOMPARE(text.count("skin ="), 1);
+    QVERIFY(!text.contains("metal"));
+    QVERIFY(!text.contains("lime"));
+    // The other key given twice is left as it was.
+    QCOMPARE(text.count("wheel interval"), 2);
 }
 
 void TestSettings::writeToUnwritableFolderFails()

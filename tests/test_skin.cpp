@@ -68,6 +68,8 @@ private Q_SLOTS:
     void shippedSkinsAreDistinct();
     void skinsFollowTheirNames_data();
     void skinsFollowTheirNames();
+    void skinFileFoundInAnyCase_data();
+    void skinFileFoundInAnyCase();
     void invalidSkinGivesPlainLook_data();
     void invalidSkinGivesPlainLook();
     void clientAreaKeepsItsSize_data();
@@ -80,6 +82,7 @@ private Q_SLOTS:
     void skinnedMessageBox_data();
     void skinnedMessageBox();
     void skinnedMessageShowsTextPlain();
+    void skinnedMessageHasCloseButtonAlone();
     void plainPopupMenuLook();
     void calculatorComputesIntoTheField();
     void arrowKeysStepTheNumber();
@@ -193,6 +196,58 @@ void TestSkin::skinsFollowTheirNames()
             caption.hsvHue() >= hueFrom && caption.hsvHue() <= hueTo, qPrintable(caption.name()));
         QVERIFY(caption.hsvSaturationF() > 0.4);
     }
+}
+
+void TestSkin::skinFileFoundInAnyCase_data()
+{
+    QTest::addColumn<QString>("asked"); // below the temporary folder
+    QTest::addColumn<QString>("found"); // empty: not found, the skin stays plain
+    QTest::addColumn<bool>("decoy"); // a folder "LIME" holding another skin lies beside "Lime"
+    QTest::addRow("as written") << "skins/Lime/skin.ini"
+                                << "skins/Lime/skin.ini" << true;
+    QTest::addRow("folder in lower case") << "skins/lime/skin.ini"
+                                          << "skins/Lime/skin.ini" << false;
+    QTest::addRow("every part in capitals") << "SKINS/LIME/SKIN.INI"
+                                            << "skins/Lime/skin.ini" << false;
+    QTest::addRow("exact folder preferred") << "skins/LIME/skin.ini"
+                                            << "skins/LIME/skin.ini" << true;
+    QTest::addRow("no such skin") << "skins/Neon/skin.ini" << QString() << false;
+    QTest::addRow("no such file") << "skins/lime/other.ini" << QString() << false;
+}
+
+// Skin names come from a system that ignores letter case in file names: "lime" loads Lime.
+void TestSkin::skinFileFoundInAnyCase()
+{
+    QFETCH(QString, asked);
+    QFETCH(QString, found);
+    QFETCH(bool, decoy);
+    QTemporaryDir dir;
+    QFile lime(shippedSkin(QStringLiteral("Lime")));
+    QVERIFY(lime.open(QIODevice::ReadOnly));
+    const QByteArray limeText = lime.readAll();
+    QFile metal(shippedSkin(QStringLiteral("Metal")));
+    QVERIFY(metal.open(QIODevice::ReadOnly));
+    const QByteArray metalText = metal.readAll();
+    QList<std::pair<QString, QByteArray>> folders { { QStringLiteral("Lime"), limeText } };
+    if (decoy)
+        folders.append({ QStringLiteral("LIME"), metalText });
+    for (const auto &[folder, text] : folders) {
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("skins/") + folder));
+        QFile out(dir.filePath(QStringLiteral("skins/") + folder + QStringLiteral("/skin.ini")));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(text);
+    }
+    const QString path = dir.filePath(asked);
+    QCOMPARE(TbsSkinData::findFile(path), found.isEmpty() ? path : dir.filePath(found));
+
+    TbsSkinData skin;
+    skin.LoadFromFile(path);
+    QCOMPARE(skin.FileName(), path);
+    QCOMPARE(skin.Empty(), found.isEmpty());
+    if (!found.isEmpty())
+        QCOMPARE(skin.look().name,
+            found.contains(QLatin1String("LIME")) ? QStringLiteral("Metal")
+                                                  : QStringLiteral("Lime"));
 }
 
 void TestSkin::invalidSkinGivesPlainLook_data()
@@ -426,6 +481,43 @@ void TestSkin::skinnedMessageShowsTextPlain()
     QCOMPARE(text, QStringLiteral("<i>Title</i>\nline two\nline three"));
     QCOMPARE(format, Qt::PlainText);
     QVERIFY(sheet.isEmpty());
+}
+
+// A message box is answered or closed: its caption has the close button alone, and a double
+// click on it does not roll it up.
+void TestSkin::skinnedMessageHasCloseButtonAlone()
+{
+    QStringList shown;
+    bool rolledUp = true;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<TSkinnedForm *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        for (const char *name : { "bsSystemMenuButton", "bsMinimizeButton", "bsMaximizeButton",
+                 "bsRollUpButton", "bsCloseButton" }) {
+            QToolButton *button = captionButton(*box, name);
+            QVERIFY2(button, name);
+            if (button->isVisible())
+                shown << QString::fromLatin1(name);
+        }
+        QWidget *bar = box->bsBusinessSkinForm1->captionBar();
+        QTest::mouseDClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(20, bar->height() / 2));
+        rolledUp = box->bsBusinessSkinForm1->rolledUp();
+        captionButton(*box, "bsCloseButton")->click();
+    });
+    const bool answer = showSkinnedMessage({ QStringLiteral("Time to go"),
+        tockel::MessageIcon::Warning, true, shippedSkin(QStringLiteral("Vox")) });
+    QVERIFY(!answer);
+    QCOMPARE(shown, QStringList { QStringLiteral("bsCloseButton") });
+    QVERIFY(!rolledUp);
+
+    // Other windows keep all five.
+    TSkinnedForm form;
+    form.setClientSize(200, 100);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    for (const char *name : { "bsSystemMenuButton", "bsMinimizeButton", "bsMaximizeButton",
+             "bsRollUpButton", "bsCloseButton" })
+        QVERIFY2(captionButton(form, name)->isVisible(), name);
 }
 
 void TestSkin::plainPopupMenuLook()

@@ -3,13 +3,18 @@
 #include "core/AdoTable.h"
 #include "platform/Clock.h"
 #include "platform/Seams.h"
+#include "platform/StandardErrorBox.h"
 
 #include <QDateTimeEdit>
+#include <QEvent>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QLocale>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QWheelEvent>
+#include <algorithm>
 
 namespace {
 
@@ -17,7 +22,11 @@ namespace {
 class GridDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit GridDelegate(TbsSkinDBGrid *grid)
+        : QStyledItemDelegate(grid)
+        , m_grid(grid)
+    {
+    }
 
     mutable QPointer<QWidget> openEditor;
 
@@ -35,9 +44,19 @@ public:
             edit->setLocale(QLocale::c());
             edit->setDisplayFormat(QLatin1String(ReadableDateTimeFormat));
             edit->setCalendarPopup(true);
+            QObject::connect(edit, &QDateTimeEdit::dateTimeChanged, m_grid,
+                [grid = m_grid] { grid->cellEdited(); });
             editor = edit;
         } else {
             editor = QStyledItemDelegate::createEditor(parent, option, index);
+            if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+                // The cell takes no more characters than its column holds.
+                const auto *table = qobject_cast<const AdoTable *>(index.model());
+                if (const int size = table ? table->fieldSize(index.column()) : 0; size > 0)
+                    line->setMaxLength(size);
+                QObject::connect(
+                    line, &QLineEdit::textEdited, m_grid, [grid = m_grid] { grid->cellEdited(); });
+            }
         }
         openEditor = editor;
         return editor;
@@ -52,6 +71,8 @@ public:
                 value = clock ? clock->now() : QDateTime::currentDateTime();
                 value.setTime(QTime(value.time().hour(), value.time().minute()));
             }
+            // Showing the stored value is no edit.
+            const QSignalBlocker quiet(edit);
             edit->setDateTime(value);
             return;
         }
@@ -67,6 +88,9 @@ public:
         }
         QStyledItemDelegate::setModelData(editor, model, index);
     }
+
+private:
+    TbsSkinDBGrid *m_grid;
 };
 
 } // namespace
@@ -110,6 +134,36 @@ void TbsSkinDBGrid::setColumns(const QList<Column> &columns)
     applyColumns();
 }
 
+void TbsSkinDBGrid::cellEdited()
+{
+    auto *table = qobject_cast<AdoTable *>(model());
+    if (!table || table->state() != AdoTable::State::Browse
+        || currentIndex().row() != table->recNo())
+        return;
+    // The first keystroke in a cell starts the edit of its row, as typing into a data-aware
+    // control does, so that post and cancel are offered at once.
+    tockel::guarded([table] { table->edit(); });
+}
+
+int TbsSkinDBGrid::dateTimeWidth() const
+{
+    // The widest text the grid shows for a date-time, with the cell's margins and grid line.
+    int widest = 0;
+    for (int month = 1; month <= 12; ++month) {
+        const QString text = readableDateTime(QDateTime(QDate(2028, month, 28), QTime(20, 58, 58)));
+        widest = std::max(widest, fontMetrics().horizontalAdvance(text));
+    }
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return widest + 2 * margin + 4;
+}
+
+void TbsSkinDBGrid::changeEvent(QEvent *event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        applyColumns();
+}
+
 void TbsSkinDBGrid::applyColumns()
 {
     auto *table = qobject_cast<AdoTable *>(model());
@@ -125,8 +179,12 @@ void TbsSkinDBGrid::applyColumns()
             continue;
         setColumnHidden(logical, false);
         header->moveSection(header->visualIndex(logical), visual++);
-        if (column.width > 0)
-            setColumnWidth(logical, column.width);
+        int width = column.width;
+        // Date-times always show whole.
+        if (width > 0 && table->fieldKind(logical) == AdoTable::FieldKind::DateTime)
+            width = std::max(width, dateTimeWidth());
+        if (width > 0)
+            setColumnWidth(logical, width);
     }
 }
 

@@ -27,12 +27,20 @@ public:
 
     void setModel(QAbstractItemModel *model) override;
 
+    // A cell's editor is open.
+    bool EditorMode() const { return state() == QAbstractItemView::EditingState; }
+
+    // A cell's editor changed its text: the first change starts the edit of the current row.
+    void cellEdited();
+
 protected:
+    void changeEvent(QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void applyColumns();
+    int dateTimeWidth() const;
 
     QList<Column> m_columns;
 };

@@ -45,6 +45,10 @@ TbsSkinDBNavigator::TbsSkinDBNavigator(QWidget *parent)
         auto *button = new QToolButton(this);
         button->setObjectName(QLatin1String(looks[i].name));
         button->setText(QString::fromUtf8(looks[i].glyph));
+        // Bold glyphs: the thin strokes of plain ones fade on the skins' button faces.
+        QFont glyphFont = button->font();
+        glyphFont.setBold(true);
+        button->setFont(glyphFont);
         button->setToolTip(QLatin1String(looks[i].hint));
         // Like the framework's speed buttons, they never take the focus from the grid or memo.
         button->setFocusPolicy(Qt::NoFocus);

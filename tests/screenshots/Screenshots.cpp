@@ -1,9 +1,14 @@
-// Renders skinned windows to PNG files: for each skin named on the command line, the options
-// dialog, the about box, a skinned message box and a window with the other skinned controls.
+// Renders skinned windows to PNG files: for each skin named on the command line, every window
+// (options, add, review with each of its sheets, today's list, about, a skinned message box), the
+// add dialog with its lists and calendar dropped down, and a window with the other skinned
+// controls.
 #include "app/TheGlobal.h"
 #include "forms/FormSkin.h"
 #include "forms/UfrmAbout.h"
+#include "forms/UfrmAddNew.h"
 #include "forms/UfrmOptions.h"
+#include "forms/UfrmReminderReview.h"
+#include "forms/Unit1.h"
 #include "skin/SkinData.h"
 #include "skin/SkinMessage.h"
 #include "skin/SkinNames.h"
@@ -11,13 +16,17 @@
 #include "tests/support/Fakes.h"
 
 #include <QApplication>
+#include <QButtonGroup>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,7 +34,7 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <cstdio>
 
@@ -99,6 +108,68 @@ void renderControls(const QString &path)
     save(&form, path);
 }
 
+// The window with its open drop-down drawn where it lies on the screen.
+void saveWithPopup(QWidget *window, QWidget *popup, const QString &path)
+{
+    QApplication::processEvents();
+    QImage shot = window->grab().toImage();
+    const QRect popupRect(popup->window()->mapToGlobal(QPoint(0, 0)), popup->window()->size());
+    const QRect all = QRect(window->mapToGlobal(QPoint(0, 0)), window->size()).united(popupRect);
+    QImage canvas(all.size(), QImage::Format_RGB32);
+    canvas.fill(Qt::darkGray);
+    QPainter painter(&canvas);
+    painter.drawImage(window->mapToGlobal(QPoint(0, 0)) - all.topLeft(), shot);
+    painter.drawImage(popupRect.topLeft() - all.topLeft(), popup->window()->grab().toImage());
+    painter.end();
+    if (!canvas.save(path))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+}
+
+void renderAddNew(const QString &base)
+{
+    TFormAddNew addNew;
+    addNew.bsSkinEdit1->setText(QStringLiteral("Dentist"));
+    addNew.bsSkinMemo21->setPlainText(QStringLiteral("Bring the card.\nSecond line."));
+    addNew.LabeledEditRmdVoice->setText(QStringLiteral("/home/anna/Music/bell.wav"));
+    addNew.RadioGroup1Items->button(3)->setChecked(true);
+    save(&addNew, base + QStringLiteral("-add.png"));
+    addNew.ComboBox2->showPopup();
+    saveWithPopup(&addNew, addNew.ComboBox2->view(), base + QStringLiteral("-add-days.png"));
+    addNew.ComboBox2->hidePopup();
+    QTest::mouseClick(addNew.DateTimePicker1, Qt::LeftButton, Qt::NoModifier,
+        QPoint(addNew.DateTimePicker1->width() - 6, addNew.DateTimePicker1->height() / 2));
+    saveWithPopup(&addNew, addNew.DateTimePicker1->calendarWidget(),
+        base + QStringLiteral("-add-calendar.png"));
+    addNew.DateTimePicker1->calendarWidget()->window()->hide();
+}
+
+void renderOptionsList(const QString &base)
+{
+    TFormOptions options(nullptr);
+    options.show();
+    options.bsSkinComboBox1->showPopup();
+    saveWithPopup(
+        &options, options.bsSkinComboBox1->view(), base + QStringLiteral("-options-skins.png"));
+    options.bsSkinComboBox1->hidePopup();
+}
+
+void renderReview(const QString &base)
+{
+    TFormReminderReview review;
+    review.FormCreate();
+    for (int sheet = 0; sheet < review.bsSkinPageControl1->count(); ++sheet) {
+        review.bsSkinPageControl1->setCurrentIndex(sheet);
+        save(&review, base + QStringLiteral("-review%1.png").arg(sheet + 1));
+    }
+}
+
+void renderToday(const QString &base)
+{
+    TForm2 today;
+    today.FormCreate();
+    save(&today, base + QStringLiteral("-today.png"));
+}
+
 void renderMessage(const QString &skinFile, const QString &path)
 {
     QTimer::singleShot(0, [path] {
@@ -128,11 +199,23 @@ int main(int argc, char **argv)
     for (const QString &arg : args)
         skins << (arg == QLatin1String("--all") ? skinNames() : QStringList { arg });
     if (skins.isEmpty())
-        skins = { QStringLiteral("Autumn"), QStringLiteral("WinXPBlue"), QStringLiteral("Techno") };
+        skins = { QStringLiteral("Autumn"), QStringLiteral("BYStyle") };
 
     tockel::test::FakeSeams seams;
-    QTemporaryDir folder;
-    AppFolder = folder.path() + QLatin1Char('/');
+    // Reminders for every sheet, two of them falling on the fake clock's day for today's list.
+    tockel::test::AppFolderFixture folder;
+    folder.exec("insert into TaskAlarm(Title,Task,AlarmTime) values('Dentist','Bring the card',"
+                "'2024-03-05 16:00:00')");
+    folder.exec("insert into TaskAlarm(Title,Task,AlarmTime) values('Meeting','Room 4',"
+                "'2026-12-18 09:05:00')");
+    folder.exec("insert into Everyday(Title,Task,AlarmTime) values('Water the plants',"
+                "'Both rooms','2024-01-01 08:30:00')");
+    folder.exec("insert into AlarmTaskWeek(Title,Task,AlarmWeek,AlarmTime) values('Gym','Legs',2,"
+                "'2026-12-18 18:00:00')");
+    folder.exec("insert into AlarmTaskMonth(Title,Task,AlarmDay,AlarmTime) values('Rent',"
+                "'Transfer',5,'2026-12-18 09:05:00')");
+    folder.exec("insert into AlarmTaskYear(Title,Task,AlarmDate) values('Birthday','Call Anna',"
+                "'2026-12-28 20:58:58')");
     QDir(QStringLiteral(TOCKEL_SKINS_DIR)).exists() || (std::fprintf(stderr, "no skins\n"), 0);
     QDir().mkpath(AppFolder + QStringLiteral("WallPaper"));
     for (const QString &name : skinNames()) {
@@ -152,6 +235,10 @@ int main(int argc, char **argv)
             TFormOptions options(nullptr);
             save(&options, base + QStringLiteral("-options.png"));
         }
+        renderOptionsList(base);
+        renderAddNew(base);
+        renderReview(base);
+        renderToday(base);
         {
             TAboutBox about;
             save(&about, base + QStringLiteral("-about.png"));
@@ -161,6 +248,5 @@ int main(int argc, char **argv)
             base + QStringLiteral("-message.png"));
         std::printf("%s\n", qPrintable(base));
     }
-    AppFolder.clear();
     return 0;
 }
