@@ -6,6 +6,7 @@
 #include "core/CalendarClass.h"
 #include "core/Data.h"
 #include "core/DueMinutes.h"
+#include "core/WallpaperRender.h"
 #include "forms/UfrmAbout.h"
 #include "forms/UfrmAddNew.h"
 #include "forms/UfrmOptions.h"
@@ -272,15 +273,25 @@ void TForm1::WMTrayNotify(QSystemTrayIcon::ActivationReason reason)
 
 void TForm1::ActionWallPaperExecute()
 {
+    // The rendering lets timer ticks in; a change asked for while one is under way is dropped
+    // (it would pick the same picture, not yet recorded).
+    if (m_changingWallpaper)
+        return;
+    m_changingWallpaper = true;
+    const struct Done
+    {
+        bool &flag;
+        ~Done() { flag = false; }
+    } done { m_changingWallpaper };
     const bool activeDesktop = IsActiveDesktopOn();
     {
         TCalendar calendar;
         calendar.RestoreDoneFolder(calendar.ReadWallpaperFolder());
         const QString folder = calendar.ReadWallpaperFolder();
         if (folder != QLatin1String("None")) {
-            const QString picture = calendar.PickNextPicture(folder);
-            if (picture != QLatin1String("not found")) {
-                const QString rendered = calendar.RenderPicture(picture);
+            // PickNextPicture and RenderPicture, going past pictures that cannot be loaded.
+            const QString rendered = tockel::renderNextPicture(calendar, folder);
+            if (rendered != QLatin1String("not found")) {
                 if (activeDesktop)
                     calendar.SetWallpaperByActiveDesktop(rendered);
                 else

@@ -94,6 +94,7 @@ private:
     bool m_exiting = false;
     // The minutes Timer3's checks have covered.
     tockel::DueMinutes m_dueMinutes;
+    bool m_changingWallpaper = false;
 };
 
 extern TForm1 *Form1;
