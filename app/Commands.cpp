@@ -1,7 +1,9 @@
 #include "app/Commands.h"
 
 #include "app/test.h"
+#include "platform/Seams.h"
 #include "platform/StandardErrorBox.h"
+#include "platform/TrayHost.h"
 
 #include <QAction>
 #include <QSystemTrayIcon>
@@ -56,7 +58,9 @@ QString noTrayText(const QString &programName)
 void noteMissingTray(QObject *context, int waitMs, const QString &programName)
 {
     QTimer::singleShot(waitMs, context, [programName] {
-        if (QSystemTrayIcon::isSystemTrayAvailable())
+        // Asked of the watcher, never of Qt: Qt would settle its kind of tray for good.
+        TrayHost *host = seams().trayHost;
+        if (host && host->current() != TrayHost::Kind::None)
             return;
         std::fputs(noTrayText(programName).toLocal8Bit().constData(), stderr);
         std::fflush(stderr);

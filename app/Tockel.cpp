@@ -15,6 +15,7 @@
 #include "platform/linux/GstMediaPlayer.h"
 #include "platform/linux/InstanceLock.h"
 #include "platform/linux/LinuxDesktop.h"
+#include "platform/linux/LinuxTrayHost.h"
 #include "platform/linux/QtMessageBoxes.h"
 #include "platform/linux/XdgAutoStart.h"
 #include "skin/SkinMessage.h"
@@ -132,11 +133,13 @@ int main(int argc, char **argv)
     messages.skinnedBox
         = [](const tockel::MessageRequest &request) { return showSkinnedMessage(request); };
     tockel::LinuxDesktop desktop;
+    tockel::LinuxTrayHost trayHost;
     tockel::Seams &seams = tockel::seams();
     seams.clock = &clock;
     seams.messages = &messages;
     seams.autoStart = &autoStart;
     seams.desktop = &desktop;
+    seams.trayHost = &trayHost;
     seams.createPlayer = [] { return std::make_unique<tockel::GstMediaPlayer>(); };
 
     TDataModule1 dataModule;

@@ -1,10 +1,12 @@
 #include "app/test.h"
 
+#include "app/FloatingWindows.h"
 #include "app/Icons.h"
 #include "app/TheGlobal.h"
 #include "core/CalendarClass.h"
 #include "core/Data.h"
 #include "core/DueMinutes.h"
+#include "core/WallpaperRender.h"
 #include "forms/UfrmAbout.h"
 #include "forms/UfrmAddNew.h"
 #include "forms/UfrmOptions.h"
@@ -65,6 +67,8 @@ TForm1::TForm1(QWidget *parent)
 
     createActions();
     createMenu();
+    // The menu, today's list and the dialogs float on tiling Wayland compositors.
+    new FloatingWindows(FloatingWindows::needed(), this);
 }
 
 TForm1::~TForm1()
@@ -118,6 +122,23 @@ void TForm1::createMenu()
     item(ActionExit, "exit2", 2);
     // The tray menu loads no skin: the plain look, items 20 pixels high in Arial 14.
     applyPlainPopupMenuLook(bsSkinPopupMenu1);
+    createExportedMenu();
+}
+
+void TForm1::createExportedMenu()
+{
+    m_exportedMenu = new QMenu(this);
+    m_exportedMenu->setObjectName(QStringLiteral("exportedMenu"));
+    for (QAction *action : bsSkinPopupMenu1->actions()) {
+        if (action->isSeparator()) {
+            m_exportedMenu->addSeparator();
+            continue;
+        }
+        QAction *item = m_exportedMenu->addAction(action->icon(), action->text());
+        item->setObjectName(action->property("menuItem").toString());
+        // A host's click is a bus call: it is answered first, the command runs after.
+        connect(item, &QAction::triggered, action, &QAction::trigger, Qt::QueuedConnection);
+    }
 }
 
 void TForm1::FormCreate()
@@ -159,43 +180,76 @@ void TForm1::AddTrayIcon()
 {
     if (m_tray || m_trayRemoved)
         return;
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        showTrayIcon();
+    tockel::TrayHost *host = tockel::seams().trayHost;
+    if (!host)
+        return;
+    const tockel::TrayHost::Kind kind = host->current();
+    if (kind != tockel::TrayHost::Kind::None) {
+        showTrayIcon(kind);
         return;
     }
     // Started before the panel: wait for a tray host, so the icon is not lost.
-    if (!m_trayWait) {
-        m_trayWait = new QTimer(this);
-        m_trayWait->setInterval(1000);
-        connect(m_trayWait, &QTimer::timeout, this, [this] {
-            if (QSystemTrayIcon::isSystemTrayAvailable()) {
-                m_trayWait->stop();
-                showTrayIcon();
-            }
+    if (!m_traySettle) {
+        m_traySettle = new QTimer(this);
+        m_traySettle->setSingleShot(true);
+        m_traySettle->setInterval(1000);
+        connect(m_traySettle, &QTimer::timeout, this, [this] {
+            tockel::TrayHost *now = tockel::seams().trayHost;
+            const tockel::TrayHost::Kind nowKind
+                = now ? now->current() : tockel::TrayHost::Kind::None;
+            if (nowKind != tockel::TrayHost::Kind::None)
+                showTrayIcon(nowKind);
         });
     }
-    m_trayWait->start();
+    connect(host, &tockel::TrayHost::changed, this, &TForm1::trayHostChanged, Qt::UniqueConnection);
+    host->setWatching(true);
 }
 
-void TForm1::showTrayIcon()
+void TForm1::trayHostChanged(tockel::TrayHost::Kind kind)
 {
     if (m_tray || m_trayRemoved)
         return;
+    if (kind == tockel::TrayHost::Kind::None)
+        m_traySettle->stop();
+    else
+        m_traySettle->start();
+}
+
+void TForm1::stopWaitingForTrayHost()
+{
+    if (m_traySettle)
+        m_traySettle->stop();
+    if (tockel::TrayHost *host = tockel::seams().trayHost) {
+        disconnect(host, &tockel::TrayHost::changed, this, &TForm1::trayHostChanged);
+        host->setWatching(false);
+    }
+}
+
+void TForm1::showTrayIcon(tockel::TrayHost::Kind kind)
+{
+    if (m_tray || m_trayRemoved)
+        return;
+    stopWaitingForTrayHost();
     m_tray = new QSystemTrayIcon(applicationIcon(), this);
     m_tray->setObjectName(QStringLiteral("trayIcon"));
     m_tray->setToolTip(QStringLiteral("tockel"));
-    connect(m_tray, &QSystemTrayIcon::activated, this,
+    // StatusNotifier hosts of XFCE, LXQt and MATE show only an exported menu; an XEmbed icon
+    // would pop a context menu up itself, on top of bsSkinPopupMenu1, so it gets none.
+    if (kind == tockel::TrayHost::Kind::StatusNotifier)
+        m_tray->setContextMenu(m_exportedMenu);
+    connect(
+        m_tray, &QSystemTrayIcon::activated, this,
         [this](QSystemTrayIcon::ActivationReason reason) {
             tockel::guarded([this, reason] { WMTrayNotify(reason); });
-        });
+        },
+        Qt::QueuedConnection);
     m_tray->show();
 }
 
 void TForm1::RemoveTrayIcon()
 {
     m_trayRemoved = true;
-    if (m_trayWait)
-        m_trayWait->stop();
+    stopWaitingForTrayHost();
     if (m_tray) {
         m_tray->hide();
         delete m_tray;
@@ -219,15 +273,25 @@ void TForm1::WMTrayNotify(QSystemTrayIcon::ActivationReason reason)
 
 void TForm1::ActionWallPaperExecute()
 {
+    // The rendering lets timer ticks in; a change asked for while one is under way is dropped
+    // (it would pick the same picture, not yet recorded).
+    if (m_changingWallpaper)
+        return;
+    m_changingWallpaper = true;
+    const struct Done
+    {
+        bool &flag;
+        ~Done() { flag = false; }
+    } done { m_changingWallpaper };
     const bool activeDesktop = IsActiveDesktopOn();
     {
         TCalendar calendar;
         calendar.RestoreDoneFolder(calendar.ReadWallpaperFolder());
         const QString folder = calendar.ReadWallpaperFolder();
         if (folder != QLatin1String("None")) {
-            const QString picture = calendar.PickNextPicture(folder);
-            if (picture != QLatin1String("not found")) {
-                const QString rendered = calendar.RenderPicture(picture);
+            // PickNextPicture and RenderPicture, going past pictures that cannot be loaded.
+            const QString rendered = tockel::renderNextPicture(calendar, folder);
+            if (rendered != QLatin1String("not found")) {
                 if (activeDesktop)
                     calendar.SetWallpaperByActiveDesktop(rendered);
                 else

@@ -4,6 +4,7 @@
 
 #include "core/DueMinutes.h"
 #include "platform/TTimer.h"
+#include "platform/TrayHost.h"
 
 #include <QSystemTrayIcon>
 #include <QWidget>
@@ -30,10 +31,13 @@ public:
     void StartUp();
 
     // The tray icon; added once at start-up (as soon as a tray host is there), removed on exit.
+    // Started before the panel, it waits for a host; Qt chooses its kind of tray for good at the
+    // first icon, so the icon is made only once a host is there.
     void AddTrayIcon();
     void RemoveTrayIcon();
     // A mouse message over the tray icon: the left button opens today's list, the right one the
-    // menu.
+    // menu. The icon's clicks arrive here through the event queue, so a tray host's call returns at
+    // once.
     void WMTrayNotify(QSystemTrayIcon::ActivationReason reason);
 
     void ActionWallPaperExecute();
@@ -62,6 +66,9 @@ public:
     QMenu *bsSkinPopupMenu1 = nullptr;
 
     QSystemTrayIcon *trayIcon() const { return m_tray; }
+    // The menu handed to StatusNotifier hosts, which draw it themselves: the items of
+    // bsSkinPopupMenu1, each running its action through the event queue.
+    QMenu *exportedMenu() const { return m_exportedMenu; }
     // True once "exit" was chosen, also when that happened before the main loop started.
     bool exiting() const { return m_exiting; }
 
@@ -72,15 +79,22 @@ protected:
 private:
     void createActions();
     void createMenu();
-    void showTrayIcon();
+    void createExportedMenu();
+    void trayHostChanged(tockel::TrayHost::Kind kind);
+    void stopWaitingForTrayHost();
+    void showTrayIcon(tockel::TrayHost::Kind kind);
     void showTodayListFromTray();
 
     QSystemTrayIcon *m_tray = nullptr;
-    QTimer *m_trayWait = nullptr;
+    QMenu *m_exportedMenu = nullptr;
+    // A host that has just appeared is given a moment before the icon is made, so that a panel
+    // that is both kinds of host has registered both (Qt then takes the StatusNotifier one).
+    QTimer *m_traySettle = nullptr;
     bool m_trayRemoved = false;
     bool m_exiting = false;
     // The minutes Timer3's checks have covered.
     tockel::DueMinutes m_dueMinutes;
+    bool m_changingWallpaper = false;
 };
 
 extern TForm1 *Form1;

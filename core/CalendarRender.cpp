@@ -3,65 +3,56 @@
 
 #include "app/TheGlobal.h"
 #include "core/Data.h"
-#include "core/Picture.h"
+#include "core/FileNameBytes.h"
+#include "core/PictureFile.h"
+#include "core/WallpaperRender.h"
 #include "platform/Desktop.h"
 #include "platform/Seams.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include <sys/stat.h>
+
+namespace tockel {
 
 namespace {
 
 const QString Failed = QStringLiteral("false");
 
-// Writes the bitmap through a temporary file in the same folder that replaces the old one only
-// once it is complete, so a desktop reloading the wallpaper never sees a missing or partial file.
-bool writeBitmapFile(const tockel::picture::Bitmap &bitmap, const QString &path)
+bool isExistingFile(const QByteArray &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const auto header = bitmap.fileHeader();
-    const auto &pixels = bitmap.pixels();
-    if (file.write(reinterpret_cast<const char *>(header.data()), qint64(header.size()))
-            != qint64(header.size())
-        || file.write(reinterpret_cast<const char *>(pixels.data()), qint64(pixels.size()))
-            != qint64(pixels.size()))
-        return false;
-    return file.commit();
-}
-
-bool isExistingFile(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() && !info.isDir();
+    struct stat info;
+    return ::stat(path.constData(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 } // namespace
 
-QString TCalendar::RenderPicture(const QString &PicturePath)
+WallpaperRender renderWallpaper(const QString &picturePath)
 {
-    if (PicturePath == QStringLiteral("not found"))
-        return Failed;
+    WallpaperRender render;
+    render.result = Failed;
+    if (picturePath == QStringLiteral("not found")) {
+        render.error = "no picture";
+        return render;
+    }
     try {
-        using namespace tockel::picture;
         // The whole path decides the decoder, not only the extension.
-        const Format format
-            = PicturePath.toUpper().contains(QStringLiteral(".JPG")) ? Format::Jpeg : Format::Bmp;
-        FileInput input(QFile::encodeName(PicturePath).toStdString());
-        if (!input.isOpen())
-            return Failed;
-        const QSize screen = tockel::seams().desktop->screenSize();
-        Bitmap bitmap;
-        if (!render(input, format, screen.width(), screen.height(), bitmap))
-            return Failed;
-
+        const picture::Format format = picturePath.toUpper().contains(QStringLiteral(".JPG"))
+            ? picture::Format::Jpeg
+            : picture::Format::Bmp;
+        const QByteArray file = fileNameBytes(picturePath);
+        const QSize screen = seams().desktop->screenSize();
         const QString rendered = AppFolder + QStringLiteral("tmp.bmp");
-        if (!writeBitmapFile(bitmap, rendered))
-            return Failed;
+        PictureFileResult written = renderPictureFileInBackground(
+            file, format, screen.width(), screen.height(), rendered);
+        // From here on this thread handles no events: placing, recording and applying come in
+        // order, with this rendering's own picture.
+        placeRenderedFile(written, rendered);
+        render.error = written.error;
+        if (written.outcome != PictureFileResult::Outcome::Written) {
+            render.unloadable = written.outcome == PictureFileResult::Outcome::Unloadable;
+            return render;
+        }
 
-        if (isExistingFile(PicturePath)) {
+        if (isExistingFile(file)) {
             AdoConnection &connection = DataModule1->ADOConnection1;
             connection.open();
             // Closed afterwards whatever the statement did.
@@ -71,12 +62,22 @@ QString TCalendar::RenderPicture(const QString &PicturePath)
                 ~CloseAfter() { connection.close(); }
             } closeAfter { connection };
             QString result;
-            ExecSql(QStringLiteral("insert into HveApp(filename) values(") + QuotedStr(PicturePath)
+            ExecSql(QStringLiteral("insert into HveApp(filename) values(") + QuotedStr(picturePath)
                     + QStringLiteral(")"),
                 result, DataModule1->ADOQueryComm);
         }
-        return rendered;
+        render.result = rendered;
+    } catch (const std::exception &e) {
+        render.error = e.what();
     } catch (...) {
-        return Failed;
+        render.error = "unknown error";
     }
+    return render;
+}
+
+} // namespace tockel
+
+QString TCalendar::RenderPicture(const QString &PicturePath)
+{
+    return tockel::renderWallpaper(PicturePath).result;
 }

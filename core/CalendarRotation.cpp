@@ -4,8 +4,10 @@
 
 #include "app/TheGlobal.h"
 #include "core/Data.h"
+#include "core/FileNameBytes.h"
+#include "core/WallpaperRender.h"
 
-#include <QFile>
+#include <QHash>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -27,7 +29,7 @@ class Listing
 {
 public:
     explicit Listing(const QString &folder)
-        : m_dir(opendir(QFile::encodeName(folder).constData()))
+        : m_dir(opendir(tockel::fileNameBytes(folder).constData()))
     {
     }
     ~Listing()
@@ -52,6 +54,14 @@ public:
 private:
     DIR *m_dir;
 };
+
+// Pictures of the current cycle that could not be loaded: passed over like shown ones until the
+// cycle is complete, then tried again. Kept for the run only; the history holds shown pictures.
+QSet<QString> &unloadable()
+{
+    static QSet<QString> paths;
+    return paths;
+}
 
 bool isPicture(const QString &name)
 {
@@ -104,7 +114,7 @@ bool anyEntryMatches(const QString &folder, const char *pattern)
 bool isFolder(const QString &path)
 {
     struct stat info;
-    return stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    return stat(tockel::fileNameBytes(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // Moves from to to within the file system, never replacing an entry of that name.
@@ -158,22 +168,25 @@ QString TCalendar::PickNextPicture(const QString &Folder)
         bool stopped = false;
         while (!stopped && listing.next(entry)) {
             listed = true;
-            current = QFile::decodeName(entry);
+            current = tockel::fileNameText(entry);
             if (!isPicture(current))
                 continue;
             const QString path = Folder + QLatin1Char('/') + current;
             int count = 0;
-            stopped = !recorded.contains(path) && (!countShowings(path, count) || count == 0);
+            stopped = !recorded.contains(path) && !unloadable().contains(path)
+                && (!countShowings(path, count) || count == 0);
         }
         // Without a stop the current entry is the last one listed.
         if (listed) {
             const QString path = Folder + QLatin1Char('/') + current;
             const bool picture = isPicture(current);
             int count = 0;
-            if (countShowings(path, count) && (count > 0 || !picture)) {
-                // Every picture has been shown: the cycle is complete.
+            if (countShowings(path, count)
+                && (count > 0 || !picture || unloadable().contains(path))) {
+                // Every picture has been shown or passed over: the cycle is complete.
                 QString deleted;
                 ExecSql(QStringLiteral("delete from HveApp"), deleted, query);
+                unloadable().clear();
             }
             if (picture)
                 result = path;
@@ -197,9 +210,30 @@ void TCalendar::RestoreDoneFolder(const QString &Folder)
         while (listing.next(name))
             names << name;
     }
-    const QByteArray from = QFile::encodeName(done + QLatin1Char('/'));
-    const QByteArray to = QFile::encodeName(Folder + QLatin1Char('/'));
+    const QByteArray from = tockel::fileNameBytes(done + QLatin1Char('/'));
+    const QByteArray to = tockel::fileNameBytes(Folder + QLatin1Char('/'));
     // A move that fails (the name is taken, or "." and "..") is skipped.
     for (const QByteArray &name : names)
         moveWithoutReplacing(from + name, to + name);
+}
+
+QString tockel::renderNextPicture(TCalendar &calendar, const QString &folder)
+{
+    // Each candidate is rendered once per change. One that failed and comes back (it opened a new
+    // cycle) is passed over again without a second try; the third time, every candidate has failed.
+    QHash<QString, int> tried;
+    for (;;) {
+        const QString picture = calendar.PickNextPicture(folder);
+        if (picture == QStringLiteral("not found"))
+            return picture;
+        const int times = ++tried[picture];
+        if (times > 2)
+            return QStringLiteral("false");
+        if (times == 1) {
+            const WallpaperRender render = renderWallpaper(picture);
+            if (!render.unloadable)
+                return render.result;
+        }
+        unloadable().insert(picture);
+    }
 }

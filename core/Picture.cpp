@@ -29,10 +29,18 @@ bool fail(Report *report, const char *why)
     return false;
 }
 
+// Bytes of the 24-bit bitmap of this size.
+std::uint64_t bitmapMemory(Size size)
+{
+    return (std::uint64_t(size.width) * 3 + 3) / 4 * 4 * std::uint64_t(size.height);
+}
+
 // ---------------------------------------------------------------------------------------------
-// Resampling while rows stream in: each source row is added, weighted, into the few destination
-// rows it covers; a destination row is resized horizontally and stored once its last source row is
-// in. Shrinking averages the area a destination pixel covers; enlarging interpolates linearly.
+// Resampling while rows stream in. Each source row, given whole or in pieces from left to right, is
+// first resized horizontally into one row at the output's width; that row is then added, weighted,
+// into the few output rows it covers (shrinking), or blended with the row before it (enlarging).
+// So every buffer here is as wide as the output, however wide or tall the source is. Shrinking
+// averages the area an output pixel covers; enlarging interpolates linearly.
 
 // For each destination index: the run of source indices it draws on, the weights of the run's two
 // ends and the weight of every index between them (all equal when shrinking). Kept this compact so
@@ -45,6 +53,7 @@ struct Tap
     float lastWeight = 0;
     float middleWeight = 0;
 
+    int end() const { return first + count; }
     float weight(int k) const
     {
         return k == 0 ? firstWeight : k == count - 1 ? lastWeight : middleWeight;
@@ -93,6 +102,11 @@ std::vector<Tap> makeAxis(int source, int destination)
     return axis;
 }
 
+std::uint8_t toByte(float v)
+{
+    return std::uint8_t(std::clamp(v + 0.5f, 0.0f, 255.0f));
+}
+
 class Resampler
 {
 public:
@@ -102,110 +116,219 @@ public:
         , m_sourceHeight(sourceHeight)
         , m_out(out)
         , m_bottomUp(bottomUp)
+        , m_sameWidth(sourceWidth == out.width())
+        , m_identity(m_sameWidth && sourceHeight == out.height())
+        , m_enlarging(out.height() > sourceHeight)
+        , m_width(std::size_t(out.width()) * 3)
         , m_h(makeAxis(sourceWidth, out.width()))
         , m_v(makeAxis(sourceHeight, out.height()))
-        , m_rowFloats(std::size_t(sourceWidth) * 3)
-        , m_identity(sourceWidth == out.width() && sourceHeight == out.height())
+        , m_buffer(m_width * RowsHeld)
     {
-        // A picture of the output's size is copied row by row: no sums to keep.
-        if (m_identity)
-            return;
-        // The destination rows open at once: those whose source rows overlap the oldest one's.
-        const int height = out.height();
-        for (int j = 0, k = 0; j < height; ++j) {
-            const int last = m_v[std::size_t(j)].first + m_v[std::size_t(j)].count - 1;
-            k = std::max(k, j);
-            while (k + 1 < height && m_v[std::size_t(k + 1)].first <= last)
-                ++k;
-            m_open = std::max(m_open, k - j + 1);
-        }
-        if (double(m_rowFloats) * m_open * sizeof(float) > double(MaxDecoderMemory))
-            throw std::length_error("picture too wide");
-        m_rows.resize(m_rowFloats * std::size_t(m_open));
     }
 
-    // One source row of BGR pixels, added into every destination row it covers; a destination
-    // row is finished as soon as its last source row is in.
-    void pushRow(const std::uint8_t *bgr)
+    // Bytes a resampler into a bitmap of this size allocates: the weights of both axes and
+    // RowsHeld rows of sums at the output's width.
+    static std::uint64_t memoryFor(Size out)
+    {
+        return (std::uint64_t(out.width) + std::uint64_t(out.height)) * sizeof(Tap)
+            + std::uint64_t(out.width) * 3 * RowsHeld * sizeof(float);
+    }
+
+    // The next count pixels (BGR) of the current source row, left to right.
+    void pushPixels(const std::uint8_t *bgr, int count)
+    {
+        count = std::min(count, m_sourceWidth - m_x);
+        if (count <= 0)
+            return;
+        const int c0 = m_x;
+        const int c1 = m_x + count;
+        m_x = c1;
+        // A picture of the output's size is copied: no sums to keep.
+        if (m_identity) {
+            if (m_nextIn < m_sourceHeight)
+                std::memcpy(outRow(m_nextIn) + std::size_t(c0) * 3, bgr, std::size_t(count) * 3);
+            return;
+        }
+        float *row = rowSum();
+        if (m_sameWidth) {
+            float *out = row + std::size_t(c0) * 3;
+            for (std::size_t i = 0, n = std::size_t(count) * 3; i < n; ++i)
+                out[i] = float(bgr[i]);
+            return;
+        }
+        const int width = m_out.width();
+        for (int j = m_hNext; j < width; ++j) {
+            const Tap &tap = m_h[std::size_t(j)];
+            if (tap.first >= c1)
+                break;
+            // The part of this destination pixel's run that lies in the piece.
+            int a = std::max(tap.first, c0);
+            int e = std::min(tap.end(), c1);
+            float b = 0, g = 0, r = 0;
+            if (a == tap.first) {
+                const std::uint8_t *p = bgr + std::size_t(a - c0) * 3;
+                b += tap.firstWeight * p[0];
+                g += tap.firstWeight * p[1];
+                r += tap.firstWeight * p[2];
+                ++a;
+            }
+            if (tap.count > 1 && e == tap.end() && a < e) {
+                const std::uint8_t *p = bgr + std::size_t(e - 1 - c0) * 3;
+                b += tap.lastWeight * p[0];
+                g += tap.lastWeight * p[1];
+                r += tap.lastWeight * p[2];
+                --e;
+            }
+            if (a < e) {
+                // Integer sums, so that a long run adds up exactly before its one weighting: 32
+                // bits hold 16 million bytes, a longer run takes 64.
+                const std::uint8_t *p = bgr + std::size_t(a - c0) * 3;
+                const std::uint8_t *end = bgr + std::size_t(e - c0) * 3;
+                if (e - a <= (1 << 24)) {
+                    std::uint32_t mb = 0, mg = 0, mr = 0;
+                    for (; p < end; p += 3) {
+                        mb += p[0];
+                        mg += p[1];
+                        mr += p[2];
+                    }
+                    b += tap.middleWeight * float(mb);
+                    g += tap.middleWeight * float(mg);
+                    r += tap.middleWeight * float(mr);
+                } else {
+                    std::uint64_t mb = 0, mg = 0, mr = 0;
+                    for (; p < end; p += 3) {
+                        mb += p[0];
+                        mg += p[1];
+                        mr += p[2];
+                    }
+                    b += float(double(tap.middleWeight) * double(mb));
+                    g += float(double(tap.middleWeight) * double(mg));
+                    r += float(double(tap.middleWeight) * double(mr));
+                }
+            }
+            float *sum = row + std::size_t(j) * 3;
+            sum[0] += b;
+            sum[1] += g;
+            sum[2] += r;
+            if (tap.end() <= c1 && j == m_hNext)
+                ++m_hNext;
+        }
+    }
+
+    // Ends the current source row.
+    void endRow()
     {
         if (m_nextIn >= m_sourceHeight)
             return;
-        const int s = m_nextIn++;
         if (m_identity) {
-            std::memcpy(m_out.row(m_bottomUp ? m_out.height() - 1 - s : s), bgr, m_rowFloats);
-            m_nextOut = m_nextIn;
+            m_nextOut = ++m_nextIn;
+            m_x = 0;
             return;
         }
-        const int height = m_out.height();
-        for (int j = m_nextOut; j < height && m_v[std::size_t(j)].first <= s; ++j) {
-            const Tap &tap = m_v[std::size_t(j)];
-            const int first = tap.first;
-            const float w = tap.weight(s - first);
-            float *sum = openRow(j);
-            if (s == first) {
-                for (std::size_t i = 0; i < m_rowFloats; ++i)
-                    sum[i] = w * float(bgr[i]);
-            } else {
-                for (std::size_t i = 0; i < m_rowFloats; ++i)
-                    sum[i] += w * float(bgr[i]);
-            }
+        pushVertical();
+        m_x = 0;
+        m_hNext = 0;
+        std::fill_n(rowSum(), m_width, 0.0f);
+    }
+
+    // A whole source row.
+    void pushRow(const std::uint8_t *bgr)
+    {
+        pushPixels(bgr, m_sourceWidth);
+        endRow();
+    }
+
+    // A whole source row of one colour: its horizontal pass is the colour itself.
+    void pushFlatRow(const std::uint8_t bgr[3])
+    {
+        if (m_identity && m_nextIn < m_sourceHeight) {
+            std::uint8_t *out = outRow(m_nextIn);
+            for (std::size_t i = 0; i < m_width; i += 3)
+                std::memcpy(out + i, bgr, 3);
+            m_x = m_sourceWidth;
+            endRow();
+            return;
         }
-        while (m_nextOut < height
-            && m_v[std::size_t(m_nextOut)].first + m_v[std::size_t(m_nextOut)].count - 1 <= s)
-            emitRow(m_nextOut++);
+        float *row = rowSum();
+        for (std::size_t i = 0; i < m_width; i += 3) {
+            row[i] = bgr[0];
+            row[i + 1] = bgr[1];
+            row[i + 2] = bgr[2];
+        }
+        m_x = m_sourceWidth;
+        endRow();
     }
 
     bool complete() const { return m_nextOut == m_out.height(); }
 
 private:
-    float *openRow(int j) { return m_rows.data() + std::size_t(j % m_open) * m_rowFloats; }
+    // The horizontal pass's row, then two rows for the vertical one: the sums of the at most two
+    // output rows a source row falls in when shrinking, the previous source row when enlarging.
+    static constexpr std::size_t RowsHeld = 3;
 
-    // Resizes a finished row horizontally into the bitmap.
-    void emitRow(int j)
+    float *held(std::size_t k) { return m_buffer.data() + k * m_width; }
+    float *rowSum() { return held(m_enlarging ? std::size_t(m_nextIn % 2) : 0); }
+
+    void pushVertical()
     {
-        const float *sum = openRow(j);
-        std::uint8_t *out = m_out.row(m_bottomUp ? m_out.height() - 1 - j : j);
-        const int width = m_out.width();
-        auto toByte = [](float v) { return std::uint8_t(std::clamp(v + 0.5f, 0.0f, 255.0f)); };
-        if (width == m_sourceWidth) {
-            for (std::size_t i = 0; i < m_rowFloats; ++i)
-                out[i] = toByte(sum[i]);
+        const int s = m_nextIn++;
+        const int height = m_out.height();
+        if (m_enlarging) {
+            // Each output row blends at most two neighbouring source rows: emitted once the
+            // second is in. The row before this one is held in the other buffer.
+            const float *current = held(std::size_t(s % 2));
+            const float *previous = held(std::size_t((s + 1) % 2));
+            for (; m_nextOut < height && m_v[std::size_t(m_nextOut)].end() - 1 <= s; ++m_nextOut) {
+                const Tap &tap = m_v[std::size_t(m_nextOut)];
+                std::uint8_t *out = outRow(m_nextOut);
+                if (tap.count == 1) {
+                    const float *only = tap.first == s ? current : previous;
+                    for (std::size_t i = 0; i < m_width; ++i)
+                        out[i] = toByte(tap.firstWeight * only[i]);
+                } else {
+                    for (std::size_t i = 0; i < m_width; ++i)
+                        out[i]
+                            = toByte(tap.firstWeight * previous[i] + tap.lastWeight * current[i]);
+                }
+            }
             return;
         }
-        for (int x = 0; x < width; ++x) {
-            const Tap &tap = m_h[std::size_t(x)];
-            const float *p = sum + std::size_t(tap.first) * 3;
-            float b = tap.firstWeight * p[0], g = tap.firstWeight * p[1],
-                  r = tap.firstWeight * p[2];
-            if (tap.count > 1) {
-                float mb = 0, mg = 0, mr = 0;
-                for (int k = 1; k < tap.count - 1; ++k) {
-                    p += 3;
-                    mb += p[0];
-                    mg += p[1];
-                    mr += p[2];
-                }
-                p += 3;
-                b += tap.middleWeight * mb + tap.lastWeight * p[0];
-                g += tap.middleWeight * mg + tap.lastWeight * p[1];
-                r += tap.middleWeight * mr + tap.lastWeight * p[2];
+        const float *h = held(0);
+        for (int j = m_nextOut; j < height && m_v[std::size_t(j)].first <= s; ++j) {
+            const Tap &tap = m_v[std::size_t(j)];
+            const float w = tap.weight(s - tap.first);
+            float *sum = held(1 + std::size_t(j % 2));
+            if (s == tap.first) {
+                for (std::size_t i = 0; i < m_width; ++i)
+                    sum[i] = w * h[i];
+            } else {
+                for (std::size_t i = 0; i < m_width; ++i)
+                    sum[i] += w * h[i];
             }
-            out[3 * x] = toByte(b);
-            out[3 * x + 1] = toByte(g);
-            out[3 * x + 2] = toByte(r);
+        }
+        for (; m_nextOut < height && m_v[std::size_t(m_nextOut)].end() - 1 <= s; ++m_nextOut) {
+            const float *sum = held(1 + std::size_t(m_nextOut % 2));
+            std::uint8_t *out = outRow(m_nextOut);
+            for (std::size_t i = 0; i < m_width; ++i)
+                out[i] = toByte(sum[i]);
         }
     }
+
+    std::uint8_t *outRow(int j) { return m_out.row(m_bottomUp ? m_out.height() - 1 - j : j); }
 
     int m_sourceWidth;
     int m_sourceHeight;
     Bitmap &m_out;
     bool m_bottomUp;
+    bool m_sameWidth;
+    bool m_identity;
+    bool m_enlarging;
+    std::size_t m_width; // floats in a row: three per output pixel
     std::vector<Tap> m_h;
     std::vector<Tap> m_v;
-    std::size_t m_rowFloats;
-    bool m_identity;
-    int m_open = 1;
-    std::vector<float> m_rows; // sums of the open destination rows, at the source's width
+    std::vector<float> m_buffer;
+    int m_x = 0; // source pixels of the current row pushed so far
+    int m_hNext = 0; // first output pixel of the current row still open
     int m_nextIn = 0;
     int m_nextOut = 0;
 };
@@ -220,6 +343,9 @@ struct ErrorManager
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    // What the progress monitor checks.
+    std::uint64_t pixels = 0;
+    const std::atomic<bool> *stop = nullptr;
 };
 
 [[noreturn]] void jumpBack(j_common_ptr cinfo)
@@ -244,17 +370,29 @@ void emitMessage(j_common_ptr cinfo, int level)
 
 void outputMessage(j_common_ptr) { }
 
-// Each progressive scan makes the decoder go over the whole coefficient buffer again; a stream of
-// thousands of tiny scans would take minutes.
+// Called for every row of blocks read or written. Each scan of a picture stored in several scans
+// makes the decoder go over all its coefficients again: the scans are counted against the work
+// limit before the decoder spends time on them.
 void progressMonitor(j_common_ptr cinfo)
 {
+    auto *err = reinterpret_cast<ErrorManager *>(cinfo->err);
+    if (err->stop && err->stop->load(std::memory_order_relaxed)) {
+        std::snprintf(err->message, sizeof err->message, "stopped");
+        jumpBack(cinfo);
+    }
     if (!cinfo->is_decompressor)
         return;
     auto *dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
-    if (dinfo->input_scan_number > MaxProgressiveScans) {
-        auto *err = reinterpret_cast<ErrorManager *>(cinfo->err);
+    const auto scans = std::uint64_t(std::max(0, dinfo->input_scan_number));
+    if (scans > std::uint64_t(MaxProgressiveScans)) {
         std::snprintf(err->message, sizeof err->message, "more than %d progressive scans",
             MaxProgressiveScans);
+        jumpBack(cinfo);
+    }
+    if (err->pixels * scans > MaxScanWork) {
+        std::snprintf(err->message, sizeof err->message,
+            "progressive scans beyond the work limit (%llu pixels, %llu scans)",
+            static_cast<unsigned long long>(err->pixels), static_cast<unsigned long long>(scans));
         jumpBack(cinfo);
     }
 }
@@ -339,11 +477,14 @@ public:
     JpegDecoder(const JpegDecoder &) = delete;
     JpegDecoder &operator=(const JpegDecoder &) = delete;
 
-    bool run(int screenWidth, int screenHeight, Bitmap &out, Report *report)
+    bool run(int screenWidth, int screenHeight, Bitmap &out, Report *report,
+        const std::atomic<bool> *stop)
     {
         m_screenWidth = screenWidth;
         m_screenHeight = screenHeight;
         m_outPtr = &out;
+        m_report = report;
+        m_err.stop = stop;
         if (setjmp(m_err.jump))
             return fail(report, m_err.message);
         if (!decode())
@@ -354,20 +495,45 @@ public:
     }
 
 private:
+    bool refuse(const char *why)
+    {
+        std::snprintf(m_err.message, sizeof m_err.message, "%s", why);
+        return false;
+    }
+
+    // Memory libjpeg takes for decoding at the chosen scale: the coefficients of the whole picture
+    // when it comes in several scans, and at most a few rows of blocks for each component besides.
+    std::uint64_t libjpegMemory()
+    {
+        std::uint64_t bytes = 1 << 20; // tables, Huffman decoders, the source manager's block
+        const std::uint64_t rows = 4ull * std::uint64_t(m_cinfo.max_v_samp_factor) * DCTSIZE;
+        const std::uint64_t width
+            = std::uint64_t(m_cinfo.image_width) + 8ull * std::uint64_t(m_cinfo.max_h_samp_factor);
+        bytes += 2 * rows * width * std::uint64_t(m_cinfo.num_components);
+        if (jpeg_has_multiple_scans(&m_cinfo)) {
+            for (int c = 0; c < m_cinfo.num_components; ++c) {
+                const jpeg_component_info &component = m_cinfo.comp_info[c];
+                auto roundUp = [](std::uint64_t n, std::uint64_t m) { return (n + m - 1) / m * m; };
+                bytes += roundUp(component.width_in_blocks, std::uint64_t(component.h_samp_factor))
+                    * roundUp(component.height_in_blocks, std::uint64_t(component.v_samp_factor))
+                    * sizeof(JBLOCK);
+            }
+        }
+        return bytes;
+    }
+
     // Everything that may jump back lives here; no local has a destructor.
     bool decode()
     {
         jpeg_create_decompress(&m_cinfo);
-        m_cinfo.mem->max_memory_to_use = MaxDecoderMemory;
         m_cinfo.progress = &m_progress;
         m_cinfo.src = &m_src->pub;
         jpeg_read_header(&m_cinfo, TRUE);
 
         const std::uint64_t pixels = std::uint64_t(m_cinfo.image_width) * m_cinfo.image_height;
-        if (pixels > MaxPixels) {
-            std::snprintf(m_err.message, sizeof m_err.message, "picture larger than the limit");
-            return false;
-        }
+        if (pictureWork(m_cinfo.image_width, m_cinfo.image_height) > MaxPixels)
+            return refuse("picture larger than the limit");
+        m_err.pixels = pixels;
         const Size fit = fittedSize(
             int(m_cinfo.image_width), int(m_cinfo.image_height), m_screenWidth, m_screenHeight);
 
@@ -384,13 +550,28 @@ private:
                 && m_cinfo.output_height >= unsigned(fit.height))
                 break;
         }
-
-        *m_outPtr = Bitmap(fit.width, fit.height);
-        jpeg_start_decompress(&m_cinfo);
         const int width = int(m_cinfo.output_width);
         const int height = int(m_cinfo.output_height);
         const int batch = std::max(1, m_cinfo.rec_outbuf_height);
         const std::size_t samples = std::size_t(width) * std::size_t(m_cinfo.output_components);
+
+        // The budget, before any large buffer exists.
+        const std::uint64_t ours = bitmapMemory(fit) + Resampler::memoryFor(fit)
+            + std::uint64_t(samples) * std::uint64_t(batch) + (cmyk ? std::uint64_t(width) * 3 : 0);
+        const std::uint64_t total = ours + libjpegMemory();
+        if (m_report)
+            m_report->memory = total;
+        if (total > MaxMemory)
+            return refuse("picture needs more memory than the limit");
+        // libjpeg's own check of its whole-picture buffers, should the estimate fall short.
+        m_cinfo.mem->max_memory_to_use = long(MaxMemory - ours);
+
+        *m_outPtr = Bitmap(fit.width, fit.height);
+        jpeg_start_decompress(&m_cinfo);
+        // The output size cannot change here, but the buffers are sized by what libjpeg says.
+        if (int(m_cinfo.output_width) != width || int(m_cinfo.output_height) != height
+            || std::max(1, m_cinfo.rec_outbuf_height) > batch)
+            return refuse("output size changed");
         m_rows.resize(samples * std::size_t(batch));
         m_rowPointers.resize(std::size_t(batch));
         for (int i = 0; i < batch; ++i)
@@ -400,6 +581,8 @@ private:
         m_resampler = std::make_unique<Resampler>(width, height, *m_outPtr, false);
 
         while (m_cinfo.output_scanline < m_cinfo.output_height) {
+            if (m_err.stop && m_err.stop->load(std::memory_order_relaxed))
+                return refuse("stopped");
             const JDIMENSION got
                 = jpeg_read_scanlines(&m_cinfo, m_rowPointers.data(), JDIMENSION(batch));
             for (JDIMENSION i = 0; i < got; ++i) {
@@ -412,10 +595,8 @@ private:
             }
         }
         jpeg_finish_decompress(&m_cinfo);
-        if (!m_resampler->complete()) {
-            std::snprintf(m_err.message, sizeof m_err.message, "picture rows missing");
-            return false;
-        }
+        if (!m_resampler->complete())
+            return refuse("picture rows missing");
         return true;
     }
 
@@ -445,6 +626,7 @@ private:
     int m_screenWidth = 0;
     int m_screenHeight = 0;
     Bitmap *m_outPtr = nullptr;
+    Report *m_report = nullptr;
     std::vector<std::uint8_t> m_rows;
     std::vector<JSAMPROW> m_rowPointers;
     std::vector<std::uint8_t> m_bgr;
@@ -453,8 +635,10 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 // Windows bitmap files: the core (12-byte) and info (40, 52, 56, 108, 124-byte) headers, 1, 4, 8,
-// 16, 24 and 32 bits per pixel, uncompressed or with bit-field masks. Every size and offset is
-// checked against the file before a pixel is read.
+// 16, 24 and 32 bits per pixel, uncompressed, with bit-field masks, or run-length encoded (RLE8,
+// RLE4). Every size and offset is checked against the file before a pixel is read, and every run
+// against the row and the picture. Rows are read and converted a piece at a time, so no buffer
+// grows with the picture's width.
 
 std::uint32_t le16(const std::uint8_t *p)
 {
@@ -497,7 +681,293 @@ struct Channel
     }
 };
 
-bool decodeBmp(Input &input, int screenWidth, int screenHeight, Bitmap &out, Report *report)
+// Pixels are converted to BGR in pieces of this many (a multiple of 8, so that a piece of 1- and
+// 4-bit pixels starts on a byte).
+constexpr int PiecePixels = 4096;
+
+// Reads the bytes of [begin, end) of the input in order, through a block that is refilled on
+// demand.
+class BlockReader
+{
+public:
+    static constexpr std::size_t BlockSize = 256 * 1024;
+
+    BlockReader(Input &input, std::uint64_t begin, std::uint64_t end)
+        : m_input(input)
+        , m_begin(begin)
+        , m_end(end)
+        , m_start(begin)
+        , m_block(std::size_t(std::min<std::uint64_t>(BlockSize, end > begin ? end - begin : 0)))
+    {
+    }
+
+    // The n bytes (n <= BlockSize) at offset; null when they are not all in [begin, end) or cannot
+    // be read.
+    const std::uint8_t *at(std::uint64_t offset, std::size_t n)
+    {
+        if (offset < m_start || offset + n > m_start + m_length) {
+            if (offset < m_begin || offset > m_end || n > m_end - offset || n > BlockSize)
+                return nullptr;
+            const std::size_t length
+                = std::size_t(std::min<std::uint64_t>(BlockSize, m_end - offset));
+            if (!m_input.readAt(offset, m_block.data(), length))
+                return nullptr;
+            m_start = offset;
+            m_length = length;
+        }
+        return m_block.data() + (offset - m_start);
+    }
+
+    // The next byte of a stream that starts at begin; false at its end.
+    bool next(std::uint8_t &byte)
+    {
+        const std::uint8_t *p = at(m_position, 1);
+        if (!p)
+            return false;
+        byte = *p;
+        ++m_position;
+        return true;
+    }
+    void startStream(std::uint64_t at) { m_position = at; }
+
+private:
+    Input &m_input;
+    std::uint64_t m_begin;
+    std::uint64_t m_end;
+    std::uint64_t m_start;
+    std::size_t m_length = 0;
+    std::uint64_t m_position = 0;
+    std::vector<std::uint8_t> m_block;
+};
+
+bool stopped(const std::atomic<bool> *stop)
+{
+    return stop && stop->load(std::memory_order_relaxed);
+}
+
+struct BmpLayout
+{
+    int width = 0;
+    int height = 0;
+    unsigned bits = 0;
+    std::uint32_t compression = 0;
+    std::uint64_t pixelOffset = 0;
+    std::uint64_t stride = 0;
+    Channel blue, green, red;
+    std::uint8_t palette[256][3] = {};
+};
+
+enum : std::uint32_t { BiRgb = 0, BiRle8 = 1, BiRle4 = 2, BiBitfields = 3 };
+
+// Uncompressed rows: bottom row first unless the picture is stored top-down.
+bool decodeRows(const BmpLayout &bmp, BlockReader &reader, Resampler &resampler,
+    const std::atomic<bool> *stop, Report *report)
+{
+    std::vector<std::uint8_t> bgr(std::size_t(PiecePixels) * 3);
+    for (int y = 0; y < bmp.height; ++y) {
+        if (stopped(stop))
+            return fail(report, "stopped");
+        const std::uint64_t rowStart = bmp.pixelOffset + std::uint64_t(y) * bmp.stride;
+        for (int x0 = 0; x0 < bmp.width; x0 += PiecePixels) {
+            const int n = std::min(PiecePixels, bmp.width - x0);
+            const std::uint64_t first = std::uint64_t(x0) * bmp.bits / 8;
+            const std::uint64_t last = (std::uint64_t(x0 + n) * bmp.bits + 7) / 8;
+            const std::uint8_t *src = reader.at(rowStart + first, std::size_t(last - first));
+            if (!src)
+                return fail(report, "pixel data past the end of the file");
+            std::uint8_t *dst = bgr.data();
+            const std::uint8_t *pixels = dst;
+            const std::size_t w = std::size_t(n);
+            switch (bmp.bits) {
+            case 24:
+                pixels = src;
+                break;
+            case 32:
+                if (bmp.compression == BiRgb) {
+                    for (std::size_t x = 0; x < w; ++x)
+                        std::memcpy(dst + 3 * x, src + 4 * x, 3);
+                } else {
+                    for (std::size_t x = 0; x < w; ++x) {
+                        const std::uint32_t p = le32(src + 4 * x);
+                        dst[3 * x] = bmp.blue.value(p);
+                        dst[3 * x + 1] = bmp.green.value(p);
+                        dst[3 * x + 2] = bmp.red.value(p);
+                    }
+                }
+                break;
+            case 16:
+                for (std::size_t x = 0; x < w; ++x) {
+                    const std::uint32_t p = le16(src + 2 * x);
+                    dst[3 * x] = bmp.blue.value(p);
+                    dst[3 * x + 1] = bmp.green.value(p);
+                    dst[3 * x + 2] = bmp.red.value(p);
+                }
+                break;
+            default: { // 1, 4, 8: indices into the palette, most significant bits first
+                const unsigned perByte = 8 / bmp.bits;
+                const unsigned mask = (1u << bmp.bits) - 1;
+                for (std::size_t x = 0; x < w; ++x) {
+                    const unsigned shift = (perByte - 1 - unsigned(x % perByte)) * bmp.bits;
+                    const unsigned index = (src[x / perByte] >> shift) & mask;
+                    std::memcpy(dst + 3 * x, bmp.palette[index], 3);
+                }
+                break;
+            }
+            }
+            resampler.pushPixels(pixels, n);
+        }
+        resampler.endRow();
+    }
+    return true;
+}
+
+// The pixels of run-length encoded rows, bottom row first, as palette indices. Pixels that a
+// delta or an early end of line or of the bitmap passes over take the palette's first colour.
+class RleRows
+{
+public:
+    RleRows(const BmpLayout &bmp, Resampler &resampler)
+        : m_bmp(bmp)
+        , m_resampler(resampler)
+        , m_indices(std::size_t(PiecePixels))
+        , m_bgr(std::size_t(PiecePixels) * 3)
+    {
+    }
+
+    int x() const { return m_x; }
+    int y() const { return m_y; }
+    bool done() const { return m_y >= m_bmp.height; }
+
+    void put(unsigned index)
+    {
+        m_indices[std::size_t(m_count++)] = std::uint8_t(index);
+        ++m_x;
+        if (m_count == PiecePixels)
+            flush();
+    }
+
+    void skip(int n)
+    {
+        while (n > 0) {
+            const int k = std::min(n, PiecePixels - m_count);
+            std::memset(m_indices.data() + m_count, 0, std::size_t(k));
+            m_count += k;
+            m_x += k;
+            n -= k;
+            if (m_count == PiecePixels)
+                flush();
+        }
+    }
+
+    // Ends the current row, the pixels left in it passed over.
+    void endRow()
+    {
+        if (m_x == 0 && m_count == 0) {
+            m_resampler.pushFlatRow(m_bmp.palette[0]);
+        } else {
+            skip(m_bmp.width - m_x);
+            flush();
+            m_resampler.endRow();
+        }
+        m_x = 0;
+        ++m_y;
+    }
+
+private:
+    void flush()
+    {
+        for (int i = 0; i < m_count; ++i)
+            std::memcpy(m_bgr.data() + 3 * i, m_bmp.palette[m_indices[std::size_t(i)]], 3);
+        m_resampler.pushPixels(m_bgr.data(), m_count);
+        m_count = 0;
+    }
+
+    const BmpLayout &m_bmp;
+    Resampler &m_resampler;
+    std::vector<std::uint8_t> m_indices;
+    std::vector<std::uint8_t> m_bgr;
+    int m_count = 0;
+    int m_x = 0;
+    int m_y = 0;
+};
+
+// RLE8 and RLE4: pairs of bytes. A count above 0 repeats the next byte's index (RLE4: its two
+// indices in turn); a count of 0 is followed by 0 (end of line), 1 (end of bitmap), 2 (a delta:
+// right and up by the next two bytes) or n >= 3 (n indices as they stand, padded to a 16-bit
+// boundary). A run or delta that leaves the row or the picture is an error.
+bool decodeRle(const BmpLayout &bmp, BlockReader &reader, Resampler &resampler,
+    const std::atomic<bool> *stop, Report *report)
+{
+    const bool four = bmp.compression == BiRle4;
+    RleRows rows(bmp, resampler);
+    reader.startStream(bmp.pixelOffset);
+    std::uint8_t count = 0, value = 0;
+    while (!rows.done()) {
+        if (rows.x() == 0 && stopped(stop))
+            return fail(report, "stopped");
+        if (!reader.next(count) || !reader.next(value))
+            return fail(report, "run-length data ends before the picture");
+        if (count > 0) {
+            if (rows.x() + count > bmp.width)
+                return fail(report, "run past the end of a row");
+            for (unsigned i = 0; i < count; ++i)
+                rows.put(four ? (i % 2 == 0 ? value >> 4 : value & 15u) : value);
+            continue;
+        }
+        switch (value) {
+        case 0:
+            rows.endRow();
+            break;
+        case 1:
+            while (!rows.done()) {
+                if (stopped(stop))
+                    return fail(report, "stopped");
+                rows.endRow();
+            }
+            break;
+        case 2: {
+            std::uint8_t right = 0, up = 0;
+            if (!reader.next(right) || !reader.next(up))
+                return fail(report, "run-length data ends before the picture");
+            if (rows.x() + right > bmp.width)
+                return fail(report, "delta past the end of a row");
+            if (rows.y() + up >= bmp.height && up > 0)
+                return fail(report, "delta past the top of the picture");
+            const int x = rows.x() + right;
+            if (up == 0) {
+                rows.skip(right);
+                break;
+            }
+            for (int i = 0; i < up; ++i) {
+                if (stopped(stop))
+                    return fail(report, "stopped");
+                rows.endRow();
+            }
+            rows.skip(x);
+            break;
+        }
+        default: {
+            const unsigned n = value;
+            if (rows.x() + int(n) > bmp.width)
+                return fail(report, "run past the end of a row");
+            const unsigned bytes = four ? (n + 1) / 2 : n;
+            std::uint8_t byte = 0;
+            for (unsigned i = 0; i < n; ++i) {
+                if ((!four || i % 2 == 0) && !reader.next(byte))
+                    return fail(report, "run-length data ends before the picture");
+                rows.put(four ? (i % 2 == 0 ? byte >> 4 : byte & 15u) : byte);
+            }
+            if (bytes % 2 == 1 && !reader.next(byte))
+                return fail(report, "run-length data ends before the picture");
+            break;
+        }
+        }
+    }
+    return true;
+}
+
+bool decodeBmp(Input &input, int screenWidth, int screenHeight, Bitmap &out, Report *report,
+    const std::atomic<bool> *stop)
 {
     const std::uint64_t fileSize = input.size();
     std::uint8_t fileHeader[14];
@@ -505,7 +975,8 @@ bool decodeBmp(Input &input, int screenWidth, int screenHeight, Bitmap &out, Rep
         return fail(report, "file too short for a bitmap");
     if (fileHeader[0] != 'B' || fileHeader[1] != 'M')
         return fail(report, "not a bitmap file");
-    const std::uint64_t pixelOffset = le32(fileHeader + 10);
+    BmpLayout bmp;
+    bmp.pixelOffset = le32(fileHeader + 10);
 
     std::uint8_t info[124] = {};
     if (!input.readAt(14, info, 4))
@@ -520,7 +991,6 @@ bool decodeBmp(Input &input, int screenWidth, int screenHeight, Bitmap &out, Rep
     std::int64_t width = 0;
     std::int64_t height = 0;
     std::uint32_t bits = 0;
-    std::uint32_t compression = 0;
     std::uint64_t colorsUsed = 0;
     std::uint64_t paletteEntry = 4;
     if (headerSize == 12) {
@@ -532,22 +1002,25 @@ bool decodeBmp(Input &input, int screenWidth, int screenHeight, Bitmap &out, Rep
         width = std::int32_t(le32(info + 4));
         height = std::int32_t(le32(info + 8));
         bits = le16(info + 14);
-        compression = le32(info + 16);
+        bmp.compression = le32(info + 16);
         colorsUsed = le32(info + 32);
     }
     if (width <= 0 || height == 0)
         return fail(report, "bitmap without pixels");
     const bool bottomUp = height > 0;
     height = std::abs(height);
-    if (std::uint64_t(width) * std::uint64_t(height) > MaxPixels)
+    if (pictureWork(std::uint64_t(width), std::uint64_t(height)) > MaxPixels)
         return fail(report, "picture larger than the limit");
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         return fail(report, "unsupported bits per pixel");
+    bmp.width = int(width);
+    bmp.height = int(height);
+    bmp.bits = bits;
 
-    enum : std::uint32_t { BiRgb = 0, BiBitfields = 3 };
     std::uint64_t headersEnd = 14 + std::uint64_t(headerSize);
-    Channel blue, green, red;
-    if (compression == BiBitfields && (bits == 16 || bits == 32)) {
+    const bool rle
+        = (bmp.compression == BiRle8 && bits == 8) || (bmp.compression == BiRle4 && bits == 4);
+    if (bmp.compression == BiBitfields && (bits == 16 || bits == 32)) {
         std::uint8_t masks[12];
         if (headerSize >= 52) {
             std::memcpy(masks, info + 40, sizeof masks);
@@ -556,24 +1029,28 @@ bool decodeBmp(Input &input, int screenWidth, int screenHeight, Bitmap &out, Rep
                 return fail(report, "colour masks past the end of the file");
             headersEnd += sizeof masks;
         }
-        if (!red.set(le32(masks)) || !green.set(le32(masks + 4)) || !blue.set(le32(masks + 8)))
+        if (!bmp.red.set(le32(masks)) || !bmp.green.set(le32(masks + 4))
+            || !bmp.blue.set(le32(masks + 8)))
             return fail(report, "invalid colour masks");
-    } else if (compression == BiRgb) {
+    } else if (bmp.compression == BiRgb) {
         if (bits == 16) {
-            red.set(0x7C00);
-            green.set(0x03E0);
-            blue.set(0x001F);
+            bmp.red.set(0x7C00);
+            bmp.green.set(0x03E0);
+            bmp.blue.set(0x001F);
         } else if (bits == 32) {
-            red.set(0xFF0000);
-            green.set(0x00FF00);
-            blue.set(0x0000FF);
+            bmp.red.set(0xFF0000);
+            bmp.green.set(0x00FF00);
+            bmp.blue.set(0x0000FF);
         }
+    } else if (rle) {
+        // Run-length rows run from the bottom up; the format has no top-down form of them.
+        if (!bottomUp)
+            return fail(report, "run-length bitmap stored top-down");
     } else {
         return fail(report, "unsupported compression");
     }
 
     // The palette lies between the headers and the pixels.
-    std::uint8_t palette[256][3] = {};
     if (bits <= 8) {
         const std::uint64_t full = std::uint64_t(1) << bits;
         const std::uint64_t declared = colorsUsed ? colorsUsed : full;
@@ -581,85 +1058,51 @@ bool decodeBmp(Input &input, int screenWidth, int screenHeight, Bitmap &out, Rep
             return fail(report, "palette too large");
         if (headersEnd + declared * paletteEntry > fileSize)
             return fail(report, "palette past the end of the file");
-        if (pixelOffset < headersEnd)
+        if (bmp.pixelOffset < headersEnd)
             return fail(report, "pixel offset inside the headers");
         // Some writers declare more colours than they store before the pixels.
         const std::uint64_t count
-            = std::min({ declared, full, (pixelOffset - headersEnd) / paletteEntry });
+            = std::min({ declared, full, (bmp.pixelOffset - headersEnd) / paletteEntry });
         std::uint8_t entries[256 * 4];
         if (count && !input.readAt(headersEnd, entries, std::size_t(count * paletteEntry)))
             return fail(report, "palette past the end of the file");
         for (std::uint64_t i = 0; i < count; ++i)
-            std::memcpy(palette[i], entries + i * paletteEntry, 3);
-    } else if (pixelOffset < headersEnd) {
+            std::memcpy(bmp.palette[i], entries + i * paletteEntry, 3);
+    } else if (bmp.pixelOffset < headersEnd) {
         return fail(report, "pixel offset inside the headers");
     }
 
-    const std::uint64_t stride = (std::uint64_t(width) * bits + 31) / 32 * 4;
-    if (pixelOffset > fileSize || stride * std::uint64_t(height) > fileSize - pixelOffset)
-        return fail(report, "pixel data past the end of the file");
-
-    const Size fit = fittedSize(int(width), int(height), screenWidth, screenHeight);
-    out = Bitmap(fit.width, fit.height);
-    Resampler resampler(int(width), int(height), out, bottomUp);
-
-    // Rows are read a block at a time and converted to BGR one by one.
-    const std::uint64_t rowsPerBlock = std::max<std::uint64_t>(1, (256 * 1024) / stride);
-    std::vector<std::uint8_t> block(
-        std::size_t(stride * std::min<std::uint64_t>(rowsPerBlock, height)));
-    std::vector<std::uint8_t> bgr(bits == 24 ? 0 : std::size_t(width) * 3);
-    const std::size_t w = std::size_t(width);
-    for (std::int64_t y = 0; y < height;) {
-        const std::uint64_t rows = std::min<std::uint64_t>(rowsPerBlock, std::uint64_t(height - y));
-        if (!input.readAt(
-                pixelOffset + std::uint64_t(y) * stride, block.data(), std::size_t(rows * stride)))
+    std::uint64_t dataEnd = fileSize;
+    if (rle) {
+        if (bmp.pixelOffset >= fileSize)
             return fail(report, "pixel data past the end of the file");
-        for (std::uint64_t r = 0; r < rows; ++r) {
-            const std::uint8_t *src = block.data() + r * stride;
-            std::uint8_t *dst = bgr.data();
-            switch (bits) {
-            case 24:
-                break;
-            case 32:
-                if (compression == BiRgb) {
-                    for (std::size_t x = 0; x < w; ++x)
-                        std::memcpy(dst + 3 * x, src + 4 * x, 3);
-                } else {
-                    for (std::size_t x = 0; x < w; ++x) {
-                        const std::uint32_t p = le32(src + 4 * x);
-                        dst[3 * x] = blue.value(p);
-                        dst[3 * x + 1] = green.value(p);
-                        dst[3 * x + 2] = red.value(p);
-                    }
-                }
-                break;
-            case 16:
-                for (std::size_t x = 0; x < w; ++x) {
-                    const std::uint32_t p = le16(src + 2 * x);
-                    dst[3 * x] = blue.value(p);
-                    dst[3 * x + 1] = green.value(p);
-                    dst[3 * x + 2] = red.value(p);
-                }
-                break;
-            default: { // 1, 4, 8: indices into the palette, most significant bits first
-                const unsigned perByte = 8 / bits;
-                const unsigned mask = (1u << bits) - 1;
-                for (std::size_t x = 0; x < w; ++x) {
-                    const unsigned shift = (perByte - 1 - unsigned(x % perByte)) * bits;
-                    const unsigned index = (src[x / perByte] >> shift) & mask;
-                    std::memcpy(dst + 3 * x, palette[index], 3);
-                }
-                break;
-            }
-            }
-            resampler.pushRow(bits == 24 ? src : dst);
-        }
-        y += std::int64_t(rows);
+    } else {
+        bmp.stride = (std::uint64_t(width) * bits + 31) / 32 * 4;
+        if (bmp.pixelOffset > fileSize
+            || bmp.stride * std::uint64_t(height) > fileSize - bmp.pixelOffset)
+            return fail(report, "pixel data past the end of the file");
+        dataEnd = bmp.pixelOffset + bmp.stride * std::uint64_t(height);
     }
+
+    // The budget, before any large buffer exists.
+    const Size fit = fittedSize(bmp.width, bmp.height, screenWidth, screenHeight);
+    const std::uint64_t memory = bitmapMemory(fit) + Resampler::memoryFor(fit)
+        + BlockReader::BlockSize + std::uint64_t(PiecePixels) * 4;
+    if (report)
+        report->memory = memory;
+    if (memory > MaxMemory)
+        return fail(report, "picture needs more memory than the limit");
+
+    out = Bitmap(fit.width, fit.height);
+    Resampler resampler(bmp.width, bmp.height, out, bottomUp);
+    BlockReader reader(input, bmp.pixelOffset, dataEnd);
+    if (!(rle ? decodeRle(bmp, reader, resampler, stop, report)
+              : decodeRows(bmp, reader, resampler, stop, report)))
+        return false;
     if (!resampler.complete())
         return fail(report, "picture rows missing");
     if (report)
-        report->decoded = { int(width), int(height) };
+        report->decoded = { bmp.width, bmp.height };
     return true;
 }
 
@@ -788,8 +1231,8 @@ bool MemoryInput::readAt(std::uint64_t offset, void *buffer, std::size_t n) noex
     return true;
 }
 
-bool render(
-    Input &input, Format format, int screenWidth, int screenHeight, Bitmap &out, Report *report)
+bool render(Input &input, Format format, int screenWidth, int screenHeight, Bitmap &out,
+    Report *report, const std::atomic<bool> *stop)
 {
     out = Bitmap();
     if (screenWidth <= 0 || screenHeight <= 0
@@ -799,9 +1242,9 @@ bool render(
     try {
         if (format == Format::Jpeg) {
             JpegDecoder decoder(input);
-            ok = decoder.run(screenWidth, screenHeight, out, report);
+            ok = decoder.run(screenWidth, screenHeight, out, report, stop);
         } else {
-            ok = decodeBmp(input, screenWidth, screenHeight, out, report);
+            ok = decodeBmp(input, screenWidth, screenHeight, out, report, stop);
         }
     } catch (const std::bad_alloc &) {
         ok = fail(report, "out of memory");

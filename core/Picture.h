@@ -1,9 +1,11 @@
-// Picture decoding and fitting for the wallpaper: JPEG (libjpeg-turbo) and Windows bitmap files are
-// decoded row by row and shrunk or stretched as they are read, into a 24-bit bitmap of the size
-// that fits the screen. Free of Qt, so that it can also be built alone (fuzzers, benchmark).
+// Picture decoding and fitting for the wallpaper: JPEG (libjpeg-turbo) and Windows bitmap files
+// (uncompressed, bit fields, RLE8 and RLE4) are decoded row by row and shrunk or stretched as they
+// are read, into a 24-bit bitmap of the size that fits the screen. Free of Qt, so that it can also
+// be built alone (fuzzers, benchmark).
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,10 +13,26 @@
 
 namespace tockel::picture {
 
-// Limits that bound the work a hostile or broken picture can cause.
+// The budget of one picture, checked from its header before anything large is allocated. A picture
+// beyond any limit is refused like a damaged one.
+// Work: the pixels decoded (a 16000 x 12500 picture is about the largest), each row counted as at
+// least MinRowPixels, since a row costs its bookkeeping however narrow it is (so a picture one
+// pixel wide may have 3 125 000 rows).
 inline constexpr std::uint64_t MaxPixels = 200'000'000;
-inline constexpr long MaxDecoderMemory = 1L << 30;
+inline constexpr std::uint64_t MinRowPixels = 64;
+// Work of a JPEG stored in several scans (progressive): every scan goes over the whole picture
+// again, so its pixels times the scans read so far stay within MaxScanWork (20 scans of a 100
+// megapixel picture), and the scans within MaxProgressiveScans.
+inline constexpr std::uint64_t MaxScanWork = 2'000'000'000;
 inline constexpr int MaxProgressiveScans = 100;
+// The work of decoding a width x height picture, as MaxPixels counts it.
+inline std::uint64_t pictureWork(std::uint64_t width, std::uint64_t height)
+{
+    return (width > MinRowPixels ? width : MinRowPixels) * height;
+}
+// Memory: every buffer of one rendering together (the fitted bitmap, the resampler's rows and
+// weights, the read and row buffers, and libjpeg's own, its whole-picture coefficients included).
+inline constexpr std::uint64_t MaxMemory = 256ull << 20;
 
 struct Size
 {
@@ -108,17 +126,20 @@ private:
 
 enum class Format { Jpeg, Bmp };
 
-// What a rendering did: why it failed, and the size the picture was decoded at before it was
-// resampled (a JPEG much larger than the screen is decoded at 1/2, 1/4 or 1/8 of its size).
+// What a rendering did: why it failed, the size the picture was decoded at before it was
+// resampled (a JPEG much larger than the screen is decoded at 1/2, 1/4 or 1/8 of its size), and the
+// memory it planned for (within MaxMemory).
 struct Report
 {
     std::string error;
     Size decoded;
+    std::uint64_t memory = 0;
 };
 
 // Decodes the picture and fits it to the screen into out. False when it cannot: damaged or
-// truncated data, an unsupported kind, a picture over the limits, a screen without size.
+// truncated data, an unsupported kind, a picture over the budget, a screen without size, or stop
+// set (checked between rows, so another thread can end a rendering early).
 bool render(Input &input, Format format, int screenWidth, int screenHeight, Bitmap &out,
-    Report *report = nullptr);
+    Report *report = nullptr, const std::atomic<bool> *stop = nullptr);
 
 } // namespace tockel::picture

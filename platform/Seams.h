@@ -12,6 +12,7 @@ class MessageBoxes;
 class MediaPlayer;
 class AutoStart;
 class Desktop;
+class TrayHost;
 
 struct Seams
 {
@@ -19,6 +20,8 @@ struct Seams
     MessageBoxes *messages = nullptr;
     AutoStart *autoStart = nullptr;
     Desktop *desktop = nullptr;
+    // Whether a tray host is there for the notification icon; none when null.
+    TrayHost *trayHost = nullptr;
     // Makes a new sound player (the main window's and the add dialog's players).
     std::function<std::unique_ptr<MediaPlayer>()> createPlayer;
 };

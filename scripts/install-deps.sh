@@ -14,7 +14,14 @@ packages=(
   gstreamer1.0-plugins-bad gstreamer1.0-libav timgm6mb-soundfont
   xvfb xauth trayer xdotool x11-utils dbus-x11 libglib2.0-bin gsettings-desktop-schemas
   desktop-file-utils appstream librsvg2-bin imagemagick sqlite3 fonts-liberation faketime tzdata
+  libqt6dbus6 dbus-daemon python3-dbus python3-gi sway qt6-wayland
   clang libclang-rt-dev clang-format
+  # The desktops of the end-to-end suite: XFCE, LXQt, MATE and LXDE.
+  dbus-daemon dconf-cli dconf-gsettings-backend libglib2.0-dev
+  xfdesktop4 xfce4-panel xfwm4 xfconf
+  pcmanfm-qt lxqt-panel openbox
+  caja mate-panel marco mate-desktop-common mate-settings-daemon-common
+  pcmanfm lxpanel
 )
 
 missing=()

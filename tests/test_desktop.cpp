@@ -10,6 +10,8 @@
 #include "tests/support/Fakes.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -17,7 +19,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <thread>
 
 using namespace tockel;
 using namespace tockel::test;
@@ -57,26 +64,71 @@ private:
     std::vector<std::pair<QByteArray, QByteArray>> m_saved;
 };
 
-// Records every command; answers from a table of outputs (a command not in it fails), or hands
-// the command on to another runner.
+// Records every command; answers from a table of outputs, or hands the command on to another
+// runner (a command in neither fails). onRun, when set, runs first, as the tool's own effect.
 class RecordingRunner : public CommandRunner
 {
 public:
     QList<QStringList> commands;
     QHash<QString, QByteArray> outputs; // "program arg …" → standard output
     CommandRunner *forward = nullptr;
+    std::function<void(const QStringList &)> onRun;
 
     Result run(const QString &program, const QStringList &arguments) override
     {
         commands << (QStringList { program } + arguments);
+        if (onRun)
+            onRun(commands.last());
+        const QString key = (QStringList { program } + arguments).join(QLatin1Char(' '));
+        if (outputs.contains(key))
+            return { true, outputs.value(key) };
         if (forward)
             return forward->run(program, arguments);
-        const QString key = (QStringList { program } + arguments).join(QLatin1Char(' '));
-        if (!outputs.contains(key))
-            return {};
-        return { true, outputs.value(key) };
+        return {};
     }
 };
+
+// True while the process exists and is not a zombie waiting to be reaped.
+bool processAlive(int pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const int close = text.lastIndexOf(')');
+    return close > 0 && text.mid(close + 2, 1) != "Z";
+}
+
+// A session of fixed facts; records what the root window was given.
+struct FakeSession
+{
+    DesktopShell::Session session;
+    QList<QImage> painted;
+
+    LinuxDesktop::Probes probes()
+    {
+        return { [this] { return session; },
+            [this](const QImage &picture, bool) {
+                painted << picture;
+                return true;
+            } };
+    }
+};
+
+const QString ListNames = QStringLiteral(
+    "dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+    "org.freedesktop.DBus.ListNames");
+const QStringList ListNamesCommand = ListNames.split(QLatin1Char(' '));
+
+// A reply of ListNames naming the given bus names.
+QByteArray busReply(const QStringList &names)
+{
+    QByteArray reply = "method return time=1 sender=org.freedesktop.DBus -> destination=:1.5\n"
+                       "   array [\n      string \"org.freedesktop.DBus\"\n";
+    for (const QString &name : names)
+        reply += "      string \"" + name.toUtf8() + "\"\n";
+    return reply + "      string \":1.5\"\n   ]\n";
+}
 
 using Commands = QList<QStringList>;
 using Outputs = QHash<QString, QByteArray>;
@@ -122,6 +174,12 @@ private Q_SLOTS:
     void literals_data();
     void literals();
     void processRunner();
+    void processRunnerEndsTheWholeGroup_data();
+    void processRunnerEndsTheWholeGroup();
+    void processRunnerCancel();
+    void deadlineRunner();
+    void pcmanfmQtReloadsAndSavesCentre();
+    void hungSetterNeverStallsTheLoop();
 };
 
 void TestDesktop::registrySetterWritesInOrderThenNotifies()
@@ -265,6 +323,7 @@ void TestDesktop::changeWithoutDisplayDoesNothing()
     desktop.writeDesktopValue(
         QStringLiteral("WallPaper"), dir.path() + QStringLiteral("/none.bmp"));
     desktop.sendWallpaperChange();
+    QVERIFY(desktop.waitForChanges(10000));
     QVERIFY(runner.commands.isEmpty());
 }
 
@@ -331,8 +390,16 @@ void TestDesktop::activeDesktopByEnvironment()
 void TestDesktop::shellCommands_data()
 {
     QTest::addColumn<QString>("currentDesktop");
+    QTest::addColumn<QStringList>("windows");
+    QTest::addColumn<QStringList>("monitors");
+    QTest::addColumn<int>("workspaces");
     QTest::addColumn<Outputs>("outputs");
     QTest::addColumn<Commands>("expected");
+    QTest::addColumn<bool>("rootPainted");
+
+    const QStringList none;
+    const QStringList xfdesktop { QStringLiteral("xfdesktop"), QStringLiteral("Xfdesktop") };
+    const QStringList caja { QStringLiteral("desktop_window"), QStringLiteral("Caja") };
 
     const QStringList allKeys { QStringLiteral("color-shading-type"),
         QStringLiteral("picture-options"), QStringLiteral("picture-uri"),
@@ -340,77 +407,121 @@ void TestDesktop::shellCommands_data()
     const QString gnome = QStringLiteral("org.gnome.desktop.background");
     const QString gnomeList = QStringLiteral("gsettings list-keys ") + gnome;
     const QString quotedUri = QLatin1Char('\'') + PictureUri + QLatin1Char('\'');
-    const Commands gnomeCommands { gsettings({ QStringLiteral("list-keys"), gnome }),
+    const QByteArray shellOnBus = busReply({ QStringLiteral("org.gnome.Shell") });
+    const Commands gnomeCommands {
+        ListNamesCommand, gsettings({ QStringLiteral("list-keys"), gnome }),
         gsettings({ QStringLiteral("set"), gnome, QStringLiteral("picture-options"),
             QStringLiteral("'centered'") }),
         gsettings({ QStringLiteral("reset"), gnome, QStringLiteral("picture-uri") }),
         gsettings({ QStringLiteral("set"), gnome, QStringLiteral("picture-uri"), quotedUri }),
         gsettings({ QStringLiteral("reset"), gnome, QStringLiteral("picture-uri-dark") }),
-        gsettings(
-            { QStringLiteral("set"), gnome, QStringLiteral("picture-uri-dark"), quotedUri }) };
-    QTest::addRow("GNOME") << "ubuntu:GNOME"
-                           << Outputs { { gnomeList,
-                                  allKeys.join(QLatin1Char('\n')).toUtf8() + '\n' } }
-                           << gnomeCommands;
-    QTest::addRow("Budgie") << "Budgie:GNOME"
-                            << Outputs { { gnomeList, allKeys.join(QLatin1Char('\n')).toUtf8() } }
-                            << gnomeCommands;
+        gsettings({ QStringLiteral("set"), gnome, QStringLiteral("picture-uri-dark"), quotedUri })
+    };
+    QTest::addRow("GNOME") << "ubuntu:GNOME" << none << none << 0
+                           << Outputs { { ListNames, shellOnBus },
+                                  { gnomeList, allKeys.join(QLatin1Char('\n')).toUtf8() + '\n' } }
+                           << gnomeCommands << false;
+    QTest::addRow("Budgie") << "Budgie:GNOME" << none << none << 0
+                            << Outputs { { ListNames, shellOnBus },
+                                   { gnomeList, allKeys.join(QLatin1Char('\n')).toUtf8() } }
+                            << gnomeCommands << false;
+    QTest::addRow("GNOME Flashback")
+        << "GNOME-Flashback:GNOME" << none << none << 0
+        << Outputs { { ListNames, busReply({ QStringLiteral("org.gnome.Flashback") }) },
+               { gnomeList, allKeys.join(QLatin1Char('\n')).toUtf8() } }
+        << gnomeCommands << false;
     QTest::addRow("GNOME without dark key")
-        << "GNOME" << Outputs { { gnomeList, "picture-options\npicture-uri\n" } }
-        << gnomeCommands.mid(0, 4);
-    QTest::addRow("GNOME schema missing") << "GNOME" << Outputs {} << gnomeCommands.mid(0, 1);
+        << "GNOME" << none << none << 0
+        << Outputs { { ListNames, shellOnBus }, { gnomeList, "picture-options\npicture-uri\n" } }
+        << gnomeCommands.mid(0, 5) << false;
+    QTest::addRow("GNOME schema missing")
+        << "GNOME" << none << none << 0 << Outputs { { ListNames, shellOnBus } }
+        << gnomeCommands.mid(0, 2) << false;
+    QTest::addRow("GNOME shell not running")
+        << "GNOME" << none << none << 0 << Outputs { { ListNames, busReply({}) } }
+        << Commands { ListNamesCommand } << true;
+    QTest::addRow("GNOME without a session bus")
+        << "GNOME" << none << none << 0 << Outputs {} << Commands { ListNamesCommand } << true;
 
     const QString cinnamon = QStringLiteral("org.cinnamon.desktop.background");
     QTest::addRow("Cinnamon")
-        << "X-Cinnamon"
-        << Outputs { { QStringLiteral("gsettings list-keys ") + cinnamon,
-               "picture-options\npicture-uri\n" } }
-        << Commands { gsettings({ QStringLiteral("list-keys"), cinnamon }),
+        << "X-Cinnamon" << none << none << 0
+        << Outputs { { ListNames, busReply({ QStringLiteral("org.Cinnamon") }) },
+               { QStringLiteral("gsettings list-keys ") + cinnamon,
+                   "picture-options\npicture-uri\n" } }
+        << Commands { ListNamesCommand, gsettings({ QStringLiteral("list-keys"), cinnamon }),
                gsettings({ QStringLiteral("set"), cinnamon, QStringLiteral("picture-options"),
                    QStringLiteral("'centered'") }),
                gsettings({ QStringLiteral("reset"), cinnamon, QStringLiteral("picture-uri") }),
                gsettings(
-                   { QStringLiteral("set"), cinnamon, QStringLiteral("picture-uri"), quotedUri }) };
+                   { QStringLiteral("set"), cinnamon, QStringLiteral("picture-uri"), quotedUri }) }
+        << false;
 
     const QString mate = QStringLiteral("org.mate.background");
-    QTest::addRow("MATE")
-        << "MATE"
-        << Outputs { { QStringLiteral("gsettings list-keys ") + mate,
-               "picture-filename\npicture-options\n" } }
-        << Commands { gsettings({ QStringLiteral("list-keys"), mate }),
-               gsettings({ QStringLiteral("set"), mate, QStringLiteral("picture-options"),
-                   QStringLiteral("'centered'") }),
-               gsettings({ QStringLiteral("reset"), mate, QStringLiteral("picture-filename") }),
-               gsettings({ QStringLiteral("set"), mate, QStringLiteral("picture-filename"),
-                   QLatin1Char('\'') + Picture + QLatin1Char('\'') }) };
+    const Outputs mateKeys { { QStringLiteral("gsettings list-keys ") + mate,
+        "picture-filename\npicture-options\n" } };
+    const Commands mateCommands { gsettings({ QStringLiteral("list-keys"), mate }),
+        gsettings({ QStringLiteral("set"), mate, QStringLiteral("picture-options"),
+            QStringLiteral("'centered'") }),
+        gsettings({ QStringLiteral("reset"), mate, QStringLiteral("picture-filename") }),
+        gsettings({ QStringLiteral("set"), mate, QStringLiteral("picture-filename"),
+            QLatin1Char('\'') + Picture + QLatin1Char('\'') }) };
+    QTest::addRow("MATE") << "MATE" << caja << none << 0 << mateKeys << mateCommands << false;
+    QTest::addRow("MATE without caja's desktop")
+        << "MATE" << none << none << 0 << mateKeys << Commands {} << true;
+    QTest::addRow("no desktop named, caja's window")
+        << "" << caja << none << 0 << mateKeys << mateCommands << false;
 
     const QStringList xfceList { QStringLiteral("xfconf-query"), QStringLiteral("-c"),
         QStringLiteral("xfce4-desktop"), QStringLiteral("-l") };
+    auto xfceSet = [&](const QStringList &prefixes) {
+        Commands out { xfceList };
+        for (const QString &prefix : prefixes) {
+            out << xfconf(
+                prefix + QStringLiteral("/image-style"), QStringLiteral("int"), QStringLiteral("1"))
+                << xfconf(
+                       prefix + QStringLiteral("/last-image"), QStringLiteral("string"), QString())
+                << xfconf(
+                       prefix + QStringLiteral("/last-image"), QStringLiteral("string"), Picture);
+        }
+        return out;
+    };
     const QString m0 = QStringLiteral("/backdrop/screen0/monitorVGA-1/workspace0");
     const QString m1 = QStringLiteral("/backdrop/screen0/monitorHDMI-1/workspace1");
-    Commands xfce { xfceList };
-    for (const QString &prefix : { m0, m1 }) {
-        xfce << xfconf(
-            prefix + QStringLiteral("/image-style"), QStringLiteral("int"), QStringLiteral("1"))
-             << xfconf(prefix + QStringLiteral("/last-image"), QStringLiteral("string"), QString())
-             << xfconf(prefix + QStringLiteral("/last-image"), QStringLiteral("string"), Picture);
-    }
-    QTest::addRow("XFCE") << "XFCE"
-                          << Outputs { { xfceList.join(QLatin1Char(' ')),
-                                 (m0 + QStringLiteral("/color-style\n") + m0
-                                     + QStringLiteral("/last-image\n") + m1
-                                     + QStringLiteral("/last-image\n/desktop-icons/style\n"))
-                                     .toUtf8() } }
-                          << xfce;
-    const QString first = QStringLiteral("/backdrop/screen0/monitor0/workspace0");
-    QTest::addRow("XFCE without pictures yet")
-        << "XFCE" << Outputs { { xfceList.join(QLatin1Char(' ')), "/desktop-icons/style\n" } }
-        << Commands { xfceList,
-               xfconf(first + QStringLiteral("/image-style"), QStringLiteral("int"),
-                   QStringLiteral("1")),
-               xfconf(first + QStringLiteral("/last-image"), QStringLiteral("string"), QString()),
-               xfconf(first + QStringLiteral("/last-image"), QStringLiteral("string"), Picture) };
-    QTest::addRow("XFCE settings not running") << "XFCE" << Outputs {} << Commands { xfceList };
+    const Outputs xfceListed { { xfceList.join(QLatin1Char(' ')),
+        (m0 + QStringLiteral("/color-style\n") + m0 + QStringLiteral("/last-image\n") + m1
+            + QStringLiteral("/last-image\n/desktop-icons/style\n"))
+            .toUtf8() } };
+    QTest::addRow("XFCE") << "XFCE" << xfdesktop << none << 0 << xfceListed << xfceSet({ m0, m1 })
+                          << false;
+    QTest::addRow("XFCE, outputs and workspaces it has not shown")
+        << "XFCE" << xfdesktop << QStringList { QStringLiteral("VGA-1"), QStringLiteral("DP-2") }
+        << 2 << xfceListed
+        << xfceSet({ m0, m1, QStringLiteral("/backdrop/screen0/monitorVGA-1/workspace1"),
+               QStringLiteral("/backdrop/screen0/monitorDP-2/workspace0"),
+               QStringLiteral("/backdrop/screen0/monitorDP-2/workspace1") })
+        << false;
+    QTest::addRow("XFCE on a new profile under Xvfb")
+        << "XFCE" << xfdesktop << QStringList { QStringLiteral("screen") } << 1
+        << Outputs { { xfceList.join(QLatin1Char(' ')), "/desktop-icons/style\n" } }
+        << xfceSet({ QStringLiteral("/backdrop/screen0/monitorscreen/workspace0") }) << false;
+    QTest::addRow("XFCE without outputs or pictures")
+        << "XFCE" << xfdesktop << none << 0
+        << Outputs { { xfceList.join(QLatin1Char(' ')), "/desktop-icons/style\n" } }
+        << xfceSet({ QStringLiteral("/backdrop/screen0/monitor0/workspace0") }) << false;
+    QTest::addRow("XFCE settings not running")
+        << "XFCE" << xfdesktop << none << 0 << Outputs {} << Commands { xfceList } << false;
+    QTest::addRow("XFCE without xfdesktop")
+        << "XFCE" << none << none << 0 << Outputs { { ListNames, busReply({}) } }
+        << Commands { ListNamesCommand } << true;
+    QTest::addRow("XFCE, xfdesktop on the bus only")
+        << "XFCE" << none << none << 0
+        << Outputs { { ListNames, busReply({ QStringLiteral("org.xfce.xfdesktop") }) } }
+        << (Commands { ListNamesCommand } + Commands { xfceList }) << false;
+    QTest::addRow("i3 with xfdesktop's window")
+        << "i3" << xfdesktop << none << 0 << xfceListed << xfceSet({ m0, m1 }) << false;
+    QTest::addRow("LXDE named, xfdesktop drawing")
+        << "LXDE" << xfdesktop << none << 0 << xfceListed << xfceSet({ m0, m1 }) << false;
 
     const QString script
         = QStringLiteral(
@@ -423,62 +534,124 @@ void TestDesktop::shellCommands_data()
               "    d.writeConfig(\"FillMode\", 6);\n"
               "    d.writeConfig(\"Image\", \"")
         + PictureUri + QStringLiteral("\");\n}\n");
-    QTest::addRow("KDE") << "KDE" << Outputs {}
-                         << Commands { { QStringLiteral("dbus-send"), QStringLiteral("--session"),
-                                QStringLiteral("--dest=org.kde.plasmashell"),
-                                QStringLiteral("--type=method_call"),
-                                QStringLiteral("/PlasmaShell"),
-                                QStringLiteral("org.kde.PlasmaShell.evaluateScript"),
-                                QStringLiteral("string:") + script } };
+    QTest::addRow("KDE") << "KDE" << none << none << 0
+                         << Outputs { { ListNames,
+                                busReply({ QStringLiteral("org.kde.plasmashell") }) } }
+                         << Commands { ListNamesCommand,
+                                { QStringLiteral("dbus-send"), QStringLiteral("--session"),
+                                    QStringLiteral("--dest=org.kde.plasmashell"),
+                                    QStringLiteral("--type=method_call"),
+                                    QStringLiteral("/PlasmaShell"),
+                                    QStringLiteral("org.kde.PlasmaShell.evaluateScript"),
+                                    QStringLiteral("string:") + script } }
+                         << false;
+    QTest::addRow("KDE without plasmashell")
+        << "KDE" << none << none << 0 << Outputs { { ListNames, busReply({}) } }
+        << Commands { ListNamesCommand } << true;
 
-    for (const char *program : { "pcmanfm-qt", "pcmanfm" }) {
-        QTest::addRow("%s", program)
-            << (QLatin1String(program) == QLatin1String("pcmanfm") ? "LXDE" : "LXQt") << Outputs {}
-            << Commands { { QLatin1String(program), QStringLiteral("--wallpaper-mode=color") },
-                   { QLatin1String(program), QStringLiteral("--set-wallpaper=") + Picture,
-                       QStringLiteral("--wallpaper-mode=center") } };
-    }
-    QTest::addRow("unknown desktop") << "i3" << Outputs {} << Commands {};
+    const QStringList pcmanfmCommand { QStringLiteral("pcmanfm"),
+        QStringLiteral("--set-wallpaper=") + Picture, QStringLiteral("--wallpaper-mode=center") };
+    QTest::addRow("LXDE") << "LXDE"
+                          << QStringList { QStringLiteral("pcmanfm"), QStringLiteral("Pcmanfm") }
+                          << none << 0 << Outputs {} << Commands { pcmanfmCommand } << false;
+    QTest::addRow("LXDE without pcmanfm's desktop")
+        << "LXDE" << none << none << 0 << Outputs {} << Commands {} << true;
+    QTest::addRow("LXQt") << "LXQt"
+                          << QStringList { QStringLiteral("pcmanfm-qt"),
+                                 QStringLiteral("pcmanfm-qt") }
+                          << none << 0 << Outputs {}
+                          << Commands { { QStringLiteral("pcmanfm-qt"),
+                                 QStringLiteral("--set-wallpaper=") + Picture,
+                                 QStringLiteral("--wallpaper-mode=center") } }
+                          << false;
+    QTest::addRow("LXQt without pcmanfm-qt's desktop")
+        << "LXQt" << none << none << 0 << Outputs {} << Commands {} << true;
+    QTest::addRow("unknown desktop")
+        << "i3" << none << none << 0 << Outputs {} << Commands {} << true;
+    QTest::addRow("nothing named") << "" << none << none << 0 << Outputs {} << Commands {} << true;
+    QTest::addRow("an unknown desktop window") << "" << QStringList { QStringLiteral("somedesk") }
+                                               << none << 0 << Outputs {} << Commands {} << true;
 }
 
 void TestDesktop::shellCommands()
 {
     QFETCH(QString, currentDesktop);
+    QFETCH(QStringList, windows);
+    QFETCH(QStringList, monitors);
+    QFETCH(int, workspaces);
     QFETCH(Outputs, outputs);
     QFETCH(Commands, expected);
-    EnvScope env;
-    env.set("XDG_CURRENT_DESKTOP", currentDesktop);
-    env.unset("SWAYSOCK");
+    QFETCH(bool, rootPainted);
+    QTemporaryDir dir;
+    FakeSession fake;
+    fake.session.currentDesktop = currentDesktop;
+    fake.session.desktopWindowClasses = windows;
+    fake.session.outputs = monitors;
+    fake.session.workspaces = workspaces;
+    fake.session.configHome = dir.path();
     RecordingRunner runner;
     runner.outputs = outputs;
-    LinuxDesktop desktop(QString(), runner);
-    desktop.setShellWallpaper(Picture);
-    QCOMPARE(runner.commands, expected);
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString file = dir.path() + QStringLiteral("/tmp.bmp");
+    QVERIFY(picture.save(file, "BMP"));
+    {
+        LinuxDesktop desktop(QString(), runner, fake.probes());
+        desktop.setShellWallpaper(Picture);
+        QVERIFY(desktop.waitForChanges(10000));
+        QCOMPARE(runner.commands, expected);
+        QCOMPARE(fake.painted.size(), rootPainted ? 1 : 0);
+        // Where no desktop program draws the background, the root window shows the picture.
+        runner.commands.clear();
+        fake.painted.clear();
+        desktop.setShellWallpaper(file);
+        QVERIFY(desktop.waitForChanges(10000));
+    }
+    if (rootPainted) {
+        QCOMPARE(fake.painted.size(), 1);
+        QCOMPARE(fake.painted[0].size(), QSize(40, 30));
+        QCOMPARE(fake.painted[0].pixel(20, 15), qRgb(255, 0, 0));
+        QCOMPARE(runner.commands, expected);
+    } else {
+        QVERIFY(fake.painted.isEmpty());
+    }
 }
 
 void TestDesktop::swayGetsPlainPath()
 {
     QTemporaryDir dir;
     EnvScope env;
-    env.set("XDG_CURRENT_DESKTOP", QString());
-    env.set("SWAYSOCK", QStringLiteral("/run/sway.sock"));
     env.set("XDG_RUNTIME_DIR", dir.path());
+    FakeSession fake;
+    fake.session.swaySocket = true;
     RecordingRunner runner;
-    LinuxDesktop desktop(QString(), runner);
+    LinuxDesktop desktop(QString(), runner, fake.probes());
 
     desktop.setShellWallpaper(QStringLiteral("/opt/tockel/tmp.bmp"));
+    QVERIFY(desktop.waitForChanges(10000));
     // A path that sway would split or expand goes through a link of a plain name.
     const QString odd = dir.path() + QStringLiteral("/a b;$(x)/tmp.bmp");
     QVERIFY(QDir().mkpath(QFileInfo(odd).path()));
     desktop.setShellWallpaper(odd);
+    QVERIFY(desktop.waitForChanges(10000));
     const QString link = dir.path() + QStringLiteral("/tockel-wallpaper.bmp");
     const QStringList sway { QStringLiteral("swaymsg"), QStringLiteral("output"),
         QStringLiteral("*"), QStringLiteral("bg") };
     QCOMPARE(runner.commands,
-        (Commands {
-            sway + QStringList { QStringLiteral("/opt/tockel/tmp.bmp"), QStringLiteral("center") },
-            sway + QStringList { link, QStringLiteral("center") } }));
+        (Commands { sway
+                + QStringList { QStringLiteral("/opt/tockel/tmp.bmp"), QStringLiteral("center"),
+                    QStringLiteral("#000000") },
+            sway + QStringList { link, QStringLiteral("center"), QStringLiteral("#000000") } }));
     QCOMPARE(QFileInfo(link).symLinkTarget(), odd);
+    QVERIFY(fake.painted.isEmpty());
+
+    // Named, but with no socket: sway is not running, nothing is sent.
+    runner.commands.clear();
+    fake.session.swaySocket = false;
+    fake.session.currentDesktop = QStringLiteral("sway");
+    desktop.setShellWallpaper(QStringLiteral("/opt/tockel/tmp.bmp"));
+    QVERIFY(desktop.waitForChanges(10000));
+    QVERIFY(runner.commands.isEmpty());
 }
 
 void TestDesktop::gnomeKeysForReal()
@@ -500,11 +673,16 @@ void TestDesktop::gnomeKeysForReal()
         QSKIP("the GNOME desktop schemas are not installed");
     RecordingRunner runner;
     runner.forward = &real;
-    LinuxDesktop desktop(QString(), runner);
+    runner.outputs.insert(ListNames, busReply({ QStringLiteral("org.gnome.Shell") }));
+    FakeSession fake;
+    fake.session.currentDesktop = QStringLiteral("GNOME");
+    LinuxDesktop desktop(QString(), runner, fake.probes());
 
     const QString path = config.path() + QStringLiteral("/it's #1/tmp.bmp");
     desktop.setShellWallpaper(path);
+    QVERIFY(desktop.waitForChanges(10000));
     desktop.setShellWallpaper(path);
+    QVERIFY(desktop.waitForChanges(10000));
     auto get = [&](const char *key) {
         return QString::fromUtf8(
             real.run(gsettingsProgram,
@@ -519,8 +697,8 @@ void TestDesktop::gnomeKeysForReal()
     QCOMPARE(get("picture-uri-dark"), get("picture-uri"));
     QCOMPARE(get("picture-options"), QStringLiteral("'centered'"));
     // Each change resets the key before setting it, so that an unchanged path still counts.
-    QCOMPARE(runner.commands.size(), 12);
-    QCOMPARE(runner.commands[8].mid(0, 4),
+    QCOMPARE(runner.commands.size(), 14);
+    QCOMPARE(runner.commands[10].mid(0, 4),
         gsettings({ QStringLiteral("reset"), QStringLiteral("org.gnome.desktop.background"),
             QStringLiteral("picture-uri") }));
 }
@@ -567,6 +745,187 @@ void TestDesktop::processRunner()
     QVERIFY(!runner.run(QStringLiteral("no-such-program-tockel"), {}).ok);
     // A program that does not end in time is ended and counts as failed.
     QVERIFY(!runner.run(QStringLiteral("sleep"), { QStringLiteral("30") }).ok);
+}
+
+void TestDesktop::processRunnerEndsTheWholeGroup_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("ok");
+    // Each script prints the pid of a child it leaves running.
+    QTest::addRow("hangs with a child") << "sleep 30 & echo $!; sleep 30" << false;
+    QTest::addRow("ends, leaving a child") << "sleep 30 & echo $!" << true;
+    QTest::addRow("ends, leaving a child that ignores TERM")
+        << "(trap '' TERM; sleep 30) & echo $!" << true;
+}
+
+void TestDesktop::processRunnerEndsTheWholeGroup()
+{
+    QFETCH(QString, script);
+    QFETCH(bool, ok);
+    ProcessRunner runner(500);
+    const CommandRunner::Result result
+        = runner.run(QStringLiteral("sh"), { QStringLiteral("-c"), script });
+    QCOMPARE(result.ok, ok);
+    bool isNumber = false;
+    const int child = result.output.trimmed().toInt(&isNumber);
+    QVERIFY2(isNumber, result.output.constData());
+    QTRY_VERIFY_WITH_TIMEOUT(!processAlive(child), 5000);
+}
+
+void TestDesktop::processRunnerCancel()
+{
+    ProcessRunner runner(60000);
+    QElapsedTimer clock;
+    clock.start();
+    std::thread canceller([&runner] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        runner.cancel();
+    });
+    const CommandRunner::Result result
+        = runner.run(QStringLiteral("sleep"), { QStringLiteral("30") });
+    canceller.join();
+    QVERIFY(!result.ok);
+    QVERIFY2(clock.elapsed() < 20000, "the cancelled command was not ended");
+    // A cancelled runner runs nothing more.
+    QVERIFY(!runner.run(QStringLiteral("true"), {}).ok);
+}
+
+void TestDesktop::deadlineRunner()
+{
+    RecordingRunner inner;
+    inner.outputs.insert(QStringLiteral("true"), QByteArray("yes"));
+    DeadlineRunner open(inner, 60000);
+    QCOMPARE(open.run(QStringLiteral("true"), {}).output, QByteArray("yes"));
+    DeadlineRunner spent(inner, 0);
+    QVERIFY(!spent.run(QStringLiteral("true"), {}).ok);
+    QCOMPARE(inner.commands.size(), 1);
+}
+
+void TestDesktop::pcmanfmQtReloadsAndSavesCentre()
+{
+    QTemporaryDir config;
+    const QString settings = config.path() + QStringLiteral("/pcmanfm-qt/lxqt/settings.conf");
+    QVERIFY(QDir().mkpath(QFileInfo(settings).path()));
+    auto save = [&](const QString &wallpaper) {
+        QFile out(settings);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("[Behavior]\nWallpaperMode=keep\n\n[Desktop]\nBgColor=#000000\nWallpaper="
+            + wallpaper.toUtf8() + "\nWallpaperMode=stretch\nWallpaperRandomize=false\n");
+    };
+    save(Picture);
+    FakeSession fake;
+    fake.session.currentDesktop = QStringLiteral("LXQt");
+    fake.session.desktopWindowClasses = { QStringLiteral("pcmanfm-qt") };
+    fake.session.configHome = config.path();
+    RecordingRunner runner;
+    const QString dotted = QStringLiteral("/home/ann/My Tockel/./tmp.bmp");
+    for (const QString &spelling : { Picture, dotted }) {
+        runner.outputs.insert(QStringLiteral("pcmanfm-qt --set-wallpaper=") + spelling
+                + QStringLiteral(" --wallpaper-mode=center"),
+            QByteArray());
+    }
+    // Like pcmanfm-qt: the path is saved, the mode stays the one it had.
+    runner.onRun = [&](const QStringList &command) {
+        save(command.value(1).mid(QStringLiteral("--set-wallpaper=").size()));
+    };
+    LinuxDesktop desktop(QString(), runner, fake.probes());
+    QStringList shown;
+    for (int change = 0; change < 3; ++change) {
+        runner.commands.clear();
+        desktop.setShellWallpaper(Picture);
+        QVERIFY(desktop.waitForChanges(10000));
+        QCOMPARE(runner.commands.size(), 1);
+        shown << runner.commands[0].value(1);
+        QFile in(settings);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const QByteArray text = in.readAll();
+        QVERIFY2(text.contains("[Desktop]\nBgColor=#000000\nWallpaper="), text.constData());
+        QVERIFY2(
+            text.contains("\nWallpaperMode=center\nWallpaperRandomize=false\n"), text.constData());
+        // Another group's key of the same name is not touched.
+        QVERIFY(text.startsWith("[Behavior]\nWallpaperMode=keep\n"));
+    }
+    // The spelling it has saved is never the one sent: each change is one it loads.
+    QCOMPARE(shown,
+        (QStringList { QStringLiteral("--set-wallpaper=") + dotted,
+            QStringLiteral("--set-wallpaper=") + Picture,
+            QStringLiteral("--set-wallpaper=") + dotted }));
+    QVERIFY(fake.painted.isEmpty());
+}
+
+void TestDesktop::hungSetterNeverStallsTheLoop()
+{
+    // A pcmanfm that hangs, with a child of its own, as one that became the primary instance.
+    QTemporaryDir bin;
+    const QString pids = bin.path() + QStringLiteral("/pids");
+    {
+        QFile tool(bin.path() + QStringLiteral("/pcmanfm"));
+        QVERIFY(tool.open(QIODevice::WriteOnly));
+        tool.write("#!/bin/sh\necho $$ >> '" + pids.toUtf8() + "'\nsleep 30 &\necho $! >> '"
+            + pids.toUtf8() + "'\nwait\n");
+        tool.close();
+        QVERIFY(tool.setPermissions(tool.permissions() | QFile::ExeOwner));
+    }
+    EnvScope env;
+    env.set("PATH", bin.path() + QLatin1Char(':') + qEnvironmentVariable("PATH"));
+    FakeSession fake;
+    fake.session.currentDesktop = QStringLiteral("LXDE");
+    fake.session.desktopWindowClasses = { QStringLiteral("pcmanfm") };
+    ProcessRunner runner(700);
+    QTemporaryDir dir;
+    auto desktop = std::make_unique<LinuxDesktop>(
+        dir.path() + QStringLiteral("/desktop.ini"), runner, fake.probes());
+    desktop->writeDesktopValue(QStringLiteral("WallPaper"), Picture);
+
+    // The loop ticks every 5 ms while the changes are asked for, every 100 ms, for 1.5 s.
+    QElapsedTimer sinceTick;
+    qint64 worstGap = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(
+        &ticker, &QTimer::timeout, [&] { worstGap = qMax(worstGap, sinceTick.restart()); });
+    QTimer changer;
+    int changes = 0;
+    qint64 worstCall = 0;
+    QObject::connect(&changer, &QTimer::timeout, [&] {
+        QElapsedTimer call;
+        call.start();
+        if (++changes % 2)
+            desktop->setShellWallpaper(Picture);
+        else
+            desktop->sendWallpaperChange();
+        worstCall = qMax(worstCall, call.elapsed());
+    });
+    QEventLoop loop;
+    QTimer::singleShot(1500, &loop, &QEventLoop::quit);
+    sinceTick.start();
+    ticker.start(5);
+    changer.start(100);
+    loop.exec();
+    changer.stop();
+    ticker.stop();
+    QVERIFY(changes >= 10);
+    qInfo("worst setter call %lld ms, worst gap between ticks %lld ms", worstCall, worstGap);
+    // The setters hand their work on and return: no call holds the loop 50 ms. The gaps between
+    // ticks also hold the machine's own scheduling delays; a tool's 700 ms hang would show there.
+    QVERIFY2(worstCall < 50, qPrintable(QStringLiteral("a setter took %1 ms").arg(worstCall)));
+    QVERIFY2(worstGap < 350, qPrintable(QStringLiteral("the loop stalled %1 ms").arg(worstGap)));
+
+    // Each hung tool is killed after its time-out; the changes end, the root was painted.
+    QVERIFY(desktop->waitForChanges(20000));
+    QVERIFY(!fake.painted.isEmpty());
+    // A change still running when the desktop goes away is ended with it.
+    desktop->setShellWallpaper(Picture);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile(pids).size() > 0, 5000);
+    desktop.reset();
+    QFile list(pids);
+    QVERIFY(list.open(QIODevice::ReadOnly));
+    const QList<QByteArray> started = list.readAll().split('\n');
+    QVERIFY(started.size() > 2);
+    for (const QByteArray &pid : started) {
+        if (!pid.trimmed().isEmpty())
+            QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid.trimmed().toInt()), 5000);
+    }
 }
 
 QTEST_MAIN(TestDesktop)

@@ -74,7 +74,13 @@ private Q_SLOTS:
     void startUpWithRemindersTodayPlaysAndShowsTheList();
     void startUpWithMissingDatabaseStopsAtTheWallpaper();
     void trayButtons();
+    void trayIconWaitsForAHost_data();
+    void trayIconWaitsForAHost();
+    void trayClicksAreHandledAfterTheCall_data();
+    void trayClicksAreHandledAfterTheCall();
     void menuItemsInOrder();
+    void exportedMenuCommandsRunAfterTheCall_data();
+    void exportedMenuCommandsRunAfterTheCall();
     void menuCommandsOpenTheirDialogs_data();
     void menuCommandsOpenTheirDialogs();
     void secondDialogOfTheSameKindOpensOnTop();
@@ -422,18 +428,156 @@ void TestMainWindow::trayButtons()
     QTRY_VERIFY(!form.bsSkinPopupMenu1->isVisible());
 }
 
+using Kind = tockel::TrayHost::Kind;
+
+void TestMainWindow::trayIconWaitsForAHost_data()
+{
+    QTest::addColumn<Kind>("atStart");
+    QTest::addColumn<QList<Kind>>("later"); // the host's changes after the start, in order
+    QTest::addColumn<bool>("icon");
+    QTest::addColumn<bool>("exportedMenu");
+    QTest::addRow("xembed tray at start") << Kind::XEmbed << QList<Kind> {} << true << false;
+    QTest::addRow("status notifier host at start")
+        << Kind::StatusNotifier << QList<Kind> {} << true << true;
+    QTest::addRow("no host yet") << Kind::None << QList<Kind> {} << false << false;
+    QTest::addRow("xembed tray later")
+        << Kind::None << QList<Kind> { Kind::XEmbed } << true << false;
+    QTest::addRow("status notifier host later")
+        << Kind::None << QList<Kind> { Kind::StatusNotifier } << true << true;
+    // A panel that is both kinds registers one, then the other: the icon takes the second.
+    QTest::addRow("xembed, then status notifier from the same panel")
+        << Kind::None << QList<Kind> { Kind::XEmbed, Kind::StatusNotifier } << true << true;
+    QTest::addRow("host gone again before it settled")
+        << Kind::None << QList<Kind> { Kind::StatusNotifier, Kind::None } << false << false;
+}
+
+void TestMainWindow::trayIconWaitsForAHost()
+{
+    QFETCH(Kind, atStart);
+    QFETCH(QList<Kind>, later);
+    QFETCH(bool, icon);
+    QFETCH(bool, exportedMenu);
+    FakeSeams seams;
+    seams.trayHost.kind = atStart;
+    TForm1 form;
+    form.AddTrayIcon();
+    QCOMPARE(form.trayIcon() != nullptr, atStart != Kind::None);
+    QCOMPARE(seams.trayHost.watching, atStart == Kind::None);
+    for (Kind kind : later)
+        seams.trayHost.become(kind);
+    // The icon comes a moment after the host, once the host has settled.
+    QTest::qWait(1500);
+    QCOMPARE(form.trayIcon() != nullptr, icon);
+    QCOMPARE(seams.trayHost.watching, !icon);
+    if (icon)
+        QCOMPARE(form.trayIcon()->contextMenu(), exportedMenu ? form.exportedMenu() : nullptr);
+    // Only one icon, and none after exit.
+    seams.trayHost.become(Kind::XEmbed);
+    QTest::qWait(1200);
+    QCOMPARE(form.findChildren<QSystemTrayIcon *>().size(), 1);
+    form.RemoveTrayIcon();
+    QVERIFY(!form.trayIcon());
+    QVERIFY(!seams.trayHost.watching);
+}
+
+void TestMainWindow::trayClicksAreHandledAfterTheCall_data()
+{
+    QTest::addColumn<Kind>("host");
+    QTest::addRow("xembed") << Kind::XEmbed;
+    QTest::addRow("status notifier") << Kind::StatusNotifier;
+}
+
+// The icon's signal comes from inside a tray host's bus call (or an X event); a modal window
+// opened there would hold the call's answer until it closes.
+void TestMainWindow::trayClicksAreHandledAfterTheCall()
+{
+    QFETCH(Kind, host);
+    FakeSeams seams;
+    seams.trayHost.kind = host;
+    AppFolderFixture app;
+    TForm1 form;
+    form.AddTrayIcon();
+    QVERIFY(form.trayIcon());
+
+    bool inCall = true;
+    bool openedInCall = false;
+    QTimer watchdog;
+    watchdog.setInterval(20);
+    connect(&watchdog, &QTimer::timeout, [&] {
+        if (inCall && Form2) {
+            openedInCall = true;
+            Form2->reject();
+        }
+    });
+    watchdog.start();
+    Q_EMIT form.trayIcon()->activated(QSystemTrayIcon::Trigger);
+    inCall = false;
+    QVERIFY(!openedInCall);
+    QVERIFY(!Form2);
+    int lists = 0;
+    closeListWhenShown(&lists);
+    QTRY_COMPARE(lists, 1);
+    QTRY_VERIFY(!Form2);
+
+    Q_EMIT form.trayIcon()->activated(QSystemTrayIcon::Context);
+    QVERIFY(!form.bsSkinPopupMenu1->isVisible());
+    QTRY_VERIFY(form.bsSkinPopupMenu1->isVisible());
+    form.ActionHide->trigger();
+    QTRY_VERIFY(!form.bsSkinPopupMenu1->isVisible());
+}
+
 void TestMainWindow::menuItemsInOrder()
 {
     FakeSeams seams;
     TForm1 form;
-    QStringList items;
-    for (QAction *a : form.bsSkinPopupMenu1->actions()) {
-        items << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QVERIFY(a->isSeparator() || !a->icon().isNull());
+    const QStringList expected { "Add A New Reminder", "Reminder Review", "-", "Options", "-",
+        "Hide This PopMenu", "-", "About", "-", "exit" };
+    // The popup and the menu exported to StatusNotifier hosts list the same items.
+    for (QMenu *menu : { form.bsSkinPopupMenu1, form.exportedMenu() }) {
+        QStringList items;
+        for (QAction *a : menu->actions()) {
+            items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+            QVERIFY(a->isSeparator() || !a->icon().isNull());
+        }
+        QCOMPARE(items, expected);
     }
-    QCOMPARE(items,
-        (QStringList { "Add A New Reminder", "Reminder Review", "-", "Options", "-",
-            "Hide This PopMenu", "-", "About", "-", "exit" }));
+}
+
+void TestMainWindow::exportedMenuCommandsRunAfterTheCall_data()
+{
+    menuCommandsOpenTheirDialogs_data();
+}
+
+// A host's click on an exported item is answered at once; the dialog opens after.
+void TestMainWindow::exportedMenuCommandsRunAfterTheCall()
+{
+    QFETCH(QString, caption);
+    FakeSeams seams;
+    AppFolderFixture app;
+    TForm1 form;
+    QAction *item = nullptr;
+    for (QAction *a : form.exportedMenu()->actions())
+        item = a->text() == caption ? a : item;
+    QVERIFY(item);
+    bool inCall = true;
+    QString seen;
+    bool openedInCall = false;
+    QTimer watcher;
+    watcher.setInterval(20);
+    connect(&watcher, &QTimer::timeout, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            openedInCall = inCall;
+            seen = modal->windowTitle();
+            modal->close();
+        }
+    });
+    watcher.start();
+    item->trigger();
+    inCall = false;
+    QVERIFY(!openedInCall);
+    QTRY_COMPARE(seen, caption);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY(seams.messages.shown.isEmpty());
 }
 
 void TestMainWindow::menuCommandsOpenTheirDialogs_data()

@@ -10,6 +10,7 @@ using namespace tockel::test;
 
 Q_DECLARE_METATYPE(tockel::test::BmpOptions)
 Q_DECLARE_METATYPE(tockel::test::JpegOptions)
+Q_DECLARE_METATYPE(tockel::test::RleOptions)
 
 namespace {
 
@@ -63,6 +64,45 @@ QImage twoTone(int width, int height)
     return image;
 }
 
+// A picture for run-length encoding: a band of the top-left colour at the top, whole rows and gaps
+// of it further down, stretches of one colour and stretches of changing colours; 12 colours.
+QImage rlePicture(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    const QRgb colours[] = { qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255),
+        qRgb(255, 255, 0), qRgb(0, 255, 255), qRgb(255, 0, 255), qRgb(128, 0, 0), qRgb(0, 128, 0),
+        qRgb(0, 0, 128), qRgb(128, 128, 0), qRgb(255, 255, 255) };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            int c = 0;
+            if (y < 3 || y % 7 == 0 || (x / 5 + y) % 4 == 0)
+                c = 0;
+            else if (x < width / 3)
+                c = (y / 2) % 11 + 1;
+            else
+                c = (x * 7 + y * 3) % 11 + 1;
+            image.setPixel(x, y, colours[c]);
+        }
+    return image;
+}
+
+// Pixels of a picture as one letter each, rows top first joined by "/": W white, B black.
+QString blackAndWhite(const Bitmap &b)
+{
+    QString text;
+    for (int y = 0; y < b.height(); ++y) {
+        if (y)
+            text += QLatin1Char('/');
+        for (int x = 0; x < b.width(); ++x) {
+            const QRgb p = pixelAt(b, x, y);
+            text += p == qRgb(255, 255, 255) ? QLatin1Char('W')
+                : p == qRgb(0, 0, 0)         ? QLatin1Char('B')
+                                             : QLatin1Char('?');
+        }
+    }
+    return text;
+}
+
 } // namespace
 
 class TestPicture : public QObject
@@ -84,6 +124,17 @@ private Q_SLOTS:
     void writtenHeaderReadsBack();
     void badInput_data();
     void badInput();
+    void rleMatchesUncompressed_data();
+    void rleMatchesUncompressed();
+    void rleStreams_data();
+    void rleStreams();
+    void badRleStreams_data();
+    void badRleStreams();
+    void budgetFromTheHeader_data();
+    void budgetFromTheHeader();
+    void stopEndsTheRendering();
+    void memoryFollowsTheOutput_data();
+    void memoryFollowsTheOutput();
 };
 
 void TestPicture::nearestEven_data()
@@ -360,8 +411,9 @@ void TestPicture::badInput_data()
     QTest::addRow("bmp header size overflowing")
         << patched32(goodBmp, 14, 0xFFFFFFF0u) << bmp << "unsupported bitmap header";
     QTest::addRow("bmp 2 bits per pixel") << patched32(goodBmp, 28, 2) << bmp << "bits per pixel";
-    QTest::addRow("bmp run-length compression")
-        << patched32(paletted, 30, 1) << bmp << "compression";
+    QTest::addRow("bmp run-length compression of 24 bits")
+        << patched32(goodBmp, 30, 1) << bmp << "unsupported compression";
+    QTest::addRow("bmp JPEG compression") << patched32(paletted, 30, 4) << bmp << "compression";
     QTest::addRow("bmp scattered mask bits")
         << patched32(bmpBytes(quadrants(6, 4), { 32, 40, false, true }), 54, 0x00F0F000u) << bmp
         << "masks";
@@ -380,6 +432,263 @@ void TestPicture::badInput()
     QVERIFY(!renderBytes(file, Format(format), QSize(1024, 768), out, &report));
     QVERIFY2(QString::fromStdString(report.error).contains(reason), report.error.c_str());
     QVERIFY(out.isNull());
+}
+
+void TestPicture::rleMatchesUncompressed_data()
+{
+    QTest::addColumn<RleOptions>("options");
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QSize>("expected");
+    const QSize xga(1024, 768);
+    QTest::addRow("RLE8 runs and absolute runs")
+        << RleOptions { 8 } << QSize(37, 23) << xga << QSize(37, 23);
+    QTest::addRow("RLE8 with deltas and an early end")
+        << RleOptions { 8, true } << QSize(37, 23) << xga << QSize(37, 23);
+    QTest::addRow("RLE4 runs and absolute runs")
+        << RleOptions { 4 } << QSize(37, 23) << xga << QSize(37, 23);
+    QTest::addRow("RLE4 with deltas and an early end")
+        << RleOptions { 4, true } << QSize(37, 23) << xga << QSize(37, 23);
+    QTest::addRow("RLE4 even width")
+        << RleOptions { 4, true } << QSize(40, 9) << xga << QSize(40, 9);
+    QTest::addRow("RLE8 wider than 255")
+        << RleOptions { 8, true } << QSize(700, 30) << xga << QSize(700, 30);
+    QTest::addRow("RLE8 shrunk") << RleOptions { 8, true } << QSize(300, 200) << QSize(100, 80)
+                                 << QSize(100, 67);
+    QTest::addRow("RLE4 enlarged")
+        << RleOptions { 4, true } << QSize(40, 30) << QSize(100, 75) << QSize(100, 75);
+}
+
+void TestPicture::rleMatchesUncompressed()
+{
+    QFETCH(RleOptions, options);
+    QFETCH(QSize, picture);
+    QFETCH(QSize, screen);
+    QFETCH(QSize, expected);
+    const QImage image = rlePicture(picture.width(), picture.height());
+    const QByteArray rle = rleBmpBytes(image, options);
+    const QByteArray plain = bmpBytes(image, { 8 });
+    // The encoder used what it was asked to: runs, and deltas only when asked.
+    QVERIFY(rle.size() < plain.size());
+    Bitmap fromRle, fromPlain;
+    Report report;
+    QVERIFY2(renderBytes(rle, Format::Bmp, screen, fromRle, &report), report.error.c_str());
+    QVERIFY(renderBytes(plain, Format::Bmp, screen, fromPlain));
+    QCOMPARE(QSize(fromRle.width(), fromRle.height()), expected);
+    QCOMPARE(QSize(report.decoded.width, report.decoded.height), picture);
+    QVERIFY(fromRle.pixels() == fromPlain.pixels());
+    if (expected == picture) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                QCOMPARE(describe(pixelAt(fromRle, x, y)), describe(image.pixel(x, y)));
+    }
+}
+
+void TestPicture::rleStreams_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QString>("pixels");
+    auto bytes = [](std::initializer_list<int> list) {
+        QByteArray b;
+        for (int v : list)
+            b.append(char(v));
+        return b;
+    };
+    QTest::addRow("run to the end of the row") << 4 << 1 << 8 << bytes({ 4, 1, 0, 1 }) << "WWWW";
+    QTest::addRow("last row ended by its end of line")
+        << 2 << 1 << 8 << bytes({ 2, 1, 0, 0 }) << "WW";
+    QTest::addRow("delta to the right")
+        << 4 << 1 << 8 << bytes({ 0, 2, 2, 0, 2, 1, 0, 1 }) << "BBWW";
+    QTest::addRow("delta up keeps the column")
+        << 3 << 2 << 8 << bytes({ 1, 1, 0, 2, 1, 1, 1, 1, 0, 1 }) << "BBW/WBB";
+    QTest::addRow("end of bitmap fills the rest")
+        << 2 << 3 << 8 << bytes({ 2, 1, 0, 1 }) << "BB/BB/WW";
+    QTest::addRow("end of line fills the row")
+        << 3 << 2 << 8 << bytes({ 1, 1, 0, 0, 3, 1, 0, 1 }) << "WWW/WBB";
+    QTest::addRow("absolute run padded")
+        << 3 << 1 << 8 << bytes({ 0, 3, 1, 0, 1, 0, 0, 1 }) << "WBW";
+    QTest::addRow("RLE4 run alternates") << 5 << 1 << 4 << bytes({ 5, 0x10, 0, 1 }) << "WBWBW";
+    QTest::addRow("RLE4 absolute run of 3")
+        << 3 << 1 << 4 << bytes({ 0, 3, 0x10, 0x10, 0, 1 }) << "WBW";
+    QTest::addRow("RLE4 absolute run padded")
+        << 6 << 1 << 4 << bytes({ 0, 6, 0x11, 0x00, 0x11, 0, 0, 1 }) << "WWBBWW";
+    QTest::addRow("data after the last row is not read")
+        << 1 << 1 << 8 << bytes({ 1, 1, 0, 0, 9 }) << "W";
+}
+
+void TestPicture::rleStreams()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, bits);
+    QFETCH(QByteArray, stream);
+    QFETCH(QString, pixels);
+    Bitmap out;
+    Report report;
+    QVERIFY2(renderBytes(rleStreamBytes(width, height, bits, stream), Format::Bmp, QSize(1024, 768),
+                 out, &report),
+        report.error.c_str());
+    QCOMPARE(blackAndWhite(out), pixels);
+}
+
+void TestPicture::badRleStreams_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("reason");
+    auto rle = [](int width, int height, int bits, std::initializer_list<int> list) {
+        QByteArray b;
+        for (int v : list)
+            b.append(char(v));
+        return rleStreamBytes(width, height, bits, b);
+    };
+    QTest::addRow("encoded run past the row")
+        << rle(4, 1, 8, { 5, 1, 0, 1 }) << "run past the end of a row";
+    QTest::addRow("second run past the row")
+        << rle(4, 1, 8, { 3, 1, 2, 1, 0, 1 }) << "run past the end of a row";
+    QTest::addRow("RLE4 odd run past the row")
+        << rle(3, 1, 4, { 4, 0x11, 0, 1 }) << "run past the end of a row";
+    QTest::addRow("absolute run past the row")
+        << rle(4, 1, 8, { 0, 5, 1, 1, 1, 1, 1, 0, 0, 1 }) << "run past the end of a row";
+    QTest::addRow("RLE4 absolute run past the row")
+        << rle(4, 1, 4, { 0, 5, 0x11, 0x11, 0x10, 0, 0, 1 }) << "run past the end of a row";
+    QTest::addRow("run on a row after a full one")
+        << rle(2, 1, 8, { 2, 1, 1, 1, 0, 1 }) << "run past the end of a row";
+    QTest::addRow("delta past the row")
+        << rle(4, 1, 8, { 2, 1, 0, 2, 3, 0, 0, 1 }) << "delta past the end of a row";
+    QTest::addRow("delta past the top")
+        << rle(4, 2, 8, { 0, 2, 0, 2, 0, 1 }) << "delta past the top";
+    QTest::addRow("delta of 255 rows")
+        << rle(4, 3, 8, { 0, 2, 0, 255, 0, 1 }) << "delta past the top";
+    QTest::addRow("ends inside the picture")
+        << rle(4, 2, 8, { 4, 1, 0, 0 }) << "ends before the picture";
+    QTest::addRow("ends inside a pair") << rle(4, 1, 8, { 4 }) << "ends before the picture";
+    QTest::addRow("absolute run cut short")
+        << rle(8, 1, 8, { 0, 6, 1, 1 }) << "ends before the picture";
+    QTest::addRow("absolute run without its pad")
+        << rle(3, 1, 8, { 0, 3, 1, 1, 1 }) << "ends before the picture";
+    QTest::addRow("delta cut short") << rle(8, 1, 8, { 0, 2, 1 }) << "ends before the picture";
+    QTest::addRow("no data") << rle(8, 1, 8, {}) << "pixel data past the end";
+    QTest::addRow("stored top-down") << rle(4, -2, 8, { 0, 1 }) << "top-down";
+    QTest::addRow("RLE8 on 4 bits")
+        << patched32(rle(4, 1, 4, { 0, 1 }), 30, 1) << "unsupported compression";
+    QTest::addRow("RLE4 on 8 bits")
+        << patched32(rle(4, 1, 8, { 0, 1 }), 30, 2) << "unsupported compression";
+}
+
+void TestPicture::badRleStreams()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, reason);
+    Bitmap out;
+    Report report;
+    QVERIFY(!renderBytes(file, Format::Bmp, QSize(1024, 768), out, &report));
+    QVERIFY2(QString::fromStdString(report.error).contains(reason), report.error.c_str());
+    QVERIFY(out.isNull());
+}
+
+void TestPicture::budgetFromTheHeader_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QString>("reason");
+    const auto jpeg = int(Format::Jpeg);
+    const auto bmp = int(Format::Bmp);
+    const QByteArray progressive = jpegBytes(quadrants(64, 48), { 95, true });
+    auto sized = [](QByteArray file, int width, int height) {
+        const qsizetype at = jpegSizeField(file);
+        qToBigEndian<quint16>(quint16(height), file.data() + at);
+        qToBigEndian<quint16>(quint16(width), file.data() + at + 2);
+        return file;
+    };
+    // A progressive JPEG keeps the coefficients of the whole picture: 6 bytes a pixel for three
+    // full-size components, so 12000 x 12000 needs 864 MB whatever the screen.
+    QTest::addRow("progressive 12000 x 12000") << sized(progressive, 12000, 12000) << jpeg
+                                               << QSize(1024, 768) << "more memory than the limit";
+    // 60000 x 3000 pixels and a 60000-wide screen: the fitted bitmap alone is 540 MB.
+    QTest::addRow("bmp fitted to a huge screen")
+        << rleStreamBytes(60000, 3000, 8, QByteArray("\x00\x01", 2)) << bmp << QSize(60000, 3000)
+        << "more memory than the limit";
+    QTest::addRow("jpeg fitted to a huge screen") << sized(jpegBytes(quadrants(64, 48)), 60000,
+        3000) << jpeg << QSize(60000, 3000) << "more memory than the limit";
+    QTest::addRow("bmp one pixel wide, rows over the limit")
+        << patched32(patched32(bmpBytes(quadrants(6, 4)), 18, 1), 22, 3'125'001) << bmp
+        << QSize(1024, 768) << "larger than the limit";
+    QTest::addRow("bmp over the pixel limit")
+        << patched32(patched32(bmpBytes(quadrants(6, 4)), 18, 20000), 22, 10001) << bmp
+        << QSize(1024, 768) << "larger than the limit";
+}
+
+void TestPicture::budgetFromTheHeader()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, format);
+    QFETCH(QSize, screen);
+    QFETCH(QString, reason);
+    Bitmap out;
+    Report report;
+    QVERIFY(!renderBytes(file, Format(format), screen, out, &report));
+    QVERIFY2(QString::fromStdString(report.error).contains(reason), report.error.c_str());
+    if (reason.contains(QStringLiteral("memory")))
+        QVERIFY(report.memory > MaxMemory);
+    QVERIFY(out.isNull());
+}
+
+void TestPicture::stopEndsTheRendering()
+{
+    const QByteArray files[] = { bmpBytes(quadrants(64, 48)), rleBmpBytes(rlePicture(64, 48)),
+        jpegBytes(quadrants(64, 48)), jpegBytes(quadrants(64, 48), { 95, true }) };
+    for (const QByteArray &file : files) {
+        const Format format = file.startsWith("BM") ? Format::Bmp : Format::Jpeg;
+        const std::atomic<bool> stop { true };
+        MemoryInput input(file.constData(), std::size_t(file.size()));
+        Bitmap out;
+        Report report;
+        QVERIFY(!render(input, format, 1024, 768, out, &report, &stop));
+        QCOMPARE(QString::fromStdString(report.error), QStringLiteral("stopped"));
+        // The same file renders when not stopped.
+        const std::atomic<bool> go { false };
+        MemoryInput again(file.constData(), std::size_t(file.size()));
+        QVERIFY(render(again, format, 1024, 768, out, &report, &go));
+        QVERIFY(report.memory > 0 && report.memory < MaxMemory);
+    }
+}
+
+void TestPicture::memoryFollowsTheOutput_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QSize>("expected");
+    auto zeros = [](int width, int height, int bits) {
+        QImage image(1, 1, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QByteArray head = bmpBytes(image, { bits });
+        const qsizetype offset = qFromLittleEndian<quint32>(head.constData() + 10);
+        const qsizetype stride = (qsizetype(width) * bits + 31) / 32 * 4;
+        head = head.left(offset);
+        head.append(QByteArray(stride * height, '\0'));
+        return patched32(patched32(head, 18, quint32(width)), 22, quint32(height));
+    };
+    QTest::addRow("1 bit, 16 000 000 x 2") << zeros(16'000'000, 2, 1) << QSize(1024, 1);
+    QTest::addRow("24 bits, 1 x 3 000 000") << zeros(1, 3'000'000, 24) << QSize(1, 768);
+    QTest::addRow("8 bits, 100 000 x 20") << zeros(100'000, 20, 8) << QSize(1024, 1);
+    QTest::addRow("RLE8, 60 000 x 3 000")
+        << rleStreamBytes(60000, 3000, 8, QByteArray("\x00\x01", 2)) << QSize(1024, 51);
+}
+
+// The rendering's buffers are as wide as the output, however wide or tall the picture.
+void TestPicture::memoryFollowsTheOutput()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QSize, expected);
+    Bitmap out;
+    Report report;
+    QVERIFY2(renderBytes(file, Format::Bmp, QSize(1024, 768), out, &report), report.error.c_str());
+    QCOMPARE(QSize(out.width(), out.height()), expected);
+    QVERIFY2(report.memory < out.pixels().size() + (1u << 20),
+        QByteArray::number(qulonglong(report.memory)).constData());
 }
 
 QTEST_GUILESS_MAIN(TestPicture)

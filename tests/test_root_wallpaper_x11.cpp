@@ -4,6 +4,7 @@
 #include "platform/linux/LinuxDesktop.h"
 #include "platform/linux/X11Desktop.h"
 
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -78,6 +79,9 @@ private Q_SLOTS:
     void unreadablePictureLeavesBlack();
     void desktopWindow_data();
     void desktopWindow();
+    void shellSetterPaintsRootWithoutDesktopProgram_data();
+    void shellSetterPaintsRootWithoutDesktopProgram();
+    void outputsAndWorkspaces();
 
 private:
     void sync();
@@ -231,6 +235,7 @@ void TestRootWallpaperX11::apply(const QImage &picture, const QString &tile)
     m_desktop->writeDesktopValue(QStringLiteral("WallPaper"), path);
     m_desktop->writeDesktopValue(QStringLiteral("WallPaperStyle"), QStringLiteral("0"));
     m_desktop->sendWallpaperChange();
+    QVERIFY(m_desktop->waitForChanges(10000));
 }
 
 void TestRootWallpaperX11::pictureCentredOnRoot()
@@ -368,6 +373,7 @@ void TestRootWallpaperX11::unreadablePictureLeavesBlack()
     file.write("not a bitmap");
     file.close();
     m_desktop->sendWallpaperChange();
+    QVERIFY(m_desktop->waitForChanges(10000));
     const QImage root = grab(m_screen->root);
     QCOMPARE(root.pixel(512, 384), Black);
     QCOMPARE(rootProperty("ESETROOT_PMAP_ID"), rootProperty("_XROOTPMAP_ID"));
@@ -409,6 +415,9 @@ void TestRootWallpaperX11::desktopWindow()
                 = atom(typed ? "_NET_WM_WINDOW_TYPE_DESKTOP" : "_NET_WM_WINDOW_TYPE_NORMAL");
             xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_WINDOW_TYPE"),
                 XCB_ATOM_ATOM, 32, 1, &type);
+            const char windowClass[] = "desktop_window\0Caja";
+            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING,
+                8, sizeof windowClass, windowClass);
         }
         if (last ? mapped : parentsMapped)
             xcb_map_window(m_c, w);
@@ -418,6 +427,51 @@ void TestRootWallpaperX11::desktopWindow()
     }
     sync();
     QCOMPARE(m_desktop->isActiveDesktopOn(), active);
+    // The setter is chosen by the desktop window's class.
+    const QStringList classes = active
+        ? QStringList { QStringLiteral("desktop_window"), QStringLiteral("Caja") }
+        : QStringList();
+    QCOMPARE(x11::desktopWindowClasses(), classes);
+}
+
+void TestRootWallpaperX11::shellSetterPaintsRootWithoutDesktopProgram_data()
+{
+    QTest::addColumn<QString>("currentDesktop");
+    QTest::addRow("LXDE without pcmanfm") << "LXDE";
+    QTest::addRow("XFCE without xfdesktop") << "XFCE";
+    QTest::addRow("no desktop named") << "";
+}
+
+void TestRootWallpaperX11::shellSetterPaintsRootWithoutDesktopProgram()
+{
+    QFETCH(QString, currentDesktop);
+    qputenv("XDG_CURRENT_DESKTOP", currentDesktop.toUtf8());
+    const QString path = m_dir.path() + QStringLiteral("/tmp.bmp");
+    QFile::remove(path);
+    QVERIFY(quarters(200, 100).save(path, "BMP"));
+    m_desktop->setShellWallpaper(path);
+    QVERIFY(m_desktop->waitForChanges(10000));
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    const QImage root = grab(m_screen->root);
+    QCOMPARE(root.pixel(412, 334), Red);
+    QCOMPARE(root.pixel(611, 433), White);
+    QCOMPARE(root.pixel(0, 0), Black);
+    QVERIFY(rootProperty("_XROOTPMAP_ID") != XCB_NONE);
+}
+
+void TestRootWallpaperX11::outputsAndWorkspaces()
+{
+    // Xvfb has one RandR output, named "screen".
+    QCOMPARE(x11::outputNames(), QStringList { QStringLiteral("screen") });
+    QCOMPARE(x11::workspaceCount(), 0);
+    const uint32_t three = 3;
+    xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_screen->root, atom("_NET_NUMBER_OF_DESKTOPS"),
+        XCB_ATOM_CARDINAL, 32, 1, &three);
+    sync();
+    QCOMPARE(x11::workspaceCount(), 3);
+    xcb_delete_property(m_c, m_screen->root, atom("_NET_NUMBER_OF_DESKTOPS"));
+    sync();
+    QCOMPARE(x11::workspaceCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestRootWallpaperX11)

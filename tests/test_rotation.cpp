@@ -3,13 +3,18 @@
 #include "app/TheGlobal.h"
 #include "core/CalendarClass.h"
 #include "core/Data.h"
+#include "core/FileNameBytes.h"
+#include "core/WallpaperRender.h"
 #include "tests/support/Fakes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdio>
 #include <dirent.h>
+#include <unistd.h>
 
 using namespace tockel::test;
 
@@ -119,6 +124,34 @@ private:
     QString m_folder;
 };
 
+// A 2 x 2 24-bit bitmap, enough for a picture that loads.
+QByteArray smallBitmap()
+{
+    QByteArray bytes(54 + 16, '\0');
+    auto put32 = [&bytes](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char(v >> (8 * i));
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put32(2, quint32(bytes.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 2);
+    put32(22, 2);
+    put32(26, 1 | 24u << 16);
+    return bytes;
+}
+
+void writeBytes(const QByteArray &path, const QByteArray &content)
+{
+    FILE *f = std::fopen(path.constData(), "wb");
+    if (!f
+        || std::fwrite(content.constData(), 1, size_t(content.size()), f) != size_t(content.size()))
+        qFatal("cannot write %s", path.constData());
+    std::fclose(f);
+}
+
 } // namespace
 
 class TestRotation : public QObject
@@ -139,6 +172,12 @@ private Q_SLOTS:
     void restore();
     void restoredPicturesAreFound();
     void restoreNeverReplaces();
+    void unloadablePictureIsPassedOverForItsCycle_data();
+    void unloadablePictureIsPassedOverForItsCycle();
+    void folderOfUnloadablePicturesEndsTheChange();
+    void nonUtf8NameOpensAndIsCounted();
+    void fileNameBytesRoundTrip_data();
+    void fileNameBytesRoundTrip();
 };
 
 void TestRotation::lastPictureOpensEveryCycle()
@@ -454,6 +493,155 @@ void TestRotation::restoreNeverReplaces()
     // An existing folder is not replaced either, even an empty one.
     QVERIFY(QFile::exists(folder + QStringLiteral("/done/sub/b.txt")));
     QVERIFY(!QFile::exists(folder + QStringLiteral("/sub/b.txt")));
+}
+
+void TestRotation::unloadablePictureIsPassedOverForItsCycle_data()
+{
+    QTest::addColumn<bool>("badIsLast");
+    QTest::addRow("second picture listed cannot be loaded") << false;
+    QTest::addRow("last picture listed cannot be loaded") << true;
+}
+
+// Changes through the real rendering over a folder with one damaged picture: the change that meets
+// it shows the next picture, and it is tried again only in the next cycle (repaired meanwhile, it
+// is shown then, not before).
+void TestRotation::unloadablePictureIsPassedOverForItsCycle()
+{
+    QFETCH(bool, badIsLast);
+    FakeSeams seams;
+    AppFolderFixture app;
+    const QString folder = app.folder() + QStringLiteral("WallPaper");
+    QDir().mkpath(folder);
+    for (const char *name : { "a.bmp", "b.bmp", "c.bmp" })
+        touch(folder + QLatin1Char('/') + QLatin1String(name));
+    makeLastEntry(folder, true, QStringLiteral("p%1.bmp"));
+    QStringList p;
+    for (const QString &name : picturesListed(folder))
+        p << folder + QLatin1Char('/') + name;
+    const qsizetype n = p.size();
+    const qsizetype bad = badIsLast ? n - 1 : 1;
+    for (qsizetype i = 0; i < n; ++i)
+        writeBytes(QFile::encodeName(p[i]), i == bad ? QByteArray("damaged") : smallBitmap());
+
+    Rotation rotation(app, folder);
+    TCalendar calendar;
+    const QString rendered = app.path(QStringLiteral("tmp.bmp"));
+    // The pictures shown by successive changes, as indices into p; the bad one is repaired after
+    // the change that first fails on it.
+    QList<qsizetype> expected;
+    qsizetype repairAfter = 0;
+    if (!badIsLast) {
+        expected << 0 << 2; // the change that meets p[1] shows p[2]
+        repairAfter = 2;
+        for (qsizetype i = 3; i < n; ++i)
+            expected << i; // p[1] stays passed over for the rest of the cycle
+        expected << n - 1 << 0 << 1; // the last opens the next cycle, then p[1], repaired
+    } else {
+        for (qsizetype i = 0; i < n - 1; ++i)
+            expected << i;
+        expected << 0; // p[n-1] fails, the cycle is complete: the next one starts with p[0]
+        repairAfter = n;
+        for (qsizetype i = 1; i < n; ++i)
+            expected << i; // p[n-1], repaired, is tried in this next cycle
+    }
+    for (qsizetype change = 0; change < expected.size(); ++change) {
+        QCOMPARE(tockel::renderNextPicture(calendar, folder), rendered);
+        const QStringList history = rotation.history();
+        QVERIFY2(!history.isEmpty() && history.last() == p[expected[change]],
+            qPrintable(QStringLiteral("change %1 showed %2, expected %3")
+                           .arg(change + 1)
+                           .arg(history.value(history.size() - 1), p[expected[change]])));
+        if (change + 1 == repairAfter)
+            writeBytes(QFile::encodeName(p[bad]), smallBitmap());
+    }
+    QVERIFY(seams.messages.shown.isEmpty());
+}
+
+void TestRotation::folderOfUnloadablePicturesEndsTheChange()
+{
+    FakeSeams seams;
+    AppFolderFixture app;
+    const QString folder = app.folder() + QStringLiteral("WallPaper");
+    app.writeFile(QStringLiteral("WallPaper/a.bmp"), "not a bitmap");
+    app.writeFile(QStringLiteral("WallPaper/b.jpg"), "not a JPEG");
+    app.writeFile(QStringLiteral("WallPaper/c.bmp"), QByteArray());
+    TCalendar calendar;
+    for (int change = 0; change < 3; ++change) {
+        QCOMPARE(tockel::renderNextPicture(calendar, folder), QStringLiteral("false"));
+        QVERIFY(app.rows(QStringLiteral("select filename from HveApp")).isEmpty());
+    }
+    QVERIFY(!QFile::exists(app.path(QStringLiteral("tmp.bmp"))));
+    QVERIFY(seams.messages.shown.isEmpty());
+}
+
+// A Latin-1 name opens, is recorded, and counts as shown: the next change moves on.
+void TestRotation::nonUtf8NameOpensAndIsCounted()
+{
+    FakeSeams seams;
+    AppFolderFixture app;
+    const QString folder = app.folder() + QStringLiteral("WallPaper");
+    QDir().mkpath(folder);
+    const QByteArray folderBytes = QFile::encodeName(folder) + '/';
+    const QList<QByteArray> names { folderBytes + "caf\xe9.bmp",
+        folderBytes + "na\xefve \xe0 l'eau.bmp", folderBytes + "plain.bmp" };
+    for (const QByteArray &name : names)
+        writeBytes(name, smallBitmap());
+    // Qt cannot name these files to remove them with the folder.
+    const struct RemoveAtEnd
+    {
+        const QList<QByteArray> &names;
+        ~RemoveAtEnd()
+        {
+            for (const QByteArray &name : names)
+                ::unlink(name.constData());
+        }
+    } removeAtEnd { names };
+    TCalendar calendar;
+    Rotation rotation(app, folder);
+    QList<QByteArray> shown;
+    for (int change = 0; change < 3; ++change) {
+        QCOMPARE(tockel::renderNextPicture(calendar, folder), app.path(QStringLiteral("tmp.bmp")));
+        shown << tockel::fileNameBytes(rotation.history().last());
+    }
+    std::sort(shown.begin(), shown.end());
+    QCOMPARE(shown, names);
+    QCOMPARE(rotation.history().size(), 3);
+    QVERIFY(seams.messages.shown.isEmpty());
+}
+
+void TestRotation::fileNameBytesRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("utf8");
+    QTest::addRow("ascii") << QByteArray("sea.jpg") << true;
+    QTest::addRow("utf-8") << QByteArray("caf\xc3\xa9 \xe6\xb5\xb7.jpg") << true;
+    QTest::addRow("utf-8 four bytes") << QByteArray("\xf0\x9f\x8c\x8a.bmp") << true;
+    QTest::addRow("latin-1") << QByteArray("caf\xe9.jpg") << false;
+    QTest::addRow("lone continuation byte") << QByteArray("a\x80"
+                                                          "b")
+                                            << false;
+    QTest::addRow("overlong slash") << QByteArray("\xc0\xaf.bmp") << false;
+    QTest::addRow("encoded surrogate") << QByteArray("\xed\xa0\x80.bmp") << false;
+    QTest::addRow("cut sequence at the end") << QByteArray("a\xe2\x82") << false;
+    QTest::addRow("above U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << false;
+    QTest::addRow("private-use U+F7E9 itself") << QByteArray("a\xef\x9f\xa9"
+                                                             "b")
+                                               << false;
+    QTest::addRow("the byte 0xE9 alone") << QByteArray("a\xe9"
+                                                       "b")
+                                         << false;
+    QTest::addRow("private-use U+F600 is not touched") << QByteArray("\xef\x98\x80") << true;
+    QTest::addRow("valid and not mixed") << QByteArray("\xc3\xa9\xe9\xc3\xa9\xff") << false;
+}
+
+void TestRotation::fileNameBytesRoundTrip()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, utf8);
+    const QString text = tockel::fileNameText(name);
+    QCOMPARE(tockel::fileNameBytes(text), name);
+    // Valid UTF-8 reads as it always did; other names differ from Qt's lossy reading.
+    QCOMPARE(text == QString::fromUtf8(name), utf8);
 }
 
 QTEST_GUILESS_MAIN(TestRotation)

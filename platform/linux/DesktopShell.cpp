@@ -1,10 +1,15 @@
 #include "platform/linux/DesktopShell.h"
 
 #include "platform/linux/CommandRunner.h"
+#include "platform/linux/X11Desktop.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSet>
+#include <QThread>
 #include <QUrl>
 
 namespace tockel {
@@ -41,6 +46,57 @@ DesktopShell::Kind kindOfName(QString name)
     return Kind::None;
 }
 
+// The bus names a desktop's program owns while it runs (for desktops drawn without a window).
+QStringList busNamesOf(DesktopShell::Kind kind)
+{
+    using Kind = DesktopShell::Kind;
+    switch (kind) {
+    case Kind::Gnome:
+        return { QStringLiteral("org.gnome.Shell"), QStringLiteral("org.gnome.Flashback") };
+    case Kind::Cinnamon:
+        return { QStringLiteral("org.Cinnamon") };
+    case Kind::Plasma:
+        return { QStringLiteral("org.kde.plasmashell") };
+    case Kind::Xfce:
+        return { QStringLiteral("org.xfce.xfdesktop") };
+    default:
+        return {};
+    }
+}
+
+// pcmanfm-qt's saved settings, one file per profile.
+QStringList pcmanfmQtSettingsFiles(const QString &configHome)
+{
+    QStringList files;
+    const QDir folder(configHome + QStringLiteral("/pcmanfm-qt"));
+    for (const QString &profile : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString file = folder.filePath(profile + QStringLiteral("/settings.conf"));
+        if (QFileInfo(file).isFile())
+            files << file;
+    }
+    return files;
+}
+
+// The value of a key of the [Desktop] group in a pcmanfm-qt settings file; a null text when absent.
+QString desktopSetting(const QByteArray &text, const QByteArray &key)
+{
+    bool inDesktop = false;
+    for (const QByteArray &raw : text.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith('['))
+            inDesktop = line == "[Desktop]";
+        else if (inDesktop && line.startsWith(QByteArray(key + "=")))
+            return QString::fromUtf8(line.mid(key.size() + 1));
+    }
+    return {};
+}
+
+QByteArray readAll(const QString &file)
+{
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
 QString fileUri(const QString &path)
 {
     return QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded());
@@ -72,10 +128,39 @@ DesktopShell::Kind DesktopShell::kindOf(const QString &currentDesktop, bool sway
     return swaySocket ? Kind::Sway : Kind::None;
 }
 
-DesktopShell::Kind DesktopShell::current()
+DesktopShell::Kind DesktopShell::kindOfWindowClass(const QString &windowClass)
 {
-    return kindOf(
-        qEnvironmentVariable("XDG_CURRENT_DESKTOP"), qEnvironmentVariableIsSet("SWAYSOCK"));
+    const QString name = windowClass.toLower();
+    if (name == QStringLiteral("xfdesktop"))
+        return Kind::Xfce;
+    if (name == QStringLiteral("pcmanfm-qt"))
+        return Kind::Lxqt;
+    if (name == QStringLiteral("pcmanfm"))
+        return Kind::Lxde;
+    if (name == QStringLiteral("caja"))
+        return Kind::Mate;
+    if (name == QStringLiteral("nemo-desktop"))
+        return Kind::Cinnamon;
+    if (name == QStringLiteral("plasmashell"))
+        return Kind::Plasma;
+    if (name == QStringLiteral("gnome-flashback") || name == QStringLiteral("nautilus"))
+        return Kind::Gnome;
+    return Kind::None;
+}
+
+DesktopShell::Session DesktopShell::Session::current()
+{
+    Session session;
+    session.currentDesktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
+    const QString sway = qEnvironmentVariable("SWAYSOCK");
+    session.swaySocket = !sway.isEmpty() && QFileInfo::exists(sway);
+    session.desktopWindowClasses = x11::desktopWindowClasses();
+    session.outputs = x11::outputNames();
+    session.workspaces = x11::workspaceCount();
+    session.configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!QDir::isAbsolutePath(session.configHome))
+        session.configHome = QDir::homePath() + QStringLiteral("/.config");
+    return session;
 }
 
 bool DesktopShell::namesDesktopProgram(const QString &currentDesktop)
@@ -118,40 +203,84 @@ QString DesktopShell::scriptString(const QString &text)
     return out + QLatin1Char('"');
 }
 
-void DesktopShell::setWallpaper(Kind kind, const QString &path)
+QStringList DesktopShell::busNames()
 {
+    const CommandRunner::Result listed = m_runner.run(QStringLiteral("dbus-send"),
+        { QStringLiteral("--session"), QStringLiteral("--print-reply"),
+            QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus.ListNames") });
+    QStringList names;
+    if (!listed.ok)
+        return names;
+    // The reply lists one name a line: string "org.example.Name"
+    for (const QByteArray &raw : listed.output.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith("string \"") && line.endsWith('"') && line.size() > 9)
+            names << QString::fromUtf8(line.mid(8, line.size() - 9));
+    }
+    return names;
+}
+
+DesktopShell::Kind DesktopShell::runningDesktop(const Session &session)
+{
+    const Kind named = kindOf(session.currentDesktop, session.swaySocket);
+    // Sway draws its background itself; its socket is there while it runs.
+    if (named == Kind::Sway)
+        return session.swaySocket ? Kind::Sway : Kind::None;
+    Kind byWindow = Kind::None;
+    for (const QString &windowClass : session.desktopWindowClasses) {
+        const Kind kind = kindOfWindowClass(windowClass);
+        if (kind != Kind::None && kind == named)
+            return named;
+        if (byWindow == Kind::None)
+            byWindow = kind;
+    }
+    if (named != Kind::None && !busNamesOf(named).isEmpty() && byWindow == Kind::None) {
+        const QStringList owned = busNames();
+        for (const QString &name : busNamesOf(named)) {
+            if (owned.contains(name))
+                return named;
+        }
+    }
+    return byWindow;
+}
+
+bool DesktopShell::setWallpaper(const Session &session, const QString &path)
+{
+    const Kind kind = runningDesktop(session);
     switch (kind) {
     case Kind::None:
-        return;
+        return false;
     case Kind::Gnome:
         setGSettings(QStringLiteral("org.gnome.desktop.background"),
             QStringLiteral("picture-options"),
             { QStringLiteral("picture-uri"), QStringLiteral("picture-uri-dark") }, fileUri(path));
-        return;
+        return true;
     case Kind::Cinnamon:
         setGSettings(QStringLiteral("org.cinnamon.desktop.background"),
             QStringLiteral("picture-options"), { QStringLiteral("picture-uri") }, fileUri(path));
-        return;
+        return true;
     case Kind::Mate:
         setGSettings(QStringLiteral("org.mate.background"), QStringLiteral("picture-options"),
             { QStringLiteral("picture-filename") }, path);
-        return;
+        return true;
     case Kind::Xfce:
-        setXfce(path);
-        return;
+        setXfce(session, path);
+        return true;
     case Kind::Plasma:
         setPlasma(path);
-        return;
+        return true;
     case Kind::Lxqt:
-        setPcmanfm(QStringLiteral("pcmanfm-qt"), path);
-        return;
+        setPcmanfmQt(session, path);
+        return true;
     case Kind::Lxde:
-        setPcmanfm(QStringLiteral("pcmanfm"), path);
-        return;
+        setPcmanfm(path);
+        return true;
     case Kind::Sway:
         setSway(path);
-        return;
+        return true;
     }
+    return false;
 }
 
 void DesktopShell::setGSettings(const QString &schema, const QString &optionsKey,
@@ -179,7 +308,7 @@ void DesktopShell::setGSettings(const QString &schema, const QString &optionsKey
     }
 }
 
-void DesktopShell::setXfce(const QString &path)
+void DesktopShell::setXfce(const Session &session, const QString &path)
 {
     const CommandRunner::Result listed
         = m_runner.run(XfconfQuery, { QStringLiteral("-c"), XfceChannel, QStringLiteral("-l") });
@@ -192,7 +321,18 @@ void DesktopShell::setXfce(const QString &path)
         if (property.startsWith(QStringLiteral("/backdrop/")) && property.endsWith(suffix))
             images << property;
     }
-    // A desktop that has never had a picture set lists none yet.
+    // xfdesktop reads one property per RandR output and workspace; those of a monitor it has not
+    // shown yet are not listed.
+    for (const QString &output : session.outputs) {
+        for (int workspace = 0; workspace < qMax(1, session.workspaces); ++workspace) {
+            const QString image = QStringLiteral("/backdrop/screen0/monitor%1/workspace%2")
+                                      .arg(output)
+                                      .arg(workspace)
+                + suffix;
+            if (!images.contains(image))
+                images << image;
+        }
+    }
     if (images.isEmpty())
         images << QStringLiteral("/backdrop/screen0/monitor0/workspace0") + suffix;
 
@@ -235,12 +375,65 @@ void DesktopShell::setPlasma(const QString &path)
             QStringLiteral("string:") + script });
 }
 
-void DesktopShell::setPcmanfm(const QString &program, const QString &path)
+void DesktopShell::setPcmanfm(const QString &path)
 {
-    // pcmanfm ignores a picture it already shows; a change of mode makes it draw anew.
-    m_runner.run(program, { QStringLiteral("--wallpaper-mode=color") });
-    m_runner.run(program,
+    // pcmanfm loads the picture again at every call, and saves the mode it is given.
+    m_runner.run(QStringLiteral("pcmanfm"),
         { QStringLiteral("--set-wallpaper=") + path, QStringLiteral("--wallpaper-mode=center") });
+}
+
+void DesktopShell::setPcmanfmQt(const Session &session, const QString &path)
+{
+    // pcmanfm-qt ignores a path it already shows, and never saves a mode given on its command
+    // line. The path goes in one of two spellings, the one it has not saved, so that it loads the
+    // picture again whatever mode it has saved; then its saved mode is made centred.
+    const QFileInfo info(path);
+    const QString other = info.path() + QStringLiteral("/./") + info.fileName();
+    const QStringList files = pcmanfmQtSettingsFiles(session.configHome);
+    QString shown = path;
+    for (const QString &file : files) {
+        if (desktopSetting(readAll(file), "Wallpaper") == path)
+            shown = other;
+    }
+    if (!m_runner
+             .run(QStringLiteral("pcmanfm-qt"),
+                 { QStringLiteral("--set-wallpaper=") + shown,
+                     QStringLiteral("--wallpaper-mode=center") })
+             .ok)
+        return;
+    // The running pcmanfm-qt saves its settings right after the change; the profile that saved
+    // this spelling is the one shown.
+    QDeadlineTimer deadline(1000);
+    for (;;) {
+        bool saved = false;
+        for (const QString &file : files) {
+            const QByteArray text = readAll(file);
+            if (desktopSetting(text, "Wallpaper") != shown)
+                continue;
+            saved = true;
+            if (desktopSetting(text, "WallpaperMode") == QStringLiteral("center"))
+                continue;
+            QByteArray out;
+            bool inDesktop = false;
+            for (const QByteArray &raw : text.split('\n')) {
+                const QByteArray line = raw.trimmed();
+                if (line.startsWith('['))
+                    inDesktop = line == "[Desktop]";
+                out += inDesktop && line.startsWith("WallpaperMode=") ? "WallpaperMode=center"
+                                                                      : raw;
+                out += '\n';
+            }
+            out.chop(1);
+            QSaveFile save(file);
+            if (save.open(QIODevice::WriteOnly)) {
+                save.write(out);
+                save.commit();
+            }
+        }
+        if (saved || deadline.hasExpired())
+            return;
+        QThread::msleep(50);
+    }
 }
 
 void DesktopShell::setSway(const QString &path)
@@ -257,9 +450,10 @@ void DesktopShell::setSway(const QString &path)
             return;
     }
     // Every output command makes sway start its background program again, which reads the file.
+    // The margins are black, as on the other desktops, not swaybg's grey.
     m_runner.run(QStringLiteral("swaymsg"),
         { QStringLiteral("output"), QStringLiteral("*"), QStringLiteral("bg"), shown,
-            QStringLiteral("center") });
+            QStringLiteral("center"), QStringLiteral("#000000") });
 }
 
 } // namespace tockel

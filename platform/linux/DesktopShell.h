@@ -1,5 +1,6 @@
 // Makes the running desktop program show a picture, centred, through the desktop's own settings
-// tool. Every tool is run through a CommandRunner with an argument list.
+// tool. A desktop program is talked to only while it runs: its desktop window is there, or its bus
+// name has an owner. Every tool is run through a CommandRunner with an argument list.
 #pragma once
 
 #include <QString>
@@ -14,19 +15,37 @@ class DesktopShell
 public:
     enum class Kind { None, Gnome, Cinnamon, Mate, Xfce, Plasma, Lxqt, Lxde, Sway };
 
+    // What the setter knows of the session it runs in.
+    struct Session
+    {
+        QString currentDesktop; // XDG_CURRENT_DESKTOP
+        bool swaySocket = false; // SWAYSOCK names a socket
+        QStringList desktopWindowClasses; // WM_CLASS texts of the desktop windows
+        QStringList outputs; // RandR output names
+        int workspaces = 0; // the window manager's workspace count
+        QString configHome; // the user's configuration folder
+
+        // This session, from the environment and the X display.
+        static Session current();
+    };
+
     // The desktop named by an XDG_CURRENT_DESKTOP text (a ":"-separated list, first known name
     // wins); swaySocket tells that SWAYSOCK is set.
     static Kind kindOf(const QString &currentDesktop, bool swaySocket = false);
-    // The desktop of this session, from the environment.
-    static Kind current();
+    // The desktop whose program owns a desktop window of that WM_CLASS text.
+    static Kind kindOfWindowClass(const QString &windowClass);
     // True when the XDG_CURRENT_DESKTOP text names a desktop that draws its own desktop window.
     static bool namesDesktopProgram(const QString &currentDesktop);
 
     explicit DesktopShell(CommandRunner &runner);
 
-    // Shows the picture file on the desktop of the given kind; nothing for Kind::None. Failures of
-    // the tools are not reported: the desktop then keeps what it showed.
-    void setWallpaper(Kind kind, const QString &path);
+    // The desktop program that draws the background now: the one XDG_CURRENT_DESKTOP names when
+    // it runs, else the one whose desktop window is there; Kind::None when no program draws it.
+    Kind runningDesktop(const Session &session);
+
+    // Shows the picture file on the running desktop. False when no desktop program draws the
+    // background. Failures of the tools are not reported: the desktop then keeps what it showed.
+    bool setWallpaper(const Session &session, const QString &path);
 
     // A text as a GVariant string literal, the form gsettings reads its values in.
     static QString gvariantString(const QString &text);
@@ -34,11 +53,13 @@ public:
     static QString scriptString(const QString &text);
 
 private:
+    QStringList busNames();
     void setGSettings(const QString &schema, const QString &optionsKey,
         const QStringList &pictureKeys, const QString &value);
-    void setXfce(const QString &path);
+    void setXfce(const Session &session, const QString &path);
     void setPlasma(const QString &path);
-    void setPcmanfm(const QString &program, const QString &path);
+    void setPcmanfm(const QString &path);
+    void setPcmanfmQt(const Session &session, const QString &path);
     void setSway(const QString &path);
 
     CommandRunner &m_runner;

@@ -1,7 +1,7 @@
 #include "platform/linux/LinuxDesktop.h"
 
 #include "platform/BoundedRead.h"
-#include "platform/linux/DesktopShell.h"
+#include "platform/linux/WallpaperQueue.h"
 #include "platform/linux/X11Desktop.h"
 
 #include <QGuiApplication>
@@ -10,19 +10,47 @@
 
 namespace tockel {
 
+namespace {
+
+// The picture named by the desktop values: read by the caller, before the next rendering replaces
+// the file. A picture that cannot be read leaves a black background, as an unusable wallpaper does.
+QImage readPicture(const QString &path)
+{
+    // Only a regular file: Qt's reader would wait on a pipe for good.
+    if (path.isEmpty() || tockel::fileStateOf(path) != tockel::FileState::Regular)
+        return {};
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    return reader.read();
+}
+
+} // namespace
+
 LinuxDesktop::LinuxDesktop()
     : m_ownRunner(std::make_unique<ProcessRunner>())
     , m_runner(*m_ownRunner)
 {
+    m_queue = std::make_unique<WallpaperQueue>([this] { m_runner.cancel(); });
 }
 
-LinuxDesktop::LinuxDesktop(const QString &valuesFile, CommandRunner &runner)
+LinuxDesktop::LinuxDesktop(const QString &valuesFile, CommandRunner &runner, Probes probes)
     : m_values(valuesFile)
     , m_runner(runner)
+    , m_probes(std::move(probes))
 {
+    m_queue = std::make_unique<WallpaperQueue>([this] { m_runner.cancel(); });
 }
 
-LinuxDesktop::~LinuxDesktop() = default;
+LinuxDesktop::~LinuxDesktop()
+{
+    // The queue's thread uses the runner and the probes: it ends first.
+    m_queue.reset();
+}
+
+bool LinuxDesktop::waitForChanges(int timeoutMs)
+{
+    return m_queue->waitIdle(timeoutMs);
+}
 
 QSize LinuxDesktop::screenSize()
 {
@@ -50,23 +78,33 @@ void LinuxDesktop::writeDesktopValue(const QString &name, const QString &value)
 
 void LinuxDesktop::sendWallpaperChange()
 {
-    const QString path = m_values.read(QStringLiteral("WallPaper"));
+    const QImage picture = readPicture(m_values.read(QStringLiteral("WallPaper")));
     const bool tile
         = m_values.read(QStringLiteral("TileWallPaper")).trimmed() == QStringLiteral("1");
-    // A picture that cannot be read leaves a black background, as an unusable wallpaper does.
-    QImage picture;
-    // Only a regular file: Qt's reader would wait on a pipe for good.
-    if (!path.isEmpty() && fileStateOf(path) == FileState::Regular) {
-        QImageReader reader(path);
-        reader.setAutoTransform(false);
-        picture = reader.read();
-    }
-    x11::setRootWallpaper(picture, tile);
+    auto paint = m_probes.paintRoot;
+    m_queue->post([picture, tile, paint] {
+        if (paint)
+            paint(picture, tile);
+        else
+            x11::setRootWallpaper(picture, tile);
+    });
 }
 
 void LinuxDesktop::setShellWallpaper(const QString &path)
 {
-    DesktopShell(m_runner).setWallpaper(DesktopShell::current(), path);
+    // Read now: when no desktop program draws the background, the root window shows it.
+    const QImage picture = readPicture(path);
+    m_queue->post([this, path, picture] {
+        const DesktopShell::Session session
+            = m_probes.session ? m_probes.session() : DesktopShell::Session::current();
+        DeadlineRunner runner(m_runner, ChangeBudgetMs);
+        if (DesktopShell(runner).setWallpaper(session, path))
+            return;
+        if (m_probes.paintRoot)
+            m_probes.paintRoot(picture, false);
+        else
+            x11::setRootWallpaper(picture, false);
+    });
 }
 
 } // namespace tockel

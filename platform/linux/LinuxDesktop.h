@@ -1,23 +1,38 @@
 // The desktop on Linux: the primary screen's size, the desktop-program test, the user's desktop
 // values with the change notice that paints the X11 root window, and the desktop program's own
-// wallpaper setting.
+// wallpaper setting. Changes of the picture run on a thread of their own (WallpaperQueue), so that
+// no desktop tool can hold up the caller.
 #pragma once
 
 #include "platform/Desktop.h"
 #include "platform/linux/CommandRunner.h"
+#include "platform/linux/DesktopShell.h"
 #include "platform/linux/DesktopValues.h"
 
+#include <QImage>
+
+#include <functional>
 #include <memory>
 
 namespace tockel {
 
+class WallpaperQueue;
+
 class LinuxDesktop final : public Desktop
 {
 public:
+    // What the changes read of the session and how they paint the root window; X11 and the
+    // environment by default.
+    struct Probes
+    {
+        std::function<DesktopShell::Session()> session;
+        std::function<bool(const QImage &picture, bool tile)> paintRoot;
+    };
+
     // The user's desktop values file and real processes.
     LinuxDesktop();
-    // Another values file and command runner (the runner must outlive this object).
-    LinuxDesktop(const QString &valuesFile, CommandRunner &runner);
+    // Another values file, command runner and probes (the runner must outlive this object).
+    LinuxDesktop(const QString &valuesFile, CommandRunner &runner, Probes probes = {});
     ~LinuxDesktop() override;
 
     QSize screenSize() override;
@@ -27,11 +42,18 @@ public:
     void setShellWallpaper(const QString &path) override;
 
     const DesktopValues &values() const { return m_values; }
+    // Waits until the changes asked for so far are done, at most timeoutMs; true when they are.
+    bool waitForChanges(int timeoutMs);
+
+    // A change may run its tools this long before the rest of its tools are skipped.
+    static constexpr int ChangeBudgetMs = 8000;
 
 private:
     DesktopValues m_values;
     std::unique_ptr<ProcessRunner> m_ownRunner;
     CommandRunner &m_runner;
+    Probes m_probes;
+    std::unique_ptr<WallpaperQueue> m_queue;
 };
 
 } // namespace tockel

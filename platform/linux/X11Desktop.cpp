@@ -69,10 +69,10 @@ std::vector<xcb_window_t> childrenOf(xcb_connection_t *c, xcb_window_t window)
     return { first, first + xcb_query_tree_children_length(tree.get()) };
 }
 
-// Which of the windows are viewable and typed as the desktop; the requests of all windows go out
-// before the first answer is read.
-bool anyDesktopWindow(xcb_connection_t *c, const std::vector<xcb_window_t> &windows,
-    xcb_atom_t typeAtom, xcb_atom_t desktopAtom)
+// Those of the windows that are viewable and typed as the desktop; the requests of all windows go
+// out before the first answer is read.
+std::vector<xcb_window_t> desktopWindowsOf(xcb_connection_t *c,
+    const std::vector<xcb_window_t> &windows, xcb_atom_t typeAtom, xcb_atom_t desktopAtom)
 {
     std::vector<xcb_get_window_attributes_cookie_t> attributes;
     std::vector<xcb_get_property_cookie_t> types;
@@ -80,18 +80,44 @@ bool anyDesktopWindow(xcb_connection_t *c, const std::vector<xcb_window_t> &wind
         attributes.push_back(xcb_get_window_attributes(c, w));
         types.push_back(xcb_get_property(c, 0, w, typeAtom, XCB_ATOM_ATOM, 0, 32));
     }
-    bool found = false;
+    std::vector<xcb_window_t> found;
     for (size_t i = 0; i < windows.size(); ++i) {
         Reply<xcb_get_window_attributes_reply_t> a(
             xcb_get_window_attributes_reply(c, attributes[i], nullptr));
         Reply<xcb_get_property_reply_t> t(xcb_get_property_reply(c, types[i], nullptr));
-        if (found || !a || a->map_state != XCB_MAP_STATE_VIEWABLE || !t || t->type != XCB_ATOM_ATOM
+        if (!a || a->map_state != XCB_MAP_STATE_VIEWABLE || !t || t->type != XCB_ATOM_ATOM
             || t->format != 32)
             continue;
         const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(t.get()));
         const int count = xcb_get_property_value_length(t.get()) / 4;
-        found = std::find(atoms, atoms + count, desktopAtom) != atoms + count;
+        if (std::find(atoms, atoms + count, desktopAtom) != atoms + count)
+            found.push_back(windows[i]);
     }
+    return found;
+}
+
+// The desktop windows that are children of the root or of one of its children (a frame).
+std::vector<xcb_window_t> desktopWindows(xcb_connection_t *c, xcb_window_t root)
+{
+    const xcb_atom_t typeAtom = existingAtom(c, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t desktopAtom = existingAtom(c, "_NET_WM_WINDOW_TYPE_DESKTOP");
+    if (typeAtom == XCB_ATOM_NONE || desktopAtom == XCB_ATOM_NONE)
+        return {};
+    const std::vector<xcb_window_t> top = childrenOf(c, root);
+    std::vector<xcb_window_t> found = desktopWindowsOf(c, top, typeAtom, desktopAtom);
+    std::vector<xcb_query_tree_cookie_t> trees;
+    for (const xcb_window_t w : top)
+        trees.push_back(xcb_query_tree(c, w));
+    std::vector<xcb_window_t> framed;
+    for (const auto cookie : trees) {
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, cookie, nullptr));
+        if (!tree)
+            continue;
+        const xcb_window_t *first = xcb_query_tree_children(tree.get());
+        framed.insert(framed.end(), first, first + xcb_query_tree_children_length(tree.get()));
+    }
+    const std::vector<xcb_window_t> inFrames = desktopWindowsOf(c, framed, typeAtom, desktopAtom);
+    found.insert(found.end(), inFrames.begin(), inFrames.end());
     return found;
 }
 
@@ -293,26 +319,82 @@ bool hasDesktopWindow()
     Connection conn;
     if (!conn.ok() || !conn.screen())
         return false;
+    return !desktopWindows(conn.get(), conn.screen()->root).empty();
+}
+
+QStringList desktopWindowClasses()
+{
+    Connection conn;
+    if (!conn.ok() || !conn.screen())
+        return {};
     xcb_connection_t *c = conn.get();
-    const xcb_atom_t typeAtom = existingAtom(c, "_NET_WM_WINDOW_TYPE");
-    const xcb_atom_t desktopAtom = existingAtom(c, "_NET_WM_WINDOW_TYPE_DESKTOP");
-    if (typeAtom == XCB_ATOM_NONE || desktopAtom == XCB_ATOM_NONE)
-        return false;
-    const std::vector<xcb_window_t> top = childrenOf(c, conn.screen()->root);
-    if (anyDesktopWindow(c, top, typeAtom, desktopAtom))
-        return true;
-    std::vector<xcb_query_tree_cookie_t> trees;
-    for (const xcb_window_t w : top)
-        trees.push_back(xcb_query_tree(c, w));
-    std::vector<xcb_window_t> framed;
-    for (const auto cookie : trees) {
-        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, cookie, nullptr));
-        if (!tree)
+    QStringList classes;
+    for (const xcb_window_t w : desktopWindows(c, conn.screen()->root)) {
+        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr));
+        if (!reply || reply->format != 8)
             continue;
-        const xcb_window_t *first = xcb_query_tree_children(tree.get());
-        framed.insert(framed.end(), first, first + xcb_query_tree_children_length(tree.get()));
+        // Two texts, each ended by a zero byte: the instance name and the class name.
+        const QByteArray value(static_cast<const char *>(xcb_get_property_value(reply.get())),
+            xcb_get_property_value_length(reply.get()));
+        for (const QByteArray &part : value.split('\0')) {
+            if (!part.isEmpty())
+                classes << QString::fromLocal8Bit(part);
+        }
     }
-    return anyDesktopWindow(c, framed, typeAtom, desktopAtom);
+    return classes;
+}
+
+QStringList outputNames()
+{
+    Connection conn;
+    const xcb_screen_t *screen = conn.ok() ? conn.screen() : nullptr;
+    if (!screen)
+        return {};
+    xcb_connection_t *c = conn.get();
+    const xcb_query_extension_reply_t *randr = xcb_get_extension_data(c, &xcb_randr_id);
+    if (!randr || !randr->present)
+        return {};
+    Reply<xcb_randr_query_version_reply_t> version(
+        xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 2), nullptr));
+    if (!version || (version->major_version == 1 && version->minor_version < 2))
+        return {};
+    Reply<xcb_randr_get_screen_resources_current_reply_t> res(
+        xcb_randr_get_screen_resources_current_reply(
+            c, xcb_randr_get_screen_resources_current(c, screen->root), nullptr));
+    if (!res)
+        return {};
+    const xcb_randr_output_t *outputs = xcb_randr_get_screen_resources_current_outputs(res.get());
+    const int n = xcb_randr_get_screen_resources_current_outputs_length(res.get());
+    QStringList names;
+    for (int i = 0; i < n; ++i) {
+        Reply<xcb_randr_get_output_info_reply_t> info(xcb_randr_get_output_info_reply(
+            c, xcb_randr_get_output_info(c, outputs[i], res->config_timestamp), nullptr));
+        // Only outputs that show a part of the screen.
+        if (!info || info->connection != XCB_RANDR_CONNECTION_CONNECTED || info->crtc == XCB_NONE)
+            continue;
+        names << QString::fromUtf8(
+            reinterpret_cast<const char *>(xcb_randr_get_output_info_name(info.get())),
+            xcb_randr_get_output_info_name_length(info.get()));
+    }
+    return names;
+}
+
+int workspaceCount()
+{
+    Connection conn;
+    const xcb_screen_t *screen = conn.ok() ? conn.screen() : nullptr;
+    if (!screen)
+        return 0;
+    xcb_connection_t *c = conn.get();
+    const xcb_atom_t atom = existingAtom(c, "_NET_NUMBER_OF_DESKTOPS");
+    if (atom == XCB_ATOM_NONE)
+        return 0;
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, screen->root, atom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 4)
+        return 0;
+    return int(*static_cast<const uint32_t *>(xcb_get_property_value(reply.get())));
 }
 
 QList<QRect> monitors()

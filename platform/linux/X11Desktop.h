@@ -6,12 +6,22 @@
 #include <QImage>
 #include <QList>
 #include <QRect>
+#include <QStringList>
 
 namespace tockel::x11 {
 
 // True when a viewable window typed _NET_WM_WINDOW_TYPE_DESKTOP is a child of the root window or
 // of one of its children (a window manager's frame). False without an X display.
 bool hasDesktopWindow();
+
+// The WM_CLASS texts (instance and class name) of those desktop windows.
+QStringList desktopWindowClasses();
+
+// The names of the RandR outputs that show a part of the screen ("HDMI-1", "screen" under Xvfb).
+QStringList outputNames();
+
+// The number of workspaces the window manager announces in _NET_NUMBER_OF_DESKTOPS; 0 without.
+int workspaceCount();
 
 // Makes a pixmap of the root window's size and depth, black, with the picture centred on each
 // monitor (tiled from each monitor's corner when tile is set), sets it as the root window's

@@ -19,6 +19,19 @@ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j2
 
+# Seeds of the run-length decoder: ImageMagick's RLE8 bitmap in the bitmap fuzzer's corpus, and for
+# the run-length fuzzer (four bytes of picture, then the stream) runs, absolute runs, deltas and ends.
+rleseeds="$build/seeds-rle"
+if [ ! -f "$rleseeds/done" ]; then
+  mkdir -p "$build/corpus-bmp" "$rleseeds"
+  convert -size 23x13 plasma:fractal -seed 1 -type Palette -compress RLE BMP3:"$build/corpus-bmp/rle8.bmp"
+  printf '\x07\x03\x00\x04\x03\x01\x00\x03\x02\x03\x01\x00\x00\x00\x02\x02\x01\x02\x02\x00\x01' \
+    >"$rleseeds/rle8"
+  printf '\x07\x03\x01\x04\x05\x12\x00\x00\x00\x03\x12\x30\x00\x02\x01\x01\x03\x21\x00\x01' \
+    >"$rleseeds/rle4"
+  touch "$rleseeds/done"
+fi
+
 # Seeds: one small picture of each kind the decoders know.
 seeds="$build/seeds"
 if [ ! -f "$seeds/done" ]; then
@@ -71,3 +84,9 @@ for kind in bmp jpeg; do
   "$build/fuzz_$kind" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=3072 -max_len=65536 \
     -print_final_stats=1 -artifact_prefix="$build/crash-$kind-" "$corpus" "$seeds/$kind"
 done
+
+corpus="$build/corpus-rle"
+mkdir -p "$corpus"
+echo "== fuzz_rle for ${seconds}s"
+"$build/fuzz_rle" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=3072 -max_len=65536 \
+  -print_final_stats=1 -artifact_prefix="$build/crash-rle-" "$corpus" "$rleseeds"

@@ -85,6 +85,7 @@ FakeSeams::FakeSeams()
     s.messages = &messages;
     s.desktop = &desktop;
     s.autoStart = &autoStart;
+    s.trayHost = &trayHost;
     s.createPlayer = [this] {
         auto player = std::make_unique<FakePlayer>();
         players.append(player.get());

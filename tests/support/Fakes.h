@@ -6,6 +6,7 @@
 #include "platform/Desktop.h"
 #include "platform/MediaPlayer.h"
 #include "platform/MessageBoxes.h"
+#include "platform/TrayHost.h"
 
 #include <QDateTime>
 #include <QList>
@@ -87,6 +88,29 @@ public:
     void deleteValue(const QString &name) override { values.remove(name); }
 };
 
+// A tray host that comes and goes when the test says so.
+class FakeTrayHost : public TrayHost
+{
+public:
+    Kind kind = Kind::None;
+    bool watching = false;
+    int asked = 0; // calls of current()
+
+    Kind current() override
+    {
+        ++asked;
+        return kind;
+    }
+    void setWatching(bool on) override { watching = on; }
+    // The host appears, goes or changes kind; watchers hear of it.
+    void become(Kind newKind)
+    {
+        kind = newKind;
+        if (watching)
+            Q_EMIT changed(newKind);
+    }
+};
+
 // Installs the fakes as the seams for the life of the object, and restores what was there.
 class FakeSeams
 {
@@ -97,6 +121,7 @@ public:
     FakeMessageBoxes messages;
     FakeDesktop desktop;
     FakeAutoStart autoStart;
+    FakeTrayHost trayHost;
     // The players that createPlayer handed out, newest last (owned by their users).
     QList<FakePlayer *> players;
 

@@ -263,6 +263,174 @@ inline QByteArray bmpBytes(const QImage &source, const BmpOptions &o = {})
     return bytes;
 }
 
+struct RleOptions
+{
+    int bits = 8; // 8: RLE8, 4: RLE4
+    // Runs of the palette's first colour become deltas (right, and up over whole rows of it), and
+    // rows of it at the top end the bitmap early.
+    bool skipFirstColour = false;
+};
+
+// A Windows bitmap file of the image, run-length encoded (RLE8 or RLE4): encoded runs for three or
+// more equal pixels, absolute runs for three or more others, shorter stretches as runs of one or
+// two. The palette's first colour is the top-left pixel's. The image must have few enough colours.
+inline QByteArray rleBmpBytes(const QImage &source, const RleOptions &o = {})
+{
+    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    const int w = image.width();
+    const int h = image.height();
+    QList<QRgb> palette;
+    std::vector<std::vector<int>> rows; // bottom row first, as stored
+    for (int y = h - 1; y >= 0; --y) {
+        std::vector<int> row;
+        for (int x = 0; x < w; ++x) {
+            const QRgb p = image.pixel(x, y) | 0xFF000000u;
+            if (palette.isEmpty())
+                palette << (image.pixel(0, 0) | 0xFF000000u);
+            qsizetype index = palette.indexOf(p);
+            if (index < 0) {
+                index = palette.size();
+                palette << p;
+            }
+            row.push_back(int(index));
+        }
+        rows.push_back(row);
+    }
+    Q_ASSERT(palette.size() <= (1 << o.bits));
+    const bool four = o.bits == 4;
+    auto pack = [four](int a, int b) { return char(four ? (a << 4) | b : a); };
+    auto zeroRow = [&rows, w](std::size_t r) {
+        for (int x = 0; x < w; ++x)
+            if (rows[r][std::size_t(x)] != 0)
+                return false;
+        return true;
+    };
+
+    QByteArray stream;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (o.skipFirstColour) {
+            std::size_t k = r;
+            while (k < rows.size() && zeroRow(k))
+                ++k;
+            if (k == rows.size()) {
+                stream.append("\x00\x01", 2); // the rest of the picture: the first colour
+                break;
+            }
+            if (k > r) {
+                const int up = int(std::min<std::size_t>(k - r, 255));
+                stream.append("\x00\x02\x00", 3);
+                stream.append(char(up));
+                r += std::size_t(up) - 1;
+                continue;
+            }
+        }
+        const std::vector<int> &row = rows[r];
+        int x = 0;
+        auto runAt = [&row, w](int at) {
+            int n = 1;
+            while (at + n < w && n < 255 && row[std::size_t(at + n)] == row[std::size_t(at)])
+                ++n;
+            return n;
+        };
+        while (x < w) {
+            if (o.skipFirstColour && row[std::size_t(x)] == 0) {
+                int n = 0;
+                while (x + n < w && row[std::size_t(x + n)] == 0)
+                    ++n;
+                if (x + n == w)
+                    break; // the end of line passes over the rest
+                if (n >= 2) {
+                    n = std::min(n, 255);
+                    stream.append("\x00\x02", 2);
+                    stream.append(char(n));
+                    stream.append('\0');
+                    x += n;
+                    continue;
+                }
+            }
+            const int run = runAt(x);
+            if (run >= 3) {
+                stream.append(char(run));
+                stream.append(pack(row[std::size_t(x)], row[std::size_t(x)]));
+                x += run;
+                continue;
+            }
+            int n = 0;
+            while (x + n < w && n < 254 && runAt(x + n) < 3
+                && !(o.skipFirstColour && row[std::size_t(x + n)] == 0))
+                ++n;
+            if (n >= 3) {
+                stream.append('\0');
+                stream.append(char(n));
+                QByteArray bytes;
+                for (int i = 0; i < n; i += four ? 2 : 1)
+                    bytes.append(pack(row[std::size_t(x + i)],
+                        four && i + 1 < n ? row[std::size_t(x + i + 1)] : 0));
+                if (bytes.size() % 2)
+                    bytes.append('\0');
+                stream.append(bytes);
+            } else {
+                n = std::max(n, 1);
+                for (int i = 0; i < n; ++i) {
+                    stream.append('\1');
+                    stream.append(pack(row[std::size_t(x + i)], row[std::size_t(x + i)]));
+                }
+            }
+            x += n;
+        }
+        stream.append(r + 1 == rows.size() ? QByteArray("\x00\x01", 2) : QByteArray("\x00\x00", 2));
+    }
+
+    const int offset = 14 + 40 + int(palette.size()) * 4;
+    QByteArray bytes(offset, '\0');
+    bytes.append(stream);
+    auto put16
+        = [&bytes](int at, quint32 v) { qToLittleEndian<quint16>(quint16(v), bytes.data() + at); };
+    auto put32 = [&bytes](int at, quint32 v) { qToLittleEndian<quint32>(v, bytes.data() + at); };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put32(2, quint32(bytes.size()));
+    put32(10, quint32(offset));
+    put32(14, 40);
+    put32(18, quint32(w));
+    put32(22, quint32(h));
+    put16(26, 1);
+    put16(28, quint32(o.bits));
+    put32(30, four ? 2 : 1);
+    put32(34, quint32(stream.size()));
+    put32(46, quint32(palette.size()));
+    for (int i = 0; i < palette.size(); ++i) {
+        bytes[14 + 40 + i * 4] = char(qBlue(palette[i]));
+        bytes[14 + 40 + i * 4 + 1] = char(qGreen(palette[i]));
+        bytes[14 + 40 + i * 4 + 2] = char(qRed(palette[i]));
+    }
+    return bytes;
+}
+
+// A run-length encoded bitmap of the given size and stream, with a palette of two colours: black
+// (index 0) and white (index 1). A negative height stores it top-down.
+inline QByteArray rleStreamBytes(int width, int height, int bits, const QByteArray &stream)
+{
+    QByteArray bytes(14 + 40 + 8, '\0');
+    bytes.append(stream);
+    qToLittleEndian<quint32>(quint32(bytes.size()), bytes.data() + 2);
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    qToLittleEndian<quint32>(14 + 40 + 8, bytes.data() + 10);
+    qToLittleEndian<quint32>(40, bytes.data() + 14);
+    qToLittleEndian<quint32>(quint32(width), bytes.data() + 18);
+    qToLittleEndian<quint32>(quint32(height), bytes.data() + 22);
+    qToLittleEndian<quint16>(1, bytes.data() + 26);
+    qToLittleEndian<quint16>(quint16(bits), bytes.data() + 28);
+    qToLittleEndian<quint32>(bits == 4 ? 2 : 1, bytes.data() + 30);
+    qToLittleEndian<quint32>(quint32(stream.size()), bytes.data() + 34);
+    qToLittleEndian<quint32>(2, bytes.data() + 46);
+    bytes[14 + 40 + 4] = char(0xFF);
+    bytes[14 + 40 + 5] = char(0xFF);
+    bytes[14 + 40 + 6] = char(0xFF);
+    return bytes;
+}
+
 // Overwrites a little-endian 32-bit field.
 inline QByteArray patched32(QByteArray bytes, int at, quint32 value)
 {

@@ -1,0 +1,68 @@
+#include "platform/linux/WallpaperQueue.h"
+
+#include <chrono>
+
+namespace tockel {
+
+WallpaperQueue::WallpaperQueue(std::function<void()> stop)
+    : m_stop(std::move(stop))
+    , m_thread([this] { loop(); })
+{
+}
+
+WallpaperQueue::~WallpaperQueue()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_quit = true;
+        m_waiting = nullptr;
+    }
+    m_changed.notify_all();
+    if (m_stop)
+        m_stop();
+    m_thread.join();
+}
+
+void WallpaperQueue::post(Job job)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_quit)
+            return;
+        m_waiting = std::move(job);
+    }
+    m_changed.notify_all();
+}
+
+bool WallpaperQueue::waitIdle(int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(
+        lock, std::chrono::milliseconds(timeoutMs), [this] { return !m_running && !m_waiting; });
+}
+
+void WallpaperQueue::loop()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_quit || m_waiting; });
+        if (m_quit)
+            return;
+        Job job = std::move(m_waiting);
+        m_waiting = nullptr;
+        m_running = true;
+        lock.unlock();
+        try {
+            job();
+        } catch (...) {
+            // A change that failed leaves the desktop as it was; the next one is tried all the
+            // same.
+        }
+        job = nullptr;
+        lock.lock();
+        m_running = false;
+        m_changed.notify_all();
+    }
+}
+
+} // namespace tockel

@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# End to end on Wayland: headless sway, whose bar (swaybar, a StatusNotifier watcher and host)
+# starts 10 seconds after the program. The item registers with it; today's list, the popup menu and
+# a dialog opened from the exported menu float instead of being tiled; "exit" ends the program.
+# sway does not run as root: as root, the whole test runs as the unprivileged user "nobody".
+# Needs sway, qt6-wayland, dbus-daemon and python3 with dbus and gi. Exit code 77: sway missing.
+set -u
+appdir="$(cd "$1" && pwd)"
+here="$(cd "$(dirname "$0")" && pwd)"
+command -v sway >/dev/null || { echo "sway is not installed"; exit 77; }
+
+if [ "$(id -u)" -eq 0 ] && [ -z "${TOCKEL_SWAY_USER:-}" ]; then
+  work=$(mktemp -d)
+  chmod 755 "$work"
+  cp -r "$appdir" "$work/Tockel"
+  cp "$here/sni_host.py" "$here/sway_tray_e2e.sh" "$work/"
+  chown -R 65534:65534 "$work"
+  setpriv --reuid=65534 --regid=65534 --clear-groups \
+    env TOCKEL_SWAY_USER=1 HOME="$work" PATH="$PATH" LSAN_OPTIONS="${LSAN_OPTIONS:-}" \
+    bash "$work/sway_tray_e2e.sh" "$work/Tockel"
+  rc=$?
+  rm -rf "$work"
+  exit $rc
+fi
+
+passed=0
+failed=0
+ok() { echo "PASS: $1"; passed=$((passed + 1)); }
+bad() { echo "FAIL: $1"; failed=$((failed + 1)); }
+check() { if eval "$2"; then ok "$1"; else bad "$1"; fi; }
+py=""
+for candidate in python3 /usr/bin/python3; do
+  if "$candidate" -c 'import dbus, gi' 2>/dev/null; then py="$candidate"; break; fi
+done
+[ -n "$py" ] || { echo "FAIL: no python3 with dbus and gi"; echo "0 passed, 1 failed"; exit 1; }
+
+work=$(mktemp -d)
+pids=()
+buspid=""
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  [ -n "$buspid" ] && kill "$buspid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+cp -r "$appdir" "$work/Tockel"
+rm -f "$work/Tockel/WallPaper/"* "$work/Tockel/cfg.ini" "$work/Tockel/tmp.bmp"
+mkdir -p "$work/run" "$work/config"
+chmod 700 "$work/run"
+export HOME="$work" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config"
+export XDG_SESSION_TYPE=wayland WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman
+unset DISPLAY WAYLAND_DISPLAY XDG_CURRENT_DESKTOP QT_QPA_PLATFORM SESSION_MANAGER SWAYSOCK
+printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$work/asound.conf"
+export ALSA_CONFIG_PATH="$work/asound.conf" PULSE_SERVER=unix:/nonexistent
+
+{ read -r address; read -r buspid; } < <(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+export DBUS_SESSION_BUS_ADDRESS="$address"
+
+# sway starts the bar at once; this one comes 10 seconds later, as a panel late at login.
+printf '#!/bin/sh\nsleep 10\nexec swaybar "$@"\n' >"$work/late-bar"
+chmod +x "$work/late-bar"
+cat >"$work/sway.conf" <<CONF
+output HEADLESS-1 resolution 1280x800
+xwayland disable
+bar {
+    swaybar_command $work/late-bar
+    status_command echo tockel
+}
+CONF
+sway -c "$work/sway.conf" >"$work/sway.log" 2>&1 &
+pids+=($!)
+for i in $(seq 1 50); do
+  sock=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock 2>/dev/null | head -n 1)
+  display=$(cd "$XDG_RUNTIME_DIR" && ls wayland-* 2>/dev/null | grep -v lock | head -n 1)
+  [ -n "$sock" ] && [ -n "$display" ] && break
+  sleep 0.2
+done
+[ -n "$sock" ] && [ -n "$display" ] || { echo "FAIL: sway did not start"; cat "$work/sway.log"; echo "0 passed, 1 failed"; exit 1; }
+export SWAYSOCK="$sock" WAYLAND_DISPLAY="$display"
+
+"$work/Tockel/Tockel" >"$work/tockel.log" 2>&1 &
+tockel=$!
+pids+=($tockel)
+
+registered() {
+  dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+    org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
+    string:RegisteredStatusNotifierItems 2>/dev/null | grep -o '":[0-9.]*/StatusNotifierItem"' | tr -d '"' | head -n 1
+}
+item=""
+for i in $(seq 1 100); do
+  item=$(registered)
+  [ -n "$item" ] && break
+  sleep 0.3
+done
+check "the item registers with swaybar, started after the program" '[ -n "$item" ]'
+item="${item%%/*} /StatusNotifierItem"
+sni() { "$py" "$here/sni_host.py" "$@"; }
+# "floating" or "tiled" for the window with that title, or nothing while there is none.
+placement() {
+  swaymsg -t get_tree | "$py" -c '
+import json, sys
+def walk(node, floating):
+    if node.get("name") == sys.argv[1] and node.get("pid"):
+        print("floating" if floating else "tiled")
+    for child in node.get("nodes", []):
+        walk(child, floating)
+    for child in node.get("floating_nodes", []):
+        walk(child, True)
+walk(json.load(sys.stdin), False)' "$1" | head -n 1
+}
+wait_placement() { # title seconds
+  local end=$((SECONDS + $2)) p
+  while [ $SECONDS -lt $end ]; do
+    p=$(placement "$1")
+    [ -n "$p" ] && { echo "$p"; return 0; }
+    sleep 0.3
+  done
+  return 1
+}
+
+answer=$(sni activate "$item" 2>&1)
+check "Activate is answered" '[ "$answer" = answered ]'
+list=$(wait_placement "Today Reminder" 20)
+check "today's list opens and floats" '[ "$list" = floating ]'
+answer=$(sni context "$item" 2>&1)
+popup=$(wait_placement "Tockel" 20)
+check "the popup menu opens and floats" '[ "$popup" = floating ]'
+answer=$(sni click "$item" "Add A New Reminder" 2>&1)
+dialog=$(wait_placement "Add A New Reminder" 20)
+check "the add dialog opens from the exported menu and floats" '[ "$dialog" = floating ]'
+
+answer=$(sni click "$item" "exit" 2>&1)
+end=$((SECONDS + 20))
+while kill -0 "$tockel" 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.3; done
+if kill -0 "$tockel" 2>/dev/null; then
+  bad "\"exit\" from the exported menu ends the program"
+else
+  ok "\"exit\" from the exported menu ends the program"
+  wait "$tockel" 2>/dev/null
+  rc=$?
+  check "the program ends with code 0" '[ "$rc" -eq 0 ]'
+fi
+
+if [ "$failed" -gt 0 ]; then
+  echo "--- program output"
+  cat "$work/tockel.log"
+  echo "--- sway output"
+  tail -n 30 "$work/sway.log"
+fi
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
