@@ -291,13 +291,8 @@ void TForm1::ActionWallPaperExecute()
         if (folder != QLatin1String("None")) {
             // PickNextPicture and RenderPicture, going past pictures that cannot be loaded.
             const QString rendered = tockel::renderNextPicture(calendar, folder);
-            if (rendered != QLatin1String("not found")) {
-                if (activeDesktop)
-                    calendar.SetWallpaperByActiveDesktop(rendered);
-                else
-                    calendar.SetWallpaperByRegistry(
-                        rendered, QStringLiteral("0"), QStringLiteral("0"));
-            }
+            if (rendered != QLatin1String("not found"))
+                tockel::applyRendered(calendar, rendered, activeDesktop);
         }
     }
     LastWallpaperDay = TodayText();

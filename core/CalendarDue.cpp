@@ -5,6 +5,7 @@
 #include "app/TheGlobal.h"
 #include "core/Data.h"
 #include "core/DueMinutes.h"
+#include "core/WallpaperRender.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/MessageBoxes.h"
@@ -187,10 +188,7 @@ bool raiseReminder(
     const bool activeDesktop = IsActiveDesktopOn();
     TCalendar calendar;
     const QString rendered = calendar.RenderPicture(reminder.picture);
-    if (activeDesktop)
-        calendar.SetWallpaperByActiveDesktop(rendered);
-    else
-        calendar.SetWallpaperByRegistry(rendered, QStringLiteral("0"), QStringLiteral("0"));
+    tockel::applyRendered(calendar, rendered, activeDesktop);
     return true;
 }
 

@@ -27,4 +27,8 @@ WallpaperRender renderWallpaper(const QString &picturePath);
 // folder has nothing to show.
 QString renderNextPicture(TCalendar &calendar, const QString &folder);
 
+// Applies a rendered picture with the setter that fits: the desktop program's own setting when one
+// draws the desktop (asked before the rendering), else the desktop values and the change notice.
+void applyRendered(TCalendar &calendar, const QString &rendered, bool activeDesktop);
+
 } // namespace tockel
