@@ -13,7 +13,7 @@ if [ "$(id -u)" -eq 0 ] && [ -z "${TOCKEL_SWAY_USER:-}" ]; then
   work=$(mktemp -d)
   chmod 755 "$work"
   cp -r "$appdir" "$work/Tockel"
-  cp "$here/sni_host.py" "$here/sway_tray_e2e.sh" "$work/"
+  cp "$here/sni_host.py" "$here/sway_tray_e2e.sh" "$here/lib.sh" "$work/"
   chown -R 65534:65534 "$work"
   setpriv --reuid=65534 --regid=65534 --clear-groups \
     env TOCKEL_SWAY_USER=1 HOME="$work" PATH="$PATH" LSAN_OPTIONS="${LSAN_OPTIONS:-}" \
