@@ -4,6 +4,7 @@
 #include "core/Data.h"
 #include "core/Schema.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/LogCapture.h"
 
 #include <QFile>
 #include <QTest>
@@ -18,23 +19,6 @@ Q_DECLARE_METATYPE(std::vector<UpgradeStep>)
 Q_DECLARE_METATYPE(UpgradeResult::Outcome)
 
 namespace {
-
-// The lines the program logged in its own categories, as "category: text".
-QStringList &logged()
-{
-    static QStringList lines;
-    return lines;
-}
-
-QtMessageHandler previousHandler = nullptr;
-
-void recordLine(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    if (context.category && qstrncmp(context.category, "tockel.", 7) == 0)
-        logged() << QString::fromLatin1(context.category) + QStringLiteral(": ") + text;
-    if (previousHandler)
-        previousHandler(type, context, text);
-}
 
 QByteArray readAll(const QString &path)
 {
@@ -139,8 +123,6 @@ class TestSchema : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase();
-    void init();
     void firstReleaseFileIsUpgradedWithoutLoss();
     void shippedSchemaIsCurrent_data();
     void shippedSchemaIsCurrent();
@@ -150,18 +132,9 @@ private Q_SLOTS:
     void lockedFileIsUsedAsItIs();
 };
 
-void TestSchema::initTestCase()
-{
-    previousHandler = qInstallMessageHandler(recordLine);
-}
-
-void TestSchema::init()
-{
-    logged().clear();
-}
-
 void TestSchema::firstReleaseFileIsUpgradedWithoutLoss()
 {
+    LogCapture log;
     FakeSeams seams;
     AppFolderFixture app(false);
     const QString file = app.path(QStringLiteral("DB1.MDB"));
@@ -192,7 +165,7 @@ void TestSchema::firstReleaseFileIsUpgradedWithoutLoss()
     QCOMPARE(db.rows("select ID from TaskAlarm where Title='new'"), QStringList { "13" });
     QCOMPARE(db.rows("select ID from AlarmTaskWeek where Title='new'"), QStringList { "10" });
     QVERIFY2(
-        !logged().join('\n').contains(QStringLiteral("failed")), qPrintable(logged().join('\n')));
+        !log.all().join('\n').contains(QStringLiteral("failed")), qPrintable(log.all().join('\n')));
 }
 
 void TestSchema::shippedSchemaIsCurrent_data()
@@ -222,6 +195,7 @@ void TestSchema::shippedSchemaIsCurrent()
 
 void TestSchema::newerFileIsUsedAsItIs()
 {
+    LogCapture log;
     FakeSeams seams;
     AppFolderFixture app(false);
     const QString file = app.path(QStringLiteral("DB1.MDB"));
@@ -240,11 +214,11 @@ void TestSchema::newerFileIsUsedAsItIs()
     }
 
     QCOMPARE(readAll(file), bytes);
-    QCOMPARE(logged().size(), 1);
+    QCOMPARE(log.all().size(), 1);
     QVERIFY2(
-        logged().first().startsWith(QStringLiteral("tockel.db: ")), qPrintable(logged().first()));
-    QVERIFY(logged().first().contains(QStringLiteral("newer")));
-    QVERIFY(logged().first().contains(QString::number(newer)));
+        log.all().first().startsWith(QStringLiteral("tockel.db: ")), qPrintable(log.all().first()));
+    QVERIFY(log.all().first().contains(QStringLiteral("newer")));
+    QVERIFY(log.all().first().contains(QString::number(newer)));
     QVERIFY(seams.messages.shown.isEmpty());
 }
 
@@ -315,6 +289,7 @@ void TestSchema::stepsApplyInOneTransaction()
 // open.
 void TestSchema::lockedFileIsUsedAsItIs()
 {
+    LogCapture log;
     FakeSeams seams;
     AppFolderFixture app(false);
     const QString file = app.path(QStringLiteral("DB1.MDB"));
@@ -328,11 +303,11 @@ void TestSchema::lockedFileIsUsedAsItIs()
     QCOMPARE(query.fieldAsInteger(0), 1);
     DataModule1->ADOConnection1.close();
     QCOMPARE(other.version(), 0);
-    QCOMPARE(logged().size(), 1);
+    QCOMPARE(log.all().size(), 1);
     QVERIFY2(
-        logged().first().startsWith(QStringLiteral("tockel.db: ")), qPrintable(logged().first()));
-    QVERIFY(logged().first().contains(QStringLiteral("failed")));
-    QVERIFY(logged().first().contains(QStringLiteral("locked")));
+        log.all().first().startsWith(QStringLiteral("tockel.db: ")), qPrintable(log.all().first()));
+    QVERIFY(log.all().first().contains(QStringLiteral("failed")));
+    QVERIFY(log.all().first().contains(QStringLiteral("locked")));
 
     other.exec("ROLLBACK");
     DataModule1->ADOConnection1.open();
