@@ -21,10 +21,10 @@ namespace {
 const QDateTime At1430 = QDateTime(QDate(2024, 3, 5), QTime(14, 30)); // a Tuesday
 
 // Stores one reminder; key is the weekday or the day of month.
-void addReminder(int kind, const QString &title, const QDateTime &time, int key = 0,
+void addReminder(ReminderKind kind, const QString &title, const QDateTime &time, int key = 0,
     const QString &task = {}, const QString &voice = {}, const QString &picture = {})
 {
-    QVERIFY(recordReminder(ReminderKind(kind), title, time, key, task, voice, picture));
+    QVERIFY(recordReminder(kind, title, time, key, task, voice, picture));
 }
 
 // A real bitmap picture of one colour.
@@ -52,7 +52,7 @@ const QString OnceSelectionAt1430 = QStringLiteral(
 
 struct Stored
 {
-    int kind;
+    ReminderKind kind;
     int key;
     QDateTime time;
     QString title;
@@ -177,7 +177,7 @@ void TestDue::fallsOnToday()
     FakeSeams seams;
     AppFolderFixture app;
     seams.clock.current = now;
-    addReminder(kind, QStringLiteral("R"), stored, key, QStringLiteral("task"));
+    addReminder(ReminderKind(kind), QStringLiteral("R"), stored, key, QStringLiteral("task"));
     FakePlayer player;
 
     TCalendar().FireDueReminders(player);

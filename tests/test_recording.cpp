@@ -2,6 +2,7 @@
 #include "core/CalendarClass.h"
 #include "core/Data.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/Reminders.h"
 
 #include <QFile>
@@ -142,14 +143,22 @@ void TestRecording::overLongValuesAreRefused()
     QVERIFY(seams.messages.shown.isEmpty());
 }
 
+// No box, but a line with the reason for each reminder not recorded.
 void TestRecording::missingDatabaseGivesFalseSilently()
 {
+    LogCapture log;
     FakeSeams seams;
     AppFolderFixture app(false);
     for (ReminderKind kind : { Once, Daily, Weekly, Monthly, Yearly })
         QVERIFY(!recordReminder(kind, QStringLiteral("t"), When, 2));
     QVERIFY(seams.messages.shown.isEmpty());
     QVERIFY(!QFile::exists(app.path(QStringLiteral("DB1.MDB"))));
+    const QStringList lines = log.of("tockel.db");
+    QCOMPARE(lines.size(), 5);
+    for (const QString &line : lines)
+        QVERIFY2(line.startsWith(QStringLiteral("the reminder t was not recorded: "))
+                && line.contains(QStringLiteral("unable to open")),
+            qPrintable(line));
 }
 
 QTEST_GUILESS_MAIN(TestRecording)

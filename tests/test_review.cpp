@@ -175,7 +175,8 @@ void TestReview::addedReminderVisible()
     const QString title = QStringLiteral("O'Brien's call");
     const QString task = QStringLiteral("Line one\r\nLine two 日本");
     // Weekday 3 for the weekly kind, the 6th for the monthly one.
-    QVERIFY(recordReminder(ReminderKind(kind), title, when, kind == Weekly ? 3 : 6, task));
+    QVERIFY(recordReminder(
+        ReminderKind(kind), title, when, ReminderKind(kind) == Weekly ? 3 : 6, task));
 
     TFormReminderReview dialog;
     dialog.FormCreate();
@@ -276,10 +277,11 @@ void TestReview::deleteAsks()
     TFormReminderReview dialog;
     dialog.FormCreate();
     dialog.show();
-    seams.messages.answers = { answer };
+    seams.messages.answers = { answer ? QStringLiteral("OK") : QStringLiteral("Cancel") };
     click(dialog.bsSkinDBNavigator1, TbsSkinDBNavigator::nbDelete);
     QCOMPARE(seams.messages.texts(), QStringList { "Delete record?" });
-    QVERIFY(seams.messages.shown.first().withCancel);
+    QCOMPARE(FakeMessageBoxes::buttonTexts(seams.messages.shown.first()),
+        QStringList({ "OK", "Cancel" }));
     QCOMPARE(app.rows("select Title from TaskAlarm"), left);
     QCOMPARE(dialog.ADOTableAlarm->recordCount(), int(left.size()));
 }

@@ -3,13 +3,20 @@
 #pragma once
 
 #include "core/CalendarClass.h"
+#include "core/ReminderKinds.h"
 
 #include <QDateTime>
 #include <QString>
 
 namespace tockel::test {
 
-enum ReminderKind { Once, Daily, Weekly, Monthly, Yearly };
+using tockel::ReminderKind;
+// The kinds by their bare names, for the tables of the tests.
+inline constexpr ReminderKind Once = ReminderKind::Once;
+inline constexpr ReminderKind Daily = ReminderKind::Daily;
+inline constexpr ReminderKind Weekly = ReminderKind::Weekly;
+inline constexpr ReminderKind Monthly = ReminderKind::Monthly;
+inline constexpr ReminderKind Yearly = ReminderKind::Yearly;
 
 // key is the weekday of a weekly reminder and the day of a monthly one; the other kinds have none.
 inline bool recordReminder(ReminderKind kind, const QString &title, const QDateTime &time,
@@ -17,15 +24,15 @@ inline bool recordReminder(ReminderKind kind, const QString &title, const QDateT
 {
     TCalendar calendar;
     switch (kind) {
-    case Once:
+    case ReminderKind::Once:
         return calendar.AddOnceReminder(title, task, voice, picture, time);
-    case Daily:
+    case ReminderKind::Daily:
         return calendar.AddDailyReminder(title, task, voice, picture, time);
-    case Weekly:
+    case ReminderKind::Weekly:
         return calendar.AddWeeklyReminder(title, task, voice, picture, key, time);
-    case Monthly:
+    case ReminderKind::Monthly:
         return calendar.AddMonthlyReminder(title, task, QString::number(key), voice, picture, time);
-    case Yearly:
+    case ReminderKind::Yearly:
         return calendar.AddYearlyReminder(title, task, voice, picture, time);
     }
     return false;
