@@ -338,6 +338,23 @@ private Q_SLOTS:
             qPrintable(conversion.message));
     }
 
+    // Jet 4's database password does not encrypt the data: the file converts, and the box does
+    // not mention it.
+    void aDatabasePasswordIsPassedOverSilently()
+    {
+        const QString folder = m_dir.filePath("password") + '/';
+        QJsonObject spec = standardSpec(true);
+        spec["password"] = "geheim";
+        writeJet(folder + "DB1.MDB", spec);
+        QVERIFY(readAll(folder + "DB1.MDB")
+            != readAll(m_dir.filePath("compressed/DB1.MDB.jet-backup")));
+        const Conversion conversion
+            = jet::convertJetDatabase(folder + "DB1.MDB", ReaderProgram, folder);
+        QCOMPARE(conversion.result, Conversion::Result::Converted);
+        QCOMPARE(conversion.rows.value("TaskAlarm"), 4);
+        QVERIFY(!conversion.message.contains("password", Qt::CaseInsensitive));
+    }
+
     void anExistingBackupNameIsNeverReplaced()
     {
         const QString folder = m_dir.filePath("backups") + '/';

@@ -13,7 +13,7 @@ SPEC: {"compress": true, "tables": [{"name": "TaskAlarm", "storedRows": null,
 A date-time is "YYYY-MM-DD HH:MM:SS" (with fractions of a second if wanted) or {"raw": 1.5}, the
 stored double itself. "compress" false stores every text as plain UTF-16; true compresses texts
 whose characters all lie below U+0100. "storedRows" overrides the row count of the table
-definition."""
+definition. "password" puts a database password in the header."""
 import datetime
 import json
 import struct
@@ -178,7 +178,7 @@ def data_pages(tdef_pg, rows):
     return out
 
 
-def header_page():
+def header_page(password=''):
     page = bytearray(PG)
     page[0:4] = b'\x00\x01\x00\x00'
     page[4:20] = b'Standard Jet DB\x00'
@@ -186,11 +186,14 @@ def header_page():
     plain = bytearray(128)
     struct.pack_into('<H', plain, 0x3C - 0x18, 1252)
     struct.pack_into('<H', plain, 0x6E - 0x18, 0x409)
+    # A database password lies in the header's scrambled area (it does not encrypt the pages).
+    secret = password.encode('utf-16-le')[:40]
+    plain[0x42 - 0x18:0x42 - 0x18 + len(secret)] = secret
     page[0x18:0x18 + 128] = rc4(bytes([0xC7, 0xDA, 0x39, 0x6B]), bytes(plain))
     return page
 
 
-def write(path, tables):
+def write(path, tables, password=''):
     # Page 0 header, 1 usage maps, 2 MSysObjects' definition, 3 its data, then per table its
     # definition and its data pages.
     rows = [[t.row(r) for r in t.rows] for t in tables]
@@ -214,7 +217,7 @@ def write(path, tables):
                  [], system=True)
     msys.rows = [(t_pg, 0x0F000002, t.name, 1, 0, None) for t, (t_pg, _, _) in zip(tables, placed)]
     msys.stored_rows = len(msys.rows)
-    out = [header_page(), data_pages(0, [m for m in maps])[0], msys.tdef((1 << 8) | 0, 0),
+    out = [header_page(password), data_pages(0, [m for m in maps])[0], msys.tdef((1 << 8) | 0, 0),
            data_pages(2, [msys.row(r) for r in msys.rows])[0]]
     if len(data_pages(0, maps)) != 1:
         raise ValueError('too many usage maps for one page')
@@ -232,7 +235,7 @@ def main():
     compress = spec.get('compress', True)
     tables = [Table(t['name'], t['columns'], t['rows'], compress=t.get('compress', compress),
                     stored_rows=t.get('storedRows')) for t in spec['tables']]
-    write(sys.argv[1], tables)
+    write(sys.argv[1], tables, spec.get('password', ''))
 
 
 if __name__ == '__main__':
