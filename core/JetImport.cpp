@@ -2,6 +2,7 @@
 
 #include "core/JetRead.h"
 #include "platform/LeftoverFiles.h"
+#include "platform/Log.h"
 #include "platform/LocalPath.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Seams.h"
@@ -545,6 +546,10 @@ void convertJetDatabaseAtStart(const QString &appFolder)
         appFolder + QStringLiteral("DB1.MDB"), appFolder + QLatin1String(ReaderName), appFolder);
     if (conversion.result == Conversion::Result::NotJet)
         return;
+    if (conversion.result == Conversion::Result::Failed)
+        qCWarning(lcDb) << "the Jet DB1.MDB was not converted:" << conversion.error;
+    else
+        qCInfo(lcDb) << "converted the Jet DB1.MDB; the original is" << conversion.backupPath;
     MessageRequest request;
     request.text = conversion.message;
     request.icon = conversion.result == Conversion::Result::Converted ? MessageIcon::Information
