@@ -2,8 +2,8 @@
 
 #include "core/JetRead.h"
 #include "platform/LeftoverFiles.h"
-#include "platform/Log.h"
 #include "platform/LocalPath.h"
+#include "platform/Log.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Seams.h"
 
@@ -110,8 +110,8 @@ public:
         QString path = windowsPath.trimmed();
         if (path.size() >= 2 && path.at(1) == QLatin1Char(':'))
             path = path.mid(2);
-        const QStringList parts
-            = path.split(QRegularExpression(QStringLiteral("[\\\\/]+")), Qt::SkipEmptyParts);
+        static const QRegularExpression separators(QStringLiteral("[\\\\/]+"));
+        const QStringList parts = path.split(separators, Qt::SkipEmptyParts);
         if (parts.isEmpty())
             return {};
         for (int first = 0; first < parts.size(); ++first) {

@@ -66,7 +66,7 @@ Database parseReaderOutput(const QByteArray &output);
 
 // Limits of one reading.
 inline constexpr int ReaderTimeoutMs = 60000;
-inline constexpr qint64 ReaderOutputLimit = qint64(512) << 20;
+inline constexpr qint64 ReaderOutputLimit = qint64(256) << 20;
 
 // Runs the reader on the file and parses what it hands over.
 Database readDatabase(const QString &path, const QString &readerProgram);
