@@ -1,13 +1,19 @@
 #include "core/JetRead.h"
 
+#include "platform/LocalPath.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QtEndian>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tockel::jet {
 
@@ -113,11 +119,19 @@ bool looksLikeJet(const QByteArray &head)
 
 bool isJetFile(const QString &path)
 {
-    QFile file(path);
-    const QFileInfo info(path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+    // By the file's real bytes, without blocking on a pipe or a device in its place.
+    const int fd = ::open(localFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    return looksLikeJet(file.read(19));
+    struct stat info
+    {
+    };
+    char head[19];
+    const bool jet = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)
+        && ::read(fd, head, sizeof head) == ssize_t(sizeof head)
+        && looksLikeJet(QByteArray(head, sizeof head));
+    ::close(fd);
+    return jet;
 }
 
 int Table::columnIndex(const QString &columnName) const
@@ -241,11 +255,20 @@ Database readDatabase(const QString &path, const QString &readerProgram)
                            .arg(QFileInfo(readerProgram).fileName());
         return failed;
     }
+    // The reader gets the file open on its standard input, so that no file name (long, or not
+    // valid UTF-8) has to pass through its arguments.
+    const int fd = ::open(localFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        failed.error = QString::fromLocal8Bit(std::strerror(errno));
+        return failed;
+    }
     QProcess reader;
     reader.setStandardErrorFile(QProcess::nullDevice());
-    reader.setStandardInputFile(QProcess::nullDevice());
-    reader.start(readerProgram, { path }, QIODevice::ReadOnly);
-    if (!reader.waitForStarted(ReaderTimeoutMs)) {
+    reader.setChildProcessModifier([fd] { ::dup2(fd, STDIN_FILENO); });
+    reader.start(readerProgram, { QStringLiteral("/dev/stdin") }, QIODevice::ReadOnly);
+    const bool started = reader.waitForStarted(ReaderTimeoutMs);
+    ::close(fd);
+    if (!started) {
         failed.error = QStringLiteral("its reader could not be started");
         return failed;
     }
