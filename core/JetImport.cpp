@@ -1,6 +1,7 @@
 #include "core/JetImport.h"
 
 #include "core/JetRead.h"
+#include "core/Schema.h"
 #include "platform/LeftoverFiles.h"
 #include "platform/LocalPath.h"
 #include "platform/Log.h"

@@ -3,6 +3,7 @@
 // original left byte for byte), the backup's name, and the one box at start-up.
 #include "core/JetImport.h"
 #include "core/JetRead.h"
+#include "core/Schema.h"
 #include "support/Fakes.h"
 
 #include <QDir>
@@ -286,6 +287,8 @@ private Q_SLOTS:
             QCOMPARE(conversion.backupPath, folder + "DB1.MDB.jet-backup");
             QCOMPARE(readAll(conversion.backupPath), m_original[compress]);
             QVERIFY(readAll(folder + "DB1.MDB").startsWith("SQLite format 3"));
+            QCOMPARE(sqlValue(folder + "DB1.MDB", "PRAGMA user_version"),
+                QString::number(schema::currentVersion()));
             QCOMPARE(otherFiles(folder, { "DB1.MDB", "DB1.MDB.jet-backup" }), QStringList());
             QCOMPARE(conversion.rows.value("TaskAlarm"), 4);
             QCOMPARE(conversion.rows.value("HveApp"), 2);
