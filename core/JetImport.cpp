@@ -151,7 +151,6 @@ struct Notes
     int datesUnreadable = 0;
     int numbersUnreadable = 0;
     int renumbered = 0;
-    int pathsPointed = 0;
     QStringList filesNotFound; // "title: path"
     QStringList shortfalls;
     QStringList missingTables;
@@ -288,11 +287,11 @@ bool writeTable(Writer &writer, const TargetTable &target, const Table &source,
                     = (type == Text || type == Memo) ? decodeText(*value, database) : QString();
                 if (column.kind == Kind::Path || column.kind == Kind::HistoryPath) {
                     if (isWindowsPath(text)) {
+                        // A found file whose path the column cannot hold counts as not found.
                         const QString found = files.find(text);
-                        if (!found.isEmpty()) {
+                        if (!found.isEmpty()
+                            && (column.kind == Kind::HistoryPath || found.size() <= PathLimit)) {
                             text = found;
-                            if (column.kind == Kind::Path)
-                                ++notes.pathsPointed;
                         } else if (column.kind == Kind::Path) {
                             notes.filesNotFound
                                 << QStringLiteral("%1 (%2)").arg(text, title.left(TitleLimit));
