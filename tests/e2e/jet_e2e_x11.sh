@@ -9,34 +9,20 @@ set -u
 appdir="$1"
 writer="$2"
 shots="${3:-}"
-passed=0
-failed=0
-ok() { echo "PASS: $1"; passed=$((passed + 1)); }
-bad() { echo "FAIL: $1"; failed=$((failed + 1)); }
-check() { if eval "$2"; then ok "$1"; else bad "$1"; fi; }
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+e2e_need_display
+e2e_begin
 
-[ -n "${DISPLAY:-}" ] || { echo "FAIL: no DISPLAY"; echo "0 passed, 1 failed"; exit 1; }
-faketime_lib=$(ls /usr/lib/*/faketime/libfaketimeMT.so.1 2>/dev/null | head -n 1)
-[ -n "$faketime_lib" ] || { echo "FAIL: libfaketime is not installed"; echo "0 passed, 1 failed"; exit 1; }
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-cp -r "$appdir" "$work/Tockel"
-rm -f "$work/Tockel/WallPaper/"* "$work/Tockel/cfg.ini" "$work/Tockel/tmp.bmp" "$work/Tockel/DB1.MDB"
-mkdir -p "$work/run" "$work/config"
-chmod 700 "$work/run"
-export HOME="$work" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config"
+e2e_app_folder "$appdir"
+rm -f "$work/Tockel/WallPaper/"* "$work/Tockel/DB1.MDB"
+program="$work/Tockel/Tockel"
+preload=$(e2e_faketime_preload "$program")
+[ -n "$preload" ] || { echo "FAIL: libfaketime is not installed"; echo "0 passed, 1 failed"; exit 1; }
+e2e_private_home
 unset XDG_CURRENT_DESKTOP WAYLAND_DISPLAY QT_QPA_PLATFORM
+# No session bus: one started on demand would inherit the faked clock and never answer.
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
-printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$work/asound.conf"
-export ALSA_CONFIG_PATH="$work/asound.conf" PULSE_SERVER=unix:/nonexistent
 
 # The Windows program's database: Tuesday 5 March 2024 has a once reminder at 09:30, a daily one
 # and a monthly one on the 5th; another day's reminder and the snapshot table's leftover are not
@@ -66,40 +52,12 @@ python3 "$writer" "$work/Tockel/DB1.MDB" "$work/spec.json"
 check "mdb-export reads the Jet file" 'mdb-export "$work/Tockel/DB1.MDB" TaskAlarm | grep -q "Jet dentist"'
 cp "$work/Tockel/DB1.MDB" "$work/original.mdb"
 
-preload="$faketime_lib"
-asan=$(ldd "$work/Tockel/Tockel" 2>/dev/null | grep -o '/[^ ]*libasan[^ ]*' | head -n 1)
-[ -n "$asan" ] && preload="$asan $faketime_lib"
-# The clock starts 55 seconds before the once reminder's minute and runs on; only the wall clock is
-# faked. The reader child must not inherit the preloads' clock either way: it reads no time.
+e2e_gst_registry
 LD_PRELOAD="$preload" FAKETIME="@2024-03-05 09:29:05" FAKETIME_DONT_FAKE_MONOTONIC=1 \
-  GST_REGISTRY_FORK=no "$work/Tockel/Tockel" >"$work/tockel.log" 2>&1 &
+  "$program" >"$work/tockel.log" 2>&1 &
 tockel=$!
 pids+=($tockel)
 
-visible() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
-wait_for() { # name seconds
-  local end=$((SECONDS + $2)) w
-  while [ $SECONDS -lt $end ]; do
-    w=$(visible "$1")
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.3
-  done
-  return 1
-}
-wait_gone() { # name seconds
-  local end=$((SECONDS + $2))
-  while [ $SECONDS -lt $end ]; do
-    [ -z "$(visible "$1")" ] && return 0
-    sleep 0.3
-  done
-  return 1
-}
-press_in() { # window key: keyboard focus follows the pointer without a window manager
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-  sleep 0.3
-  xdotool key "$2"
-}
 shot() { [ -n "$shots" ] && mkdir -p "$shots" && import -window root "$shots/$1.png" 2>/dev/null; }
 db="$work/Tockel/DB1.MDB"
 
@@ -136,9 +94,4 @@ check "no temporary file is left beside the database" \
   '[ -z "$(ls "$work/Tockel" | grep -e "jet-import" -e "DB1.MDB.jet-backup.")" ]'
 check "the program still runs" 'kill -0 "$tockel" 2>/dev/null'
 
-if [ "$failed" -gt 0 ]; then
-  echo "--- program output"
-  cat "$work/tockel.log"
-fi
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+e2e_end "$work/tockel.log"
