@@ -53,6 +53,8 @@ check "mdb-export reads the Jet file" 'mdb-export "$work/Tockel/DB1.MDB" TaskAla
 cp "$work/Tockel/DB1.MDB" "$work/original.mdb"
 
 e2e_gst_registry
+# The wall clock starts 55 seconds before the once reminder's minute and runs on; the monotonic
+# clock that drives the timers is not faked.
 LD_PRELOAD="$preload" FAKETIME="@2024-03-05 09:29:05" FAKETIME_DONT_FAKE_MONOTONIC=1 \
   "$program" >"$work/tockel.log" 2>&1 &
 tockel=$!
