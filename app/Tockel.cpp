@@ -12,6 +12,7 @@
 #include "platform/VersionNote.h"
 #include "platform/linux/CommandChannel.h"
 #include "platform/linux/DesktopValues.h"
+#include "platform/linux/ExitSignals.h"
 #include "platform/linux/GstMediaPlayer.h"
 #include "platform/linux/InstanceLock.h"
 #include "platform/linux/LinuxDesktop.h"
@@ -101,6 +102,8 @@ int main(int argc, char **argv)
     // Nothing runs, so there is nothing to end.
     if (line.command == tockel::Command::Exit)
         return 0;
+    // From here on a signal to end waits for the event loop, which ends the program as "exit".
+    tockel::ExitSignals::install();
 
     // Qt reads none of the arguments.
     int qtArgc = 1;
@@ -142,6 +145,17 @@ int main(int argc, char **argv)
     seams.trayHost = &trayHost;
     seams.createPlayer = [] { return std::make_unique<tockel::GstMediaPlayer>(); };
 
+    // Without a lock only this user controls, a second copy could raise every reminder again.
+    if (instanceLock.failed()) {
+        const QString text
+            = QStringLiteral("Tockel does not start: it finds no private folder to make sure that "
+                             "only one copy runs (%1).")
+                  .arg(instanceLock.problem());
+        qWarning("%s", qPrintable(text));
+        tockel::showMessage(text);
+        return 1;
+    }
+
     TDataModule1 dataModule;
     DataModule1 = &dataModule;
 
@@ -153,9 +167,11 @@ int main(int argc, char **argv)
     QObject::connect(&channel, &tockel::CommandChannel::received, &form,
         [&form](const QString &word) { tockel::runCommand(form, tockel::commandFromWord(word)); });
     if (!channel.listen())
-        print(stderr,
-            QStringLiteral("%1: commands from later starts cannot reach this copy\n")
-                .arg(programName));
+        qWarning("%s: commands from later starts cannot reach this copy: %s",
+            qPrintable(programName), qPrintable(channel.errorString()));
+    tockel::ExitSignals exitSignals;
+    QObject::connect(&exitSignals, &tockel::ExitSignals::received, &form,
+        [&form] { tockel::runCommand(form, tockel::Command::Exit); });
     // This start's own command, after the start-up sequence (or inside today's list, when the
     // start-up opens it).
     if (line.command != tockel::Command::None)

@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# SIGTERM (as at logout), SIGINT and SIGHUP end the real program as "exit" does: code 0, the socket
+# gone, nothing half-written. SIGTERM comes during a wallpaper change of a large picture (the
+# bitmap is the old one or a whole new one, no temporary is left, the database is sound) and
+# while the add dialog adds a reminder (the reminder is there whole or not at all).
+# Arguments: the application folder and a fresh database. Needs DISPLAY, xdotool, sqlite3 and
+# ImageMagick's convert.
+set -u
+appdir="$1"
+freshdb="$2"
+passed=0
+failed=0
+ok() { echo "PASS: $1"; passed=$((passed + 1)); }
+bad() { echo "FAIL: $1"; failed=$((failed + 1)); }
+check() { if eval "$2"; then ok "$1"; else bad "$1"; fi; }
+
+[ -n "${DISPLAY:-}" ] || { echo "FAIL: no DISPLAY"; echo "0 passed, 1 failed"; exit 1; }
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A private application folder with no reminders, its wallpaper folder holding one large picture.
+cp -r "$appdir" "$work/Tockel"
+rm -f "$work/Tockel/cfg.ini" "$work/Tockel/tmp.bmp"
+cp "$freshdb" "$work/Tockel/DB1.MDB"
+rm -rf "$work/Tockel/WallPaper"
+mkdir "$work/Tockel/WallPaper"
+convert -size 6000x4500 gradient:navy-orange -quality 92 "$work/Tockel/WallPaper/large.jpg"
+mkdir -p "$work/run" "$work/config"
+chmod 700 "$work/run"
+export HOME="$work" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config"
+unset XDG_CURRENT_DESKTOP WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM
+printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$work/asound.conf"
+export ALSA_CONFIG_PATH="$work/asound.conf" PULSE_SERVER=unix:/nonexistent
+program="$work/Tockel/Tockel"
+db="$work/Tockel/DB1.MDB"
+
+sockets() { compgen -G "$work/run/*.socket" 2>/dev/null; }
+wait_socket() {
+  local i
+  for i in $(seq 1 150); do
+    [ -n "$(sockets)" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+wait_end() { # pid seconds
+  local end=$((SECONDS + $2))
+  while kill -0 "$1" 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.05; done
+  ! kill -0 "$1" 2>/dev/null
+}
+visible() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+wait_for() { # name seconds
+  local end=$((SECONDS + $2)) w
+  while [ $SECONDS -lt $end ]; do
+    w=$(visible "$1")
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.3
+  done
+  return 1
+}
+# Sends signal $1 to pid $2 and waits for its end; its code in $rc, milliseconds taken in $took.
+end_with() {
+  local start
+  start=$(date +%s%N)
+  kill "-$1" "$2"
+  wait_end "$2" 20
+  took=$((($(date +%s%N) - start) / 1000000))
+  wait "$2"
+  rc=$?
+}
+sound_db() { [ "$(sqlite3 "$db" 'pragma integrity_check;')" = ok ]; }
+# Nothing but the rendered bitmap is new in the application folder: no temporary of an interrupted
+# save, no journal of an unfinished transaction.
+listing() { ls -A "$work/Tockel" | grep -vx 'tmp.bmp'; }
+no_temporaries() { [ "$(listing)" = "$before" ]; }
+# tmp.bmp, where there is one, is a whole bitmap: its header's size is the file's size.
+whole_bitmap() {
+  [ -e "$work/Tockel/tmp.bmp" ] || return 0
+  local magic size
+  magic=$(head -c 2 "$work/Tockel/tmp.bmp")
+  size=$(od -An -tu4 -j2 -N4 "$work/Tockel/tmp.bmp" | tr -d ' ')
+  [ "$magic" = BM ] && [ "$size" -eq "$(stat -c %s "$work/Tockel/tmp.bmp")" ]
+}
+before=$(listing)
+
+# An idle copy, one run per signal.
+for signal in TERM INT HUP; do
+  "$program" >"$work/$signal.log" 2>&1 &
+  p=$!
+  pids+=($p)
+  check "SIG$signal: the copy listens" 'wait_socket'
+  # Past the start-up's wallpaper change, so the copy is idle.
+  sleep 8
+  end_with "$signal" $p
+  check "SIG$signal: the copy ends with code 0 (took $took ms)" '[ "$rc" -eq 0 ]'
+  check "SIG$signal: its socket is gone" '[ -z "$(sockets)" ]'
+done
+
+# SIGTERM during the start-up's wallpaper change of the large picture.
+rm -f "$work/Tockel/tmp.bmp"
+"$program" >"$work/wallpaper.log" 2>&1 &
+p=$!
+pids+=($p)
+check "wallpaper: the copy listens" 'wait_socket'
+sleep 0.5
+rendering=no
+[ -e "$work/Tockel/tmp.bmp" ] || rendering=yes
+end_with TERM $p
+check "wallpaper: SIGTERM came before the change was done" '[ "$rendering" = yes ]'
+check "wallpaper: the copy ends with code 0 (took $took ms)" '[ "$rc" -eq 0 ]'
+check "wallpaper: its socket is gone" '[ -z "$(sockets)" ]'
+check "wallpaper: tmp.bmp is absent or whole" 'whole_bitmap'
+check "wallpaper: no temporary is left" 'no_temporaries'
+check "wallpaper: the database is sound" 'sound_db'
+check "wallpaper: the history holds the picture at most once" \
+  '[ "$(sqlite3 "$db" "select count(*) from HveApp")" -le 1 ]'
+
+# SIGTERM as the add dialog adds a reminder; the wallpaper folder is empty, so nothing renders.
+rm -f "$work/Tockel/WallPaper/large.jpg"
+before=$(listing)
+"$program" --add >"$work/add.log" 2>&1 &
+p=$!
+pids+=($p)
+window=$(wait_for "Add A New Reminder" 60)
+check "add: the add dialog opens" '[ -n "$window" ]'
+if [ -n "$window" ]; then
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 3))
+  sleep 0.3
+  xdotool type --delay 20 "signal test"
+  xdotool key alt+a
+fi
+end_with TERM $p
+check "add: the copy ends with code 0 (took $took ms)" '[ "$rc" -eq 0 ]'
+check "add: its socket is gone" '[ -z "$(sockets)" ]'
+check "add: the database is sound" 'sound_db'
+partial=0
+for table in TaskAlarm Everyday AlarmTaskWeek AlarmTaskMonth AlarmTaskYear; do
+  n=$(sqlite3 "$db" "select count(*) from $table where Title is null or AlarmTime is null")
+  partial=$((partial + n))
+done
+check "add: no reminder is there in part" '[ "$partial" -eq 0 ]'
+check "add: no temporary is left" 'no_temporaries'
+
+if [ "$failed" -gt 0 ]; then
+  for f in "$work"/*.log; do echo "--- $f"; cat "$f"; done
+fi
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
