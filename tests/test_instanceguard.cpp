@@ -89,6 +89,7 @@ class TestInstanceGuard : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void lockPlace_data();
     void lockPlace();
     void noSafePlace_data();
@@ -159,6 +160,13 @@ bool TestInstanceGuard::prepare(Setup setup, const QString &root)
         return makeFile(cache);
     }
     return false;
+}
+
+// Signals this process was started with ignored would stay ignored, in it and in its children.
+void TestInstanceGuard::initTestCase()
+{
+    for (const int signalNumber : { SIGTERM, SIGINT, SIGHUP })
+        std::signal(signalNumber, SIG_DFL);
 }
 
 void TestInstanceGuard::lockPlace_data()

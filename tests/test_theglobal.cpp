@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -311,6 +312,26 @@ bool writeMarkingProgram(const QByteArray &path, const QByteArray &mark)
     return script.write("#!/bin/sh\nprintf ran > '" + mark + "'\n") > 0;
 }
 
+QByteArray linkTarget(const QByteArray &link)
+{
+    char target[4096];
+    const ssize_t n = ::readlink(link.constData(), target, sizeof target);
+    return n > 0 ? QByteArray(target, qsizetype(n)) : QByteArray();
+}
+
+// Removes a tree by its bytes: QTemporaryDir cannot remove names that are not valid UTF-8.
+struct RemoveTree
+{
+    QByteArray path;
+    ~RemoveTree()
+    {
+        ::nftw(
+            path.constData(),
+            [](const char *name, const struct stat *, int, FTW *) { return ::remove(name); }, 16,
+            FTW_DEPTH | FTW_PHYS);
+    }
+};
+
 } // namespace
 
 // A copy in a folder whose name is not valid UTF-8, beside a look-alike folder named by what Qt's
@@ -323,6 +344,7 @@ void TestTheGlobal::entryForFolderNotUtf8StartsThatCopy()
         QSKIP("gio is not installed");
     QTemporaryDir dir;
     const QByteArray base = QFile::encodeName(dir.path());
+    const RemoveTree removeTree { base };
     const QByteArray real = base + "/caf\xe9";
     const QString text = QFile::decodeName(real);
     const QByteArray lookAlike = QFile::encodeName(text);
@@ -338,11 +360,12 @@ void TestTheGlobal::entryForFolderNotUtf8StartsThatCopy()
     QVERIFY(store.openKey());
     store.writeValue(QStringLiteral("Tockel"), text + QStringLiteral("/Tockel"));
     const QString link = QFile::decodeName(linkFolder + "/Tockel");
-    QCOMPARE(QFile::encodeName(QFileInfo(link).symLinkTarget()), real + "/Tockel");
+    QCOMPARE(linkTarget(linkFolder + "/Tockel"), QByteArray(real + "/Tockel"));
     QFile entry(store.entryPath(QStringLiteral("Tockel")));
     QVERIFY(entry.open(QIODevice::ReadOnly));
     const QByteArray entryText = entry.readAll();
-    QVERIFY2(entryText.contains("\nExec=" + linkFolder + "/Tockel\n"), entryText.constData());
+    QVERIFY2(entryText.contains(QByteArray("\nExec=" + linkFolder + "/Tockel\n")),
+        entryText.constData());
 
     QProcess launch;
     launch.start(gio, { QStringLiteral("launch"), store.entryPath(QStringLiteral("Tockel")) });
@@ -366,7 +389,8 @@ void TestTheGlobal::entryForFolderNotUtf8StartsThatCopy()
         QFile unit(units + QStringLiteral("/app-Tockel@autostart.service"));
         QVERIFY2(unit.open(QIODevice::ReadOnly), generate.readAllStandardError().constData());
         const QByteArray unitText = unit.readAll();
-        QVERIFY2(unitText.contains("ExecStart=:" + linkFolder + "/Tockel"), unitText.constData());
+        QVERIFY2(unitText.contains(QByteArray("ExecStart=:" + linkFolder + "/Tockel")),
+            unitText.constData());
     }
 
     // Removing the entry removes its link too.
@@ -389,6 +413,7 @@ void TestTheGlobal::entryRefusedWithoutPrivateLink()
     QFETCH(QString, problem);
     QTemporaryDir dir;
     const QByteArray base = QFile::encodeName(dir.path());
+    const RemoveTree removeTree { base };
     const QByteArray real = base + "/na\xefve";
     QCOMPARE(::mkdir(real.constData(), 0700), 0);
     QVERIFY(writeMarkingProgram(real + "/Tockel", base + "/ran"));
@@ -397,7 +422,7 @@ void TestTheGlobal::entryRefusedWithoutPrivateLink()
     QByteArray linkFolder = base + "/data/tockel";
     QVERIFY(QDir().mkpath(QFile::decodeName(linkFolder)));
     if (problem == QLatin1String("open"))
-        QCOMPARE(::chmod((base + "/data").constData(), 0777), 0);
+        QCOMPARE(::chmod(QByteArray(base + "/data").constData(), 0777), 0);
     else if (problem == QLatin1String("file"))
         QVERIFY(writeMarkingProgram(linkFolder + "/Tockel", base + "/other"));
     else

@@ -38,8 +38,13 @@ bool ExitSignals::install()
         // Calls the signal breaks into go on; the event loop sees the byte when it next looks.
         action.sa_flags = SA_RESTART;
         bool all = true;
-        for (const int signalNumber : Handled)
+        for (const int signalNumber : Handled) {
+            // A signal the starter chose to ignore (nohup, a background job) stays ignored.
+            struct sigaction before = {};
+            if (::sigaction(signalNumber, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+                continue;
             all = ::sigaction(signalNumber, &action, nullptr) == 0 && all;
+        }
         return all;
     }();
     return installed;

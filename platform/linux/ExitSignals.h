@@ -1,5 +1,6 @@
-// SIGTERM (as at logout), SIGINT and SIGHUP end the program the way "exit" does. The handler only
-// writes the signal's number to a pipe; the event loop reads it and emits received().
+// SIGTERM (as at logout), SIGINT and SIGHUP end the program the way "exit" does, unless the program
+// was started with them ignored. The handler only writes the signal's number to a pipe; the event
+// loop reads it and emits received().
 #pragma once
 
 #include <QObject>

@@ -35,12 +35,12 @@ pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
   wait 2>/dev/null
-  rm -rf "$work" "/tmp/runtime-$userA"
+  rm -rf "$work" "/tmp/runtime-$userA" "/tmp/runtime-$userB"
 }
 trap cleanup EXIT
 
 # LeakSanitizer's suppressions, where the users can read them.
-supp=$(printf '%s' "${LSAN_OPTIONS:-}" | sed -n 's/.*suppressions=\([^:]*\).*/\1/p')
+supp=$(printf '%s' "${LSAN_OPTIONS:-}" | tr ':' '\n' | sed -n 's/^suppressions=//p')
 lsan=""
 if [ -n "$supp" ] && [ -r "$supp" ]; then
   cp "$supp" "$work/lsan.supp"
@@ -91,15 +91,19 @@ mode_of() { stat -c %a "$1" 2>/dev/null; }
 
 # One case: $1 its name, $2 A's runtime folder ("unset" for none), $3 B's runtime folder, $4 a file
 # of B's that must stay as it is (or "").
+cases=0
 run_case() {
   local name="$1" runtimeA="$2" runtimeB="$3" keep="$4" before="" first second other rc
+  local failedBefore=$failed log
+  cases=$((cases + 1))
+  log="$work/case$cases"
   [ -n "$keep" ] && before=$(stat -c '%U %s %Y %F' "$keep")
-  as_user "$userA" "$runtimeA" >"$work/$name-a.log" 2>&1 &
+  as_user "$userA" "$runtimeA" >"$log-a.log" 2>&1 &
   first=$!
   pids+=($first)
   check "$name: A's copy listens in A's private cache folder" 'wait_socket "$userA" 60'
   check "$name: that folder has mode 700" '[ "$(mode_of "$work/$userA/.cache/tockel")" = 700 ]'
-  as_user "$userA" "$runtimeA" >>"$work/$name-a2.log" 2>&1 &
+  as_user "$userA" "$runtimeA" >>"$log-a2.log" 2>&1 &
   second=$!
   pids+=($second)
   check "$name: A's second start ends" 'wait_end $second 30'
@@ -107,26 +111,26 @@ run_case() {
   rc=$?
   check "$name: A's second start exits 0" '[ "$rc" -eq 0 ]'
   check "$name: A runs exactly one copy" '[ "$(copies "$userA")" -eq 1 ]'
-  as_user "$userA" "$runtimeA" --about >>"$work/$name-a2.log" 2>&1
+  as_user "$userA" "$runtimeA" --about >>"$log-a2.log" 2>&1
   rc=$?
   check "$name: --about reaches A's running copy" '[ "$rc" -eq 0 ]'
   check "$name: still exactly one copy of A's" '[ "$(copies "$userA")" -eq 1 ]'
-  as_user "$userB" "$runtimeB" >"$work/$name-b.log" 2>&1 &
+  as_user "$userB" "$runtimeB" >"$log-b.log" 2>&1 &
   other=$!
   pids+=($other)
   check "$name: B's own copy runs beside it" 'wait_socket "$userB" 60 && [ "$(copies "$userB")" -eq 1 ]'
   [ -n "$keep" ] && check "$name: B's file is untouched" '[ "$(stat -c "%U %s %Y %F" "$keep")" = "$before" ]'
-  as_user "$userA" "$runtimeA" --exit >>"$work/$name-a2.log" 2>&1
+  as_user "$userA" "$runtimeA" --exit >>"$log-a2.log" 2>&1
   check "$name: --exit ends A's copy" 'wait_end $first 20'
   wait $first
   rc=$?
   check "$name: A's copy exits 0" '[ "$rc" -eq 0 ]'
   check "$name: A's socket is gone" '! compgen -G "$work/$userA/.cache/tockel/*.socket" >/dev/null'
-  as_user "$userB" "$runtimeB" --exit >>"$work/$name-b.log" 2>&1
+  as_user "$userB" "$runtimeB" --exit >>"$log-b.log" 2>&1
   wait_end $other 20
   wait $other 2>/dev/null
-  if [ "$failed" -gt 0 ]; then
-    for f in "$work/$name"-*.log; do echo "--- $f"; cat "$f"; done
+  if [ "$failed" -gt "$failedBefore" ]; then
+    for f in "$log"-*.log; do echo "--- $name: ${f##*-}"; cat "$f"; done
   fi
 }
 

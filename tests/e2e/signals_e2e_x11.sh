@@ -6,6 +6,8 @@
 # Arguments: the application folder and a fresh database. Needs DISPLAY, xdotool, sqlite3 and
 # ImageMagick's convert.
 set -u
+# Job control, so that the background copies take SIGINT (a script's background jobs ignore it).
+set -m
 appdir="$1"
 freshdb="$2"
 passed=0
