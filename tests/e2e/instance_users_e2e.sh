@@ -62,15 +62,36 @@ make_home() {
   chmod 700 "$home"
 }
 
-# Runs the program as user $1 with the runtime folder $2 ("unset" for none) and arguments.
-as_user() {
+# The command that runs the program as user $1 with the runtime folder $2 ("unset" for none), in
+# the array cmd; the program's arguments follow.
+user_command() {
   local user="$1" runtime="$2" home="$work/$1"
   shift 2
   local vars=(HOME="$home" PATH=/usr/bin:/bin USER="$user" LOGNAME="$user" DISPLAY="$display"
     QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$home/config" ALSA_CONFIG_PATH="$work/asound.conf"
     PULSE_SERVER=unix:/nonexistent LSAN_OPTIONS="$lsan" ASAN_OPTIONS="${ASAN_OPTIONS:-}")
   [ "$runtime" != unset ] && vars+=(XDG_RUNTIME_DIR="$runtime")
-  runuser -u "$user" -- env -i "${vars[@]}" "$home/Tockel/Tockel" "$@"
+  cmd=(runuser -u "$user" -- env -i "${vars[@]}" "$home/Tockel/Tockel" "$@")
+}
+# Runs it and waits: user, runtime folder, log, arguments.
+as_user() {
+  local log="$3"
+  user_command "$1" "$2" "${@:4}"
+  "${cmd[@]}" >>"$log" 2>&1
+}
+# Starts it in the background (runuser ends the program when it is sent SIGTERM): user, runtime
+# folder, log. Its pid in $started.
+start_as() {
+  user_command "$1" "$2"
+  "${cmd[@]}" >>"$3" 2>&1 &
+  started=$!
+  pids+=($started)
+}
+# Waits for the end of a pid, at most $2 seconds, ending it after that; its code in $rc.
+finish() {
+  wait_end "$1" "$2" || kill "$1" 2>/dev/null
+  wait "$1"
+  rc=$?
 }
 
 copies() { pgrep -u "$1" -fc "^$work/$1/Tockel/Tockel" 2>/dev/null || true; }
@@ -93,42 +114,37 @@ mode_of() { stat -c %a "$1" 2>/dev/null; }
 # of B's that must stay as it is (or "").
 cases=0
 run_case() {
-  local name="$1" runtimeA="$2" runtimeB="$3" keep="$4" before="" first second other rc
+  local name="$1" runtimeA="$2" runtimeB="$3" keep="$4" before="" first other
   local failedBefore=$failed log
   cases=$((cases + 1))
   log="$work/case$cases"
   [ -n "$keep" ] && before=$(stat -c '%U %s %Y %F' "$keep")
-  as_user "$userA" "$runtimeA" >"$log-a.log" 2>&1 &
-  first=$!
-  pids+=($first)
+  start_as "$userA" "$runtimeA" "$log-a.log"
+  first=$started
   check "$name: A's copy listens in A's private cache folder" 'wait_socket "$userA" 60'
   check "$name: that folder has mode 700" '[ "$(mode_of "$work/$userA/.cache/tockel")" = 700 ]'
-  as_user "$userA" "$runtimeA" >>"$log-a2.log" 2>&1 &
-  second=$!
-  pids+=($second)
-  check "$name: A's second start ends" 'wait_end $second 30'
-  wait $second
-  rc=$?
+  start_as "$userA" "$runtimeA" "$log-a2.log"
+  check "$name: A's second start ends" 'wait_end $started 30'
+  finish $started 0
   check "$name: A's second start exits 0" '[ "$rc" -eq 0 ]'
   check "$name: A runs exactly one copy" '[ "$(copies "$userA")" -eq 1 ]'
-  as_user "$userA" "$runtimeA" --about >>"$log-a2.log" 2>&1
+  as_user "$userA" "$runtimeA" "$log-a2.log" --about
   rc=$?
   check "$name: --about reaches A's running copy" '[ "$rc" -eq 0 ]'
   check "$name: still exactly one copy of A's" '[ "$(copies "$userA")" -eq 1 ]'
-  as_user "$userB" "$runtimeB" >"$log-b.log" 2>&1 &
-  other=$!
-  pids+=($other)
+  start_as "$userB" "$runtimeB" "$log-b.log"
+  other=$started
   check "$name: B's own copy runs beside it" 'wait_socket "$userB" 60 && [ "$(copies "$userB")" -eq 1 ]'
   [ -n "$keep" ] && check "$name: B's file is untouched" '[ "$(stat -c "%U %s %Y %F" "$keep")" = "$before" ]'
-  as_user "$userA" "$runtimeA" --exit >>"$log-a2.log" 2>&1
+  as_user "$userA" "$runtimeA" "$log-a2.log" --exit
   check "$name: --exit ends A's copy" 'wait_end $first 20'
-  wait $first
-  rc=$?
+  finish $first 5
   check "$name: A's copy exits 0" '[ "$rc" -eq 0 ]'
   check "$name: A's socket is gone" '! compgen -G "$work/$userA/.cache/tockel/*.socket" >/dev/null'
-  as_user "$userB" "$runtimeB" --exit >>"$log-b.log" 2>&1
-  wait_end $other 20
-  wait $other 2>/dev/null
+  as_user "$userB" "$runtimeB" "$log-b.log" --exit
+  finish $other 20
+  # Whatever is left of either user's copies ends before the next case.
+  for p in $(pgrep -u "$userA,$userB" 2>/dev/null); do kill -KILL "$p" 2>/dev/null; done
   if [ "$failed" -gt "$failedBefore" ]; then
     for f in "$log"-*.log; do echo "--- $name: ${f##*-}"; cat "$f"; done
   fi
