@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/LeftoverFiles.h"
 #include "platform/LocalPath.h"
+#include "platform/Log.h"
 #include "platform/Seams.h"
 #include "platform/StandardErrorBox.h"
 #include "platform/VersionNote.h"
@@ -151,7 +152,7 @@ int main(int argc, char **argv)
             = QStringLiteral("Tockel does not start: it finds no private folder to make sure that "
                              "only one copy runs (%1).")
                   .arg(instanceLock.problem());
-        qWarning("%s", qPrintable(text));
+        qCWarning(tockel::lcCommand, "%s", qUtf8Printable(text));
         tockel::showMessage(text);
         return 1;
     }
@@ -166,9 +167,8 @@ int main(int argc, char **argv)
     tockel::CommandChannel channel(channelPath, tockel::commandWords());
     QObject::connect(&channel, &tockel::CommandChannel::received, &form,
         [&form](const QString &word) { tockel::runCommand(form, tockel::commandFromWord(word)); });
-    if (!channel.listen())
-        qWarning("%s: commands from later starts cannot reach this copy: %s",
-            qPrintable(programName), qPrintable(channel.errorString()));
+    // A channel that cannot listen says why in the log; the program runs on without it.
+    channel.listen();
     tockel::ExitSignals exitSignals;
     QObject::connect(&exitSignals, &tockel::ExitSignals::received, &form,
         [&form] { tockel::runCommand(form, tockel::Command::Exit); });

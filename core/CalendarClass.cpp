@@ -2,6 +2,8 @@
 #include "core/CalendarClass.h"
 
 #include "core/Data.h"
+#include "platform/Error.h"
+#include "platform/Log.h"
 
 namespace {
 
@@ -21,10 +23,15 @@ bool insertReminder(const QString &statement, const QString &Title, const QStrin
         query.execSql();
         query.close();
         return true;
+    } catch (const std::exception &e) {
+        qCWarning(tockel::lcDb, "the reminder %s was not recorded: %s", qUtf8Printable(Title),
+            qUtf8Printable(tockel::errorText(e)));
     } catch (...) {
-        DataModule1->ADOQueryTask.close();
-        return false;
+        qCWarning(
+            tockel::lcDb, "the reminder %s was not recorded: unknown error", qUtf8Printable(Title));
     }
+    DataModule1->ADOQueryTask.close();
+    return false;
 }
 
 const QString Markers = QStringLiteral(":p2,:p0,:p1,:p3,:p4)");
@@ -65,8 +72,11 @@ bool TCalendar::AddMonthlyReminder(const QString &Title, const QString &Task, co
     // The day must read as a whole number; the empty text of "no day chosen" stores nothing.
     bool ok = false;
     const int day = Day.trimmed().toInt(&ok);
-    if (!ok)
+    if (!ok) {
+        qCWarning(tockel::lcDb, "the reminder %s was not recorded: its day \"%s\" is no number",
+            qUtf8Printable(Title), qUtf8Printable(Day));
         return false;
+    }
     return insertReminder(
         QStringLiteral("insert into  AlarmTaskMonth(Title,Task,AlarmDay,AlarmTime,Voice,Picture) "
                        "values(:p2,:p0,%1,:p1,:p3,:p4)")

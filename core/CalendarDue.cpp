@@ -5,9 +5,11 @@
 #include "app/TheGlobal.h"
 #include "core/Data.h"
 #include "core/DueMinutes.h"
+#include "core/ReminderKinds.h"
 #include "core/WallpaperRender.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
+#include "platform/Log.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Seams.h"
 
@@ -17,16 +19,6 @@
 #include <optional>
 
 namespace {
-
-enum class Kind { Once, Daily, Weekly, Monthly, Yearly };
-
-constexpr Kind Kinds[] = { Kind::Once, Kind::Daily, Kind::Weekly, Kind::Monthly, Kind::Yearly };
-
-// Monday 1 ... Sunday 7, the numbering that AlarmWeek holds.
-int weekdayNumber(const QDate &date)
-{
-    return date.dayOfWeek();
-}
 
 // Opens a count selection on ADOQueryComm and reads it. After a failed selection the query is
 // closed, so reading it throws and the error reaches the caller.
@@ -38,32 +30,12 @@ int countOf(const QString &statement)
     return query.fieldAsInteger(0);
 }
 
-QString dueSelection(Kind kind, const QDate &today)
+// The reminders of a kind that fall on the date, with their time.
+QString dueSelection(tockel::ReminderKind kind, const QDate &date)
 {
-    switch (kind) {
-    case Kind::Once:
-        return QStringLiteral("select Title,Task,AlarmTime,Voice,picture from TaskAlarm where "
-                              "year(AlarmTime)=%1 and month(AlarmTime)=%2 and day(AlarmTime)=%3")
-            .arg(today.year())
-            .arg(today.month())
-            .arg(today.day());
-    case Kind::Daily:
-        return QStringLiteral("select Title,Task,AlarmTime,Voice,picture from Everyday");
-    case Kind::Weekly:
-        return QStringLiteral("select Title,Task,AlarmTime,Voice,picture from AlarmTaskWeek where "
-                              "AlarmWeek=%1")
-            .arg(weekdayNumber(today));
-    case Kind::Monthly:
-        return QStringLiteral("select Title,Task,AlarmTime,Voice,picture from AlarmTaskMonth where "
-                              "AlarmDay=%1")
-            .arg(today.day());
-    case Kind::Yearly:
-        return QStringLiteral("select Title,Task,AlarmDate,Voice,picture from AlarmTaskYear")
-            + QStringLiteral(" where day(AlarmDate)=%1 and month(AlarmDate)=%2")
-                  .arg(today.day())
-                  .arg(today.month());
-    }
-    return {};
+    return QStringLiteral("select Title,Task,%1,Voice,picture from %2")
+               .arg(tockel::reminderTimeColumn(kind), tockel::reminderTable(kind))
+        + tockel::whereFallsOn(kind, date);
 }
 
 struct Reminder
@@ -132,7 +104,7 @@ public:
     void read(const QDate &date, int from, int to)
     {
         clear();
-        for (const Kind kind : Kinds) {
+        for (const tockel::ReminderKind kind : tockel::ReminderKinds) {
             AdoQuery &query = DataModule1->ADOQuery1;
             QString result;
             OpenSql(dueSelection(kind, date), result, query);
@@ -142,8 +114,11 @@ public:
             for (; !query.eof(); query.next()) {
                 int h = 0;
                 int m = 0;
-                if (!timeOfRow(query, h, m))
+                if (!timeOfRow(query, h, m)) {
+                    qCDebug(tockel::lcDue, "a reminder without a readable time is passed over: %s",
+                        qUtf8Printable(query.fieldAsString(0)));
                     continue;
+                }
                 const int minute = h * 60 + m;
                 if (minute < from || minute > to)
                     continue;
@@ -178,6 +153,7 @@ bool raiseReminder(
     const Reminder &reminder, tockel::MediaPlayer &player, const std::function<bool()> &stopped)
 {
     const auto exiting = [&stopped] { return stopped && stopped(); };
+    qCInfo(tockel::lcDue, "raising the reminder %s", qUtf8Printable(reminder.title));
     PlaySoundFile(reminder.voice, player);
     if (exiting())
         return false;
@@ -196,19 +172,15 @@ bool raiseReminder(
 
 bool TCalendar::HasRemindersToday()
 {
-    const QString digits = TodayDigits();
     const QDate today = tockel::seams().clock->now().date();
     int total = 0;
-    total += countOf(QStringLiteral("select count(id) from TaskAlarm where year(AlarmTime)=")
-        + digits.mid(0, 4) + QStringLiteral(" and month(AlarmTime)=") + digits.mid(4, 2)
-        + QStringLiteral(" and day(AlarmTime)=") + digits.mid(6, 2));
-    total += countOf(QStringLiteral("select count(id) from AlarmTaskWeek where AlarmWeek=")
-        + QString::number(weekdayNumber(today)));
-    total += countOf(QStringLiteral("select count(id) from AlarmTaskMonth where AlarmDay=")
-        + QString::number(today.day()));
-    total += countOf(QStringLiteral("select count(id) from AlarmTaskYear where day(AlarmDate)=")
-        + QString::number(today.day()) + QStringLiteral(" and month(AlarmDate)=")
-        + QString::number(today.month()));
+    for (const tockel::ReminderKind kind : tockel::ReminderKinds) {
+        if (!tockel::countedAtStartUp(kind))
+            continue;
+        // A whole date is written as the digits of today's text, month and day with their zeros.
+        total += countOf(QStringLiteral("select count(id) from ") + tockel::reminderTable(kind)
+            + tockel::whereFallsOn(kind, today, tockel::DateSpelling::Digits));
+    }
     DataModule1->ADOQueryComm.close();
     return total > 0;
 }
@@ -223,9 +195,9 @@ void TCalendar::FireDueReminders(
     tockel::MediaPlayer &Player, tockel::DueMinutes &Minutes, const std::function<bool()> &Stopped)
 {
     using tockel::DueMinutes;
-    // Whatever the called routines do not handle themselves ends the check, silently. A failing
-    // selection leaves its minute to the next check; a failure while raising does not, so that
-    // nothing is raised twice.
+    // Whatever the called routines do not handle themselves ends the check, with a line in the
+    // log. A failing selection leaves its minute to the next check; a failure while raising does
+    // not, so that nothing is raised twice.
     try {
         DayRows rows;
         Minutes.begin(tockel::seams().clock->now());
@@ -249,6 +221,9 @@ void TCalendar::FireDueReminders(
             }
             const QList<Reminder> due = rows.take(ofDay);
             Minutes.checked(*minute);
+            qCDebug(tockel::lcDue, "checked %s %02d:%02d: %d due",
+                qUtf8Printable(date.toString(Qt::ISODate)), ofDay / 60, ofDay % 60,
+                int(due.size()));
             for (const Reminder &reminder : due) {
                 if (!raiseReminder(reminder, Player, Stopped))
                     return;
@@ -258,6 +233,10 @@ void TCalendar::FireDueReminders(
             if (!due.isEmpty())
                 rows.clear();
         }
+    } catch (const std::exception &e) {
+        qCWarning(
+            tockel::lcDue, "the due check ended early: %s", qUtf8Printable(tockel::errorText(e)));
     } catch (...) {
+        qCWarning(tockel::lcDue, "the due check ended early: unknown error");
     }
 }

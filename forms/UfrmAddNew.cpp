@@ -435,8 +435,8 @@ void TFormAddNew::MergeDateTime(QDateEdit *dateEditor, QLineEdit *timeEditor)
 void TFormAddNew::showSkinnedMessage(const QString &text, bool warning)
 {
     tockel::seams().messages->show(
-        { text, warning ? tockel::MessageIcon::Warning : tockel::MessageIcon::Information, false,
-            bsSkinData1->FileName() });
+        { text, warning ? tockel::MessageIcon::Warning : tockel::MessageIcon::Information,
+            { tockel::okButton() }, bsSkinData1->FileName() });
 }
 
 void TFormAddNew::bsSkinButton1Click()

@@ -5,6 +5,7 @@
 #include "app/TheGlobal.h"
 #include "core/AdoTable.h"
 #include "core/Data.h"
+#include "core/ReminderKinds.h"
 #include "forms/data/DBGrid.h"
 #include "forms/data/DBNavigator.h"
 #include "forms/data/DataSource.h"
@@ -147,27 +148,13 @@ void TForm2::fillToday(const QString &selection)
 
 void TForm2::FormCreate()
 {
-    const QDate today = clockToday();
-    const QString year = QString::number(today.year());
-    const QString month = QString::number(today.month());
-    const QString day = QString::number(today.day());
-    // 1 = Monday ... 7 = Sunday.
-    const QString weekday = QString::number(today.dayOfWeek());
-
     QString result;
     ExecSql(QStringLiteral("delete from today"), result, DataModule1->ADOQueryComm);
 
-    fillToday(QStringLiteral("select title,task from TaskAlarm where day(AlarmTime)=") + day
-        + QStringLiteral(" and year(AlarmTime)=") + year + QStringLiteral(" and month(AlarmTime)=")
-        + month);
-    fillToday(QStringLiteral("select title,task from everyday"));
-    fillToday(QStringLiteral("select title,task from AlarmTaskWeek where AlarmWeek=") + weekday);
-    fillToday(QStringLiteral("select title,task from AlarmTaskMonth where AlarmDay=")
-        + QString::number(clockToday().day()));
-    const QDate again = clockToday();
-    fillToday(QStringLiteral("select title,task from AlarmTaskYear where day(AlarmDate)=")
-        + QString::number(again.day()) + QStringLiteral(" and month(AlarmDate)=")
-        + QString::number(again.month()));
+    // Every kind, the daily one too; each selection asks the clock for today afresh.
+    for (const tockel::ReminderKind kind : tockel::ReminderKinds)
+        fillToday(QStringLiteral("select title,task from ") + tockel::reminderTable(kind)
+            + tockel::whereFallsOn(kind, clockToday()));
     DataModule1->ADOQueryTask.close();
 
     ADOTable1->open();

@@ -2,6 +2,7 @@
 // no listener, a socket file left by a killed copy, what else may be at its path, and a line that
 // is not a command.
 #include "platform/linux/CommandChannel.h"
+#include "tests/support/LogCapture.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -87,6 +88,7 @@ void TestCommandChannel::wordsReachTheListener()
 {
     QFETCH(QString, word);
     QFETCH(bool, taken);
+    tockel::test::LogCapture log;
     CommandChannel channel(m_path, Words);
     QVERIFY(channel.listen());
     QSignalSpy received(&channel, &CommandChannel::received);
@@ -94,9 +96,17 @@ void TestCommandChannel::wordsReachTheListener()
     if (taken) {
         QTRY_COMPARE(received.size(), 1);
         QCOMPARE(received.at(0).at(0).toString(), word);
+        QVERIFY(log.of("tockel.command").isEmpty());
     } else {
         QTest::qWait(100);
         QCOMPARE(received.size(), 0);
+        // Both ends say why: the copy what it refused, the sender that it was refused.
+        const QStringList lines = log.of("tockel.command");
+        QVERIFY2(lines.contains(QStringLiteral("refused the unknown command \"%1\"").arg(word)),
+            qPrintable(lines.join('\n')));
+        QVERIFY2(lines.contains(
+                     QStringLiteral("the running copy refused the command %1: unknown").arg(word)),
+            qPrintable(lines.join('\n')));
     }
     // The channel keeps listening after each sender.
     QVERIFY(sendWhileServing(m_path, QStringLiteral("today"), 5000));

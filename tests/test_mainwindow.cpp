@@ -457,23 +457,32 @@ void TestMainWindow::trayIconWaitsForAHost()
     QFETCH(QList<Kind>, later);
     QFETCH(bool, icon);
     QFETCH(bool, exportedMenu);
+    // A short settle time, so that the waits below stay short.
+    const int settleMs = 50;
     FakeSeams seams;
     seams.trayHost.kind = atStart;
     TForm1 form;
+    form.setTraySettleInterval(settleMs);
     form.AddTrayIcon();
     QCOMPARE(form.trayIcon() != nullptr, atStart != Kind::None);
     QCOMPARE(seams.trayHost.watching, atStart == Kind::None);
     for (Kind kind : later)
         seams.trayHost.become(kind);
-    // The icon comes a moment after the host, once the host has settled.
-    QTest::qWait(1500);
+    // The icon comes a moment after the host, once the host has settled: not at once.
+    if (atStart == Kind::None)
+        QVERIFY(!form.trayIcon());
+    if (icon)
+        QTRY_VERIFY_WITH_TIMEOUT(form.trayIcon(), 10000);
+    else
+        QTest::qWait(5 * settleMs);
     QCOMPARE(form.trayIcon() != nullptr, icon);
     QCOMPARE(seams.trayHost.watching, !icon);
     if (icon)
         QCOMPARE(form.trayIcon()->contextMenu(), exportedMenu ? form.exportedMenu() : nullptr);
     // Only one icon, and none after exit.
     seams.trayHost.become(Kind::XEmbed);
-    QTest::qWait(1200);
+    QTRY_VERIFY_WITH_TIMEOUT(form.trayIcon(), 10000);
+    QTest::qWait(5 * settleMs);
     QCOMPARE(form.findChildren<QSystemTrayIcon *>().size(), 1);
     form.RemoveTrayIcon();
     QVERIFY(!form.trayIcon());

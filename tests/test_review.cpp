@@ -8,6 +8,7 @@
 #include "forms/data/DBNavigator.h"
 #include "platform/StandardErrorBox.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/Reminders.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>
@@ -173,26 +174,8 @@ void TestReview::addedReminderVisible()
     const QDateTime when(QDate(2024, 3, 6), QTime(9, 15));
     const QString title = QStringLiteral("O'Brien's call");
     const QString task = QStringLiteral("Line one\r\nLine two 日本");
-    TCalendar calendar;
-    bool added = false;
-    switch (kind) {
-    case 0:
-        added = calendar.AddOnceReminder(title, task, "", "", when);
-        break;
-    case 1:
-        added = calendar.AddDailyReminder(title, task, "", "", when);
-        break;
-    case 2:
-        added = calendar.AddWeeklyReminder(title, task, "", "", 3, when);
-        break;
-    case 3:
-        added = calendar.AddMonthlyReminder(title, task, "6", "", "", when);
-        break;
-    case 4:
-        added = calendar.AddYearlyReminder(title, task, "", "", when);
-        break;
-    }
-    QVERIFY(added);
+    // Weekday 3 for the weekly kind, the 6th for the monthly one.
+    QVERIFY(recordReminder(ReminderKind(kind), title, when, kind == Weekly ? 3 : 6, task));
 
     TFormReminderReview dialog;
     dialog.FormCreate();
@@ -293,10 +276,11 @@ void TestReview::deleteAsks()
     TFormReminderReview dialog;
     dialog.FormCreate();
     dialog.show();
-    seams.messages.answers = { answer };
+    seams.messages.answers = { answer ? QStringLiteral("OK") : QStringLiteral("Cancel") };
     click(dialog.bsSkinDBNavigator1, TbsSkinDBNavigator::nbDelete);
     QCOMPARE(seams.messages.texts(), QStringList { "Delete record?" });
-    QVERIFY(seams.messages.shown.first().withCancel);
+    QCOMPARE(FakeMessageBoxes::buttonTexts(seams.messages.shown.first()),
+        QStringList({ "OK", "Cancel" }));
     QCOMPARE(app.rows("select Title from TaskAlarm"), left);
     QCOMPARE(dialog.ADOTableAlarm->recordCount(), int(left.size()));
 }

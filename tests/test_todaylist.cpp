@@ -259,10 +259,11 @@ void TestTodayList::navigatorDelete()
     form->FormCreate();
     form->show();
 
-    seams.messages.answers = { answer };
+    seams.messages.answers = { answer ? QStringLiteral("OK") : QStringLiteral("Cancel") };
     click(form.get(), TbsSkinDBNavigator::nbDelete);
     QCOMPARE(seams.messages.texts(), QStringList { "Delete record?" });
-    QVERIFY(seams.messages.shown.first().withCancel);
+    QCOMPARE(FakeMessageBoxes::buttonTexts(seams.messages.shown.first()),
+        QStringList({ "OK", "Cancel" }));
     QCOMPARE(app.rows("select title from today"), left);
     QCOMPARE(form->ADOTable1->recordCount(), int(left.size()));
     // Only the snapshot changes; the reminder stays.

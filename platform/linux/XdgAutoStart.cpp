@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "platform/LocalPath.h"
+#include "platform/Log.h"
 #include "platform/linux/PrivateFolder.h"
 
 #include <QDir>
@@ -143,10 +144,13 @@ QString XdgAutoStart::entryPath(const QString &name) const
 
 bool XdgAutoStart::openKey()
 {
-    if (!QDir().mkpath(m_folder))
-        return false;
-    const QFileInfo info(m_folder);
-    return info.isDir() && info.isWritable();
+    if (QDir().mkpath(m_folder)) {
+        const QFileInfo info(m_folder);
+        if (info.isDir() && info.isWritable())
+            return true;
+    }
+    qCWarning(lcDesktop, "the autostart folder %s cannot be written", qUtf8Printable(m_folder));
+    return false;
 }
 
 bool XdgAutoStart::valueExists(const QString &name)
@@ -238,7 +242,10 @@ void XdgAutoStart::writeValue(const QString &name, const QString &programPath)
 
 void XdgAutoStart::deleteValue(const QString &name)
 {
-    QFile::remove(entryPath(name));
+    QFile entry(entryPath(name));
+    if (!entry.remove() && entry.exists())
+        qCWarning(lcDesktop, "the autostart entry %s cannot be removed: %s",
+            qUtf8Printable(entry.fileName()), qUtf8Printable(entry.errorString()));
     // The link made for the entry goes with it; anything else there stays.
     if (name.contains(QLatin1Char('/')) || m_linkFolder.isEmpty())
         return;

@@ -9,11 +9,7 @@
 set -u
 appdir="$1"
 freshdb="$2"
-passed=0
-failed=0
-ok() { echo "PASS: $1"; passed=$((passed + 1)); }
-bad() { echo "FAIL: $1"; failed=$((failed + 1)); }
-check() { if eval "$2"; then ok "$1"; else bad "$1"; fi; }
+source "$(dirname "$0")/lib.sh"
 
 [ "$(id -u)" -eq 0 ] || { echo "SKIP: making test users needs root"; exit 77; }
 command -v useradd >/dev/null && command -v runuser >/dev/null \
@@ -29,13 +25,12 @@ done
 display=":61"
 lockName="irgendwaseinmaliges-$display.lock"
 
-work=$(mktemp -d)
+e2e_begin
 chmod 755 "$work"
-pids=()
+# Qt makes /tmp/runtime-USER when XDG_RUNTIME_DIR is not set.
 cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work" "/tmp/runtime-$userA" "/tmp/runtime-$userB"
+  e2e_cleanup
+  rm -rf "/tmp/runtime-$userA" "/tmp/runtime-$userB"
 }
 trap cleanup EXIT
 
@@ -95,11 +90,6 @@ finish() {
 }
 
 copies() { pgrep -u "$1" -fc "^$work/$1/Tockel/Tockel" 2>/dev/null || true; }
-wait_end() { # pid seconds
-  local end=$((SECONDS + $2))
-  while kill -0 "$1" 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.2; done
-  ! kill -0 "$1" 2>/dev/null
-}
 wait_socket() { # user seconds: the socket in the user's private cache folder
   local end=$((SECONDS + $2))
   while [ $SECONDS -lt $end ]; do
@@ -188,5 +178,4 @@ ln -s "$work/target" "$own/$lockName"
 chown -h "$userA:$userA" "$own" "$own/$lockName"
 run_case "own runtime folder, link in place of the lock" "$own" unset "$work/target"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+e2e_end

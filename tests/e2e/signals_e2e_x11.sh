@@ -10,36 +10,18 @@ set -u
 set -m
 appdir="$1"
 freshdb="$2"
-passed=0
-failed=0
-ok() { echo "PASS: $1"; passed=$((passed + 1)); }
-bad() { echo "FAIL: $1"; failed=$((failed + 1)); }
-check() { if eval "$2"; then ok "$1"; else bad "$1"; fi; }
-
-[ -n "${DISPLAY:-}" ] || { echo "FAIL: no DISPLAY"; echo "0 passed, 1 failed"; exit 1; }
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/lib.sh"
+e2e_begin
+e2e_need_display
 
 # A private application folder with no reminders, its wallpaper folder holding one large picture.
-cp -r "$appdir" "$work/Tockel"
-rm -f "$work/Tockel/cfg.ini" "$work/Tockel/tmp.bmp"
+e2e_app_folder "$appdir"
 cp "$freshdb" "$work/Tockel/DB1.MDB"
 rm -rf "$work/Tockel/WallPaper"
 mkdir "$work/Tockel/WallPaper"
 convert -size 6000x4500 gradient:navy-orange -quality 92 "$work/Tockel/WallPaper/large.jpg"
-mkdir -p "$work/run" "$work/config"
-chmod 700 "$work/run"
-export HOME="$work" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config"
+e2e_private_home
 unset XDG_CURRENT_DESKTOP WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM
-printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$work/asound.conf"
-export ALSA_CONFIG_PATH="$work/asound.conf" PULSE_SERVER=unix:/nonexistent
 program="$work/Tockel/Tockel"
 db="$work/Tockel/DB1.MDB"
 
@@ -52,27 +34,14 @@ wait_socket() {
   done
   return 1
 }
-wait_end() { # pid seconds
-  local end=$((SECONDS + $2))
-  while kill -0 "$1" 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.05; done
-  ! kill -0 "$1" 2>/dev/null
-}
-visible() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
-wait_for() { # name seconds
-  local end=$((SECONDS + $2)) w
-  while [ $SECONDS -lt $end ]; do
-    w=$(visible "$1")
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.3
-  done
-  return 1
-}
 # Sends signal $1 to pid $2 and waits for its end; its code in $rc, milliseconds taken in $took.
 end_with() {
   local start
   start=$(date +%s%N)
   kill "-$1" "$2"
-  wait_end "$2" 20
+  while kill -0 "$2" 2>/dev/null && [ "$((($(date +%s%N) - start) / 1000000))" -lt 20000 ]; do
+    sleep 0.05
+  done
   took=$((($(date +%s%N) - start) / 1000000))
   wait "$2"
   rc=$?
@@ -93,13 +62,19 @@ whole_bitmap() {
 before=$(listing)
 
 # An idle copy, one run per signal.
+rendered() { # seconds: true once the start-up's wallpaper change has written tmp.bmp
+  local end=$((SECONDS + $1))
+  while [ ! -e "$work/Tockel/tmp.bmp" ] && [ $SECONDS -lt $end ]; do sleep 0.2; done
+  [ -e "$work/Tockel/tmp.bmp" ]
+}
 for signal in TERM INT HUP; do
+  rm -f "$work/Tockel/tmp.bmp"
   "$program" >"$work/$signal.log" 2>&1 &
   p=$!
   pids+=($p)
   check "SIG$signal: the copy listens" 'wait_socket'
   # Past the start-up's wallpaper change, so the copy is idle.
-  sleep 8
+  check "SIG$signal: the start-up's wallpaper change is done" 'rendered 60'
   end_with "$signal" $p
   check "SIG$signal: the copy ends with code 0 (took $took ms)" '[ "$rc" -eq 0 ]'
   check "SIG$signal: its socket is gone" '[ -z "$(sockets)" ]'
@@ -151,8 +126,4 @@ done
 check "add: no reminder is there in part" '[ "$partial" -eq 0 ]'
 check "add: no temporary is left" 'no_temporaries'
 
-if [ "$failed" -gt 0 ]; then
-  for f in "$work"/*.log; do echo "--- $f"; cat "$f"; done
-fi
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+e2e_end "$work"/*.log
