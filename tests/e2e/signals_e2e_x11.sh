@@ -61,36 +61,31 @@ whole_bitmap() {
 }
 before=$(listing)
 
-# An idle copy, one run per signal.
-rendered() { # seconds: true once the start-up's wallpaper change has written tmp.bmp
-  local end=$((SECONDS + $1))
-  while [ ! -e "$work/Tockel/tmp.bmp" ] && [ $SECONDS -lt $end ]; do sleep 0.2; done
-  [ -e "$work/Tockel/tmp.bmp" ]
-}
+# An idle copy, one run per signal: nothing to render.
+mkdir "$work/pictures"
+mv "$work/Tockel/WallPaper/large.jpg" "$work/pictures/"
 for signal in TERM INT HUP; do
-  rm -f "$work/Tockel/tmp.bmp"
   "$program" >"$work/$signal.log" 2>&1 &
   p=$!
   pids+=($p)
   check "SIG$signal: the copy listens" 'wait_socket'
-  # Past the start-up's wallpaper change, so the copy is idle.
-  check "SIG$signal: the start-up's wallpaper change is done" 'rendered 60'
   end_with "$signal" $p
   check "SIG$signal: the copy ends with code 0 (took $took ms)" '[ "$rc" -eq 0 ]'
   check "SIG$signal: its socket is gone" '[ -z "$(sockets)" ]'
 done
 
-# SIGTERM during the start-up's wallpaper change of the large picture.
+# SIGTERM during the start-up's wallpaper change of the large picture; the log says when the
+# rendering was stopped.
+mv "$work/pictures/large.jpg" "$work/Tockel/WallPaper/"
 rm -f "$work/Tockel/tmp.bmp"
-"$program" >"$work/wallpaper.log" 2>&1 &
+QT_LOGGING_RULES="tockel.picture.info=true" "$program" >"$work/wallpaper.log" 2>&1 &
 p=$!
 pids+=($p)
 check "wallpaper: the copy listens" 'wait_socket'
 sleep 0.5
-rendering=no
-[ -e "$work/Tockel/tmp.bmp" ] || rendering=yes
 end_with TERM $p
-check "wallpaper: SIGTERM came before the change was done" '[ "$rendering" = yes ]'
+check "wallpaper: SIGTERM came during the rendering" \
+  'grep -q "rendering of .*large.jpg was stopped" "$work/wallpaper.log"'
 check "wallpaper: the copy ends with code 0 (took $took ms)" '[ "$rc" -eq 0 ]'
 check "wallpaper: its socket is gone" '[ -z "$(sockets)" ]'
 check "wallpaper: tmp.bmp is absent or whole" 'whole_bitmap'
