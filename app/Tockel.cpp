@@ -7,11 +7,13 @@
 #include "platform/Clock.h"
 #include "platform/LeftoverFiles.h"
 #include "platform/LocalPath.h"
+#include "platform/Log.h"
 #include "platform/Seams.h"
 #include "platform/StandardErrorBox.h"
 #include "platform/VersionNote.h"
 #include "platform/linux/CommandChannel.h"
 #include "platform/linux/DesktopValues.h"
+#include "platform/linux/ExitSignals.h"
 #include "platform/linux/GstMediaPlayer.h"
 #include "platform/linux/InstanceLock.h"
 #include "platform/linux/LinuxDesktop.h"
@@ -101,6 +103,8 @@ int main(int argc, char **argv)
     // Nothing runs, so there is nothing to end.
     if (line.command == tockel::Command::Exit)
         return 0;
+    // From here on a signal to end waits for the event loop, which ends the program as "exit".
+    tockel::ExitSignals::install();
 
     // Qt reads none of the arguments.
     int qtArgc = 1;
@@ -142,6 +146,17 @@ int main(int argc, char **argv)
     seams.trayHost = &trayHost;
     seams.createPlayer = [] { return std::make_unique<tockel::GstMediaPlayer>(); };
 
+    // Without a lock only this user controls, a second copy could raise every reminder again.
+    if (instanceLock.failed()) {
+        const QString text
+            = QStringLiteral("Tockel does not start: it finds no private folder to make sure that "
+                             "only one copy runs (%1).")
+                  .arg(instanceLock.problem());
+        qCWarning(tockel::lcCommand, "%s", qUtf8Printable(text));
+        tockel::showMessage(text);
+        return 1;
+    }
+
     TDataModule1 dataModule;
     DataModule1 = &dataModule;
 
@@ -154,6 +169,9 @@ int main(int argc, char **argv)
         [&form](const QString &word) { tockel::runCommand(form, tockel::commandFromWord(word)); });
     // A channel that cannot listen says why in the log; the program runs on without it.
     channel.listen();
+    tockel::ExitSignals exitSignals;
+    QObject::connect(&exitSignals, &tockel::ExitSignals::received, &form,
+        [&form] { tockel::runCommand(form, tockel::Command::Exit); });
     // This start's own command, after the start-up sequence (or inside today's list, when the
     // start-up opens it).
     if (line.command != tockel::Command::None)

@@ -6,6 +6,7 @@
 #include "core/CalendarClass.h"
 #include "core/Data.h"
 #include "core/DueMinutes.h"
+#include "core/JetImport.h"
 #include "core/WallpaperRender.h"
 #include "forms/UfrmAbout.h"
 #include "forms/UfrmAddNew.h"
@@ -148,6 +149,8 @@ void TForm1::FormCreate()
     DataModule1->ADOConnection1.setConnectionString(
         QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + AppFolder
         + QStringLiteral("DB1.MDB;Persist Security Info=False"));
+    // The Windows program's DB1.MDB is converted once, before anything opens the database.
+    tockel::jet::convertJetDatabaseAtStart(AppFolder);
     StartUp();
 }
 

@@ -18,7 +18,8 @@ public:
     virtual bool isActiveDesktopOn() = 0;
 
     // Writes one of the user's desktop values ("TileWallPaper", "WallPaper", "WallPaperStyle");
-    // throws tockel::Error("Failed to set data for '<name>'") when it cannot be written.
+    // throws tockel::Error("Failed to set data for '<name>'", with the file and the reason where
+    // known) when it cannot be written.
     virtual void writeDesktopValue(const QString &name, const QString &value) = 0;
 
     // The change notice: applies what the desktop values name to the screen.

@@ -84,10 +84,14 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
     const SI_Error rc
         = m_data->ini.SetValue(s.constData(), k.constData(), v.constData(), nullptr, true);
     std::string text;
-    if (rc < 0 || m_data->ini.Save(text) < 0)
+    if (rc < 0 || m_data->ini.Save(text) < 0) {
+        m_writeError = QStringLiteral("the settings cannot be put into text");
         throw tockel::Error(QStringLiteral("Unable to write to %1").arg(m_path));
+    }
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly)
-        || file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit())
+        || file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit()) {
+        m_writeError = file.errorString();
         throw tockel::Error(QStringLiteral("Unable to write to %1").arg(m_path));
+    }
 }

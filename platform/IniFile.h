@@ -22,6 +22,8 @@ public:
     // Creates the file and section when missing, replaces the value; throws
     // tockel::Error("Unable to write to <path>") when the file cannot be written.
     void WriteString(const QString &section, const QString &key, const QString &value);
+    // Why the last WriteString failed, as the system said it.
+    QString writeError() const { return m_writeError; }
 
 private:
     TIniFile();
@@ -29,5 +31,6 @@ private:
 
     struct Data;
     QString m_path;
+    QString m_writeError;
     std::unique_ptr<Data> m_data;
 };

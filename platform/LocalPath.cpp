@@ -25,13 +25,19 @@ Registry &registry()
 
 } // namespace
 
-QByteArray executableFolderBytes()
+QByteArray executableBytes()
 {
     QByteArray link(PATH_MAX + 1, Qt::Uninitialized);
     const ssize_t n = ::readlink("/proc/self/exe", link.data(), size_t(link.size()));
     if (n <= 0 || n >= link.size())
         return {};
     link.truncate(qsizetype(n));
+    return link;
+}
+
+QByteArray executableFolderBytes()
+{
+    const QByteArray link = executableBytes();
     const qsizetype slash = link.lastIndexOf('/');
     if (slash < 0)
         return {};

@@ -8,6 +8,9 @@
 
 namespace tockel {
 
+// The executable's path as bytes, read from the system (empty when unknown).
+QByteArray executableBytes();
+
 // The executable's folder as bytes, with a trailing "/", read from the system (empty when unknown).
 QByteArray executableFolderBytes();
 

@@ -16,6 +16,8 @@ packages=(
   desktop-file-utils appstream librsvg2-bin imagemagick sqlite3 fonts-liberation faketime tzdata
   libqt6dbus6 dbus-daemon python3-dbus python3-gi sway qt6-wayland
   clang libclang-rt-dev clang-format
+  # Reading the Windows program's Jet database (libmdb), and mdb-export for the tests' fixtures.
+  libmdb3 mdbtools-dev mdbtools
   # The desktops of the end-to-end suite: XFCE, LXQt, MATE and LXDE.
   dbus-daemon dconf-cli dconf-gsettings-backend libglib2.0-dev
   xfdesktop4 xfce4-panel xfwm4 xfconf

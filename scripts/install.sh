@@ -7,10 +7,10 @@
 #
 # Options: --prefix DIR (instead of ~/.local), --build DIR (install from that build, built already).
 #
-# Under the prefix: lib/tockel/ is the application folder (the program beside DB1.MDB, cfg.ini,
-# skins/, WallPaper/, tmp.bmp), bin/tockel the launcher, share/applications the desktop entry,
-# share/icons/hicolor the icon, share/metainfo the AppStream data. Installing again replaces the
-# program and never the user's DB1.MDB, cfg.ini, wallpaper pictures or tmp.bmp.
+# Under the prefix: lib/tockel/ is the application folder (the program and its reader of Jet files
+# beside DB1.MDB, cfg.ini, skins/, WallPaper/, tmp.bmp), bin/tockel the launcher, the desktop entry,
+# icon and AppStream data under share/applications, share/icons, share/metainfo. Installing again
+# replaces the program and never the user's DB1.MDB, cfg.ini, wallpaper pictures or tmp.bmp.
 set -euo pipefail
 source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -93,7 +93,7 @@ uninstall() {
     rm -rf "$appdir"
     echo "Removed Tockel and its application folder $appdir"
   else
-    rm -rf "$program" "$appdir/REMINDER.WAV" "$appdir/skins"
+    rm -rf "$program" "$appdir/tockel-jet-reader" "$appdir/REMINDER.WAV" "$appdir/skins"
     rmdir "$appdir" 2>/dev/null || true
     if [ -d "$appdir" ]; then
       echo "Removed Tockel; kept the reminders and settings in $appdir (--purge removes them)"
@@ -111,8 +111,8 @@ install() {
     build="$source_dir/build"
   fi
   local built="$build/Tockel" stage="$build/desktop"
-  for f in "$built/Tockel" "$built/REMINDER.WAV" "$built/skins" "$stage/DB1.MDB" \
-    "$stage/tockel.desktop.in" "$stage/share"; do
+  for f in "$built/Tockel" "$built/tockel-jet-reader" "$built/REMINDER.WAV" "$built/skins" \
+    "$stage/DB1.MDB" "$stage/tockel.desktop.in" "$stage/share"; do
     [ -e "$f" ] || { echo "install.sh: $f is missing; build first" >&2; exit 1; }
   done
 
@@ -121,6 +121,9 @@ install() {
   rm -f "$program.new"
   cp "$built/Tockel" "$program.new"
   mv -f "$program.new" "$program"
+  rm -f "$appdir/tockel-jet-reader.new"
+  cp "$built/tockel-jet-reader" "$appdir/tockel-jet-reader.new"
+  mv -f "$appdir/tockel-jet-reader.new" "$appdir/tockel-jet-reader"
   cp -f "$built/REMINDER.WAV" "$appdir/REMINDER.WAV"
   rm -rf "$appdir/skins"
   cp -r "$built/skins" "$appdir/skins"

@@ -1,7 +1,10 @@
 // The autostart entry: AddAutoRun and RemoveAutoRun on the seam, and the XDG
 // entry file that XdgAutoStart writes, its Exec line quoted for every path,
-// checked by the desktop's own tools.
+// checked by the desktop's own tools; a program in a folder whose name is not
+// UTF-8 started through the private link, or no entry at all.
 #include "app/TheGlobal.h"
+#include "platform/Error.h"
+#include "platform/LocalPath.h"
 #include "platform/Seams.h"
 #include "platform/linux/XdgAutoStart.h"
 #include "tests/support/Fakes.h"
@@ -13,6 +16,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tockel;
 using namespace tockel::test;
@@ -31,6 +38,9 @@ private Q_SLOTS:
     void entryStartsThatCopy_data();
     void entryStartsThatCopy();
     void autoStartFolderThatCannotBeMade();
+    void entryForFolderNotUtf8StartsThatCopy();
+    void entryRefusedWithoutPrivateLink_data();
+    void entryRefusedWithoutPrivateLink();
 };
 
 void TestAutoStart::autoRunKeepsExistingValue()
@@ -225,6 +235,148 @@ void TestAutoStart::autoStartFolderThatCannotBeMade()
     QVERIFY(!store.openKey());
     AddAutoRun(QStringLiteral("Tockel"), QStringLiteral("/p"));
     QVERIFY(!store.valueExists(QStringLiteral("Tockel")));
+}
+
+namespace {
+
+// A script that leaves mark (an absolute path) when it runs.
+bool writeMarkingProgram(const QByteArray &path, const QByteArray &mark)
+{
+    QFile script(QFile::decodeName(path));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0700);
+    if (fd < 0 || !script.open(fd, QIODevice::WriteOnly, QFile::AutoCloseHandle))
+        return false;
+    return script.write("#!/bin/sh\nprintf ran > '" + mark + "'\n") > 0;
+}
+
+QByteArray linkTarget(const QByteArray &link)
+{
+    char target[4096];
+    const ssize_t n = ::readlink(link.constData(), target, sizeof target);
+    return n > 0 ? QByteArray(target, qsizetype(n)) : QByteArray();
+}
+
+// Removes a tree by its bytes: QTemporaryDir cannot remove names that are not valid UTF-8.
+struct RemoveTree
+{
+    QByteArray path;
+    ~RemoveTree()
+    {
+        ::nftw(
+            path.constData(),
+            [](const char *name, const struct stat *, int, FTW *) { return ::remove(name); }, 16,
+            FTW_DEPTH | FTW_PHYS);
+    }
+};
+
+} // namespace
+
+// A copy in a folder whose name is not valid UTF-8, beside a look-alike folder named by what Qt's
+// text of that name encodes to, holding a trap: the entry starts the copy through a link in the
+// private data folder, never the trap, with gio and with systemd's generator.
+void TestAutoStart::entryForFolderNotUtf8StartsThatCopy()
+{
+    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+    if (gio.isEmpty())
+        QSKIP("gio is not installed");
+    QTemporaryDir dir;
+    const QByteArray base = QFile::encodeName(dir.path());
+    const RemoveTree removeTree { base };
+    const QByteArray real = base + "/caf\xe9";
+    const QString text = QFile::decodeName(real);
+    const QByteArray lookAlike = QFile::encodeName(text);
+    QVERIFY(lookAlike != real);
+    QCOMPARE(::mkdir(real.constData(), 0700), 0);
+    QCOMPARE(::mkdir(lookAlike.constData(), 0700), 0);
+    QVERIFY(writeMarkingProgram(real + "/Tockel", base + "/real-ran"));
+    QVERIFY(writeMarkingProgram(lookAlike + "/Tockel", base + "/trap-ran"));
+    registerFolderBytes(text + QLatin1Char('/'), real + '/');
+
+    const QByteArray linkFolder = base + "/data/tockel";
+    XdgAutoStart store(dir.filePath(QStringLiteral("autostart")), linkFolder);
+    QVERIFY(store.openKey());
+    store.writeValue(QStringLiteral("Tockel"), text + QStringLiteral("/Tockel"));
+    const QString link = QFile::decodeName(linkFolder + "/Tockel");
+    QCOMPARE(linkTarget(linkFolder + "/Tockel"), QByteArray(real + "/Tockel"));
+    QFile entry(store.entryPath(QStringLiteral("Tockel")));
+    QVERIFY(entry.open(QIODevice::ReadOnly));
+    const QByteArray entryText = entry.readAll();
+    QVERIFY2(entryText.contains(QByteArray("\nExec=" + linkFolder + "/Tockel\n")),
+        entryText.constData());
+
+    QProcess launch;
+    launch.start(gio, { QStringLiteral("launch"), store.entryPath(QStringLiteral("Tockel")) });
+    QVERIFY(launch.waitForFinished());
+    QVERIFY2(launch.exitCode() == 0, launch.readAllStandardError().constData());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath(QStringLiteral("real-ran"))), 20000);
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("trap-ran"))));
+
+    const QString generator
+        = QStringLiteral("/usr/lib/systemd/user-generators/systemd-xdg-autostart-generator");
+    if (QFileInfo(generator).isExecutable()) {
+        const QString units = dir.filePath(QStringLiteral("units"));
+        QVERIFY(QDir().mkpath(units));
+        QProcess generate;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), dir.filePath(QStringLiteral("none")));
+        generate.setProcessEnvironment(env);
+        generate.start(generator, { units, units, units });
+        QVERIFY(generate.waitForFinished());
+        QFile unit(units + QStringLiteral("/app-Tockel@autostart.service"));
+        QVERIFY2(unit.open(QIODevice::ReadOnly), generate.readAllStandardError().constData());
+        const QByteArray unitText = unit.readAll();
+        QVERIFY2(unitText.contains(QByteArray("ExecStart=:" + linkFolder + "/Tockel")),
+            unitText.constData());
+    }
+
+    // Removing the entry removes its link too.
+    store.deleteValue(QStringLiteral("Tockel"));
+    QVERIFY(!QFile::exists(store.entryPath(QStringLiteral("Tockel"))));
+    QVERIFY(!QFileInfo(link).isSymLink());
+}
+
+void TestAutoStart::entryRefusedWithoutPrivateLink_data()
+{
+    QTest::addColumn<QString>("problem");
+    QTest::addRow("data folder open to all") << "open";
+    QTest::addRow("a file where the link goes") << "file";
+    QTest::addRow("no data folder") << "none";
+}
+
+// Where no private link can be made, no entry is written and the error names the program's path.
+void TestAutoStart::entryRefusedWithoutPrivateLink()
+{
+    QFETCH(QString, problem);
+    QTemporaryDir dir;
+    const QByteArray base = QFile::encodeName(dir.path());
+    const RemoveTree removeTree { base };
+    const QByteArray real = base + "/na\xefve";
+    QCOMPARE(::mkdir(real.constData(), 0700), 0);
+    QVERIFY(writeMarkingProgram(real + "/Tockel", base + "/ran"));
+    const QString text = QFile::decodeName(real);
+    registerFolderBytes(text + QLatin1Char('/'), real + '/');
+    QByteArray linkFolder = base + "/data/tockel";
+    QVERIFY(QDir().mkpath(QFile::decodeName(linkFolder)));
+    if (problem == QLatin1String("open"))
+        QCOMPARE(::chmod(QByteArray(base + "/data").constData(), 0777), 0);
+    else if (problem == QLatin1String("file"))
+        QVERIFY(writeMarkingProgram(linkFolder + "/Tockel", base + "/other"));
+    else
+        linkFolder.clear();
+    XdgAutoStart store(dir.filePath(QStringLiteral("autostart")), linkFolder);
+    QVERIFY(store.openKey());
+    try {
+        store.writeValue(QStringLiteral("Tockel"), text + QStringLiteral("/Tockel"));
+        QFAIL("an entry was written");
+    } catch (const Error &e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("Failed to set data for 'Tockel': ")),
+            qPrintable(e.message()));
+        QVERIFY2(e.message().contains(text + QStringLiteral("/Tockel")), qPrintable(e.message()));
+    }
+    QVERIFY(!QFile::exists(store.entryPath(QStringLiteral("Tockel"))));
+    if (problem == QLatin1String("file"))
+        QVERIFY(!QFileInfo(QFile::decodeName(linkFolder + "/Tockel")).isSymLink());
 }
 
 QTEST_GUILESS_MAIN(TestAutoStart)

@@ -1,9 +1,12 @@
 // The command channel beside the instance lock: words handed to the listening copy, refused words,
-// no listener, a socket file left by a killed copy, and a line that is not a command.
+// no listener, a socket file left by a killed copy, what else may be at its path, and a line that
+// is not a command.
 #include "platform/linux/CommandChannel.h"
 #include "tests/support/LogCapture.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -44,6 +47,8 @@ private Q_SLOTS:
     void wordsReachTheListener();
     void noListener();
     void socketOfAKilledCopyIsReplaced();
+    void whatElseIsAtThePathStays_data();
+    void whatElseIsAtThePathStays();
     void socketIsTheUsersAlone();
     void overlongLineIsDropped();
     void onlyTheFirstLineCounts();
@@ -140,6 +145,47 @@ void TestCommandChannel::socketOfAKilledCopyIsReplaced()
     QSignalSpy received(&channel, &CommandChannel::received);
     QVERIFY(sendWhileServing(m_path, QStringLiteral("add"), 5000));
     QTRY_COMPARE(received.size(), 1);
+}
+
+void TestCommandChannel::whatElseIsAtThePathStays_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addRow("another program listening") << "listening";
+    QTest::addRow("a file") << "file";
+    QTest::addRow("a folder") << "folder";
+}
+
+// Only a socket nothing answers on is a leftover: another program's live socket, a file or a
+// folder at the path stays, and the channel does not listen.
+void TestCommandChannel::whatElseIsAtThePathStays()
+{
+    QFETCH(QString, kind);
+    QLocalServer other;
+    if (kind == QLatin1String("listening")) {
+        QVERIFY(other.listen(m_path));
+    } else if (kind == QLatin1String("file")) {
+        QFile f(m_path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("keep");
+    } else {
+        QVERIFY(QDir().mkdir(m_path));
+    }
+    CommandChannel channel(m_path, Words);
+    QVERIFY(!channel.listen());
+    QVERIFY2(channel.errorString().contains(m_path), qPrintable(channel.errorString()));
+    QVERIFY(QFileInfo::exists(m_path));
+    if (kind == QLatin1String("listening")) {
+        QLocalSocket client;
+        client.connectToServer(m_path);
+        QVERIFY(client.waitForConnected(2000));
+        QTRY_VERIFY(other.hasPendingConnections());
+    } else if (kind == QLatin1String("file")) {
+        QFile f(m_path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("keep"));
+    } else {
+        QVERIFY(QFileInfo(m_path).isDir());
+    }
 }
 
 void TestCommandChannel::socketIsTheUsersAlone()

@@ -163,6 +163,7 @@ private Q_SLOTS:
     void valuesFileFormat();
     void valuesFileKeepsOtherLinesAndReplaces();
     void valuesFileDefaultsToXdgConfig();
+    void valuesWriteFailure_data();
     void valuesWriteFailure();
     void changeWithoutDisplayDoesNothing();
     void screenSizeIsPrimaryScreenInDevicePixels();
@@ -291,27 +292,54 @@ void TestDesktop::valuesFileDefaultsToXdgConfig()
         QDir::homePath() + QStringLiteral("/.config/Tockel/desktop.ini"));
 }
 
+void TestDesktop::valuesWriteFailure_data()
+{
+    QTest::addColumn<QString>("blocker"); // a file made first, below the temporary folder
+    QTest::addColumn<QString>("folder"); // a folder made first
+    QTest::addColumn<QString>("file"); // the values file
+    QTest::addColumn<QString>("reason"); // what the error says after the file's name
+    // A file where a folder should be: no user, root included, can write below it.
+    QTest::addRow("a file where the folder should be") << "Tockel"
+                                                       << ""
+                                                       << "Tockel/desktop.ini"
+                                                       << "Tockel is not a folder";
+    QTest::addRow("a file further up") << "x"
+                                       << ""
+                                       << "x/y/z/desktop.ini"
+                                       << "x is not a folder";
+    // An existing file that is a folder cannot be replaced either.
+    QTest::addRow("a folder where the file should be") << ""
+                                                       << "d/desktop.ini"
+                                                       << "d/desktop.ini"
+                                                       << "";
+}
+
+// The error names the value, the file and why it could not be written.
 void TestDesktop::valuesWriteFailure()
 {
+    QFETCH(QString, blocker);
+    QFETCH(QString, folder);
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
-    // A file where the folder should be: no user, root included, can write below it.
-    QFile blocker(dir.path() + QStringLiteral("/Tockel"));
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    RecordingRunner runner;
-    LinuxDesktop desktop(dir.path() + QStringLiteral("/Tockel/desktop.ini"), runner);
-    QVERIFY_THROWS_EXCEPTION(
-        Error, desktop.writeDesktopValue(QStringLiteral("WallPaper"), QStringLiteral("x")));
-    try {
-        desktop.writeDesktopValue(QStringLiteral("WallPaper"), QStringLiteral("x"));
-    } catch (const Error &e) {
-        QCOMPARE(e.message(), QStringLiteral("Failed to set data for 'WallPaper'"));
+    if (!blocker.isEmpty()) {
+        QFile f(dir.filePath(blocker));
+        QVERIFY(f.open(QIODevice::WriteOnly));
     }
-    // An existing file that is a folder cannot be replaced either.
-    QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/d/desktop.ini")));
-    DesktopValues values(dir.path() + QStringLiteral("/d/desktop.ini"));
-    QVERIFY_THROWS_EXCEPTION(
-        Error, values.write(QStringLiteral("TileWallPaper"), QStringLiteral("0")));
+    if (!folder.isEmpty())
+        QVERIFY(QDir().mkpath(dir.filePath(folder)));
+    RecordingRunner runner;
+    LinuxDesktop desktop(dir.filePath(file), runner);
+    try {
+        desktop.writeDesktopValue(QStringLiteral("TileWallPaper"), QStringLiteral("0"));
+        QFAIL("the write went through");
+    } catch (const Error &e) {
+        const QString start = QStringLiteral("Failed to set data for 'TileWallPaper' in %1: ")
+                                  .arg(dir.filePath(file));
+        QVERIFY2(e.message().startsWith(start), qPrintable(e.message()));
+        const QString why = e.message().mid(start.size());
+        QVERIFY2(reason.isEmpty() ? !why.isEmpty() : why == dir.filePath(reason), qPrintable(why));
+    }
 }
 
 void TestDesktop::changeWithoutDisplayDoesNothing()

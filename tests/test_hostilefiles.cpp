@@ -267,7 +267,10 @@ void TestHostileFiles::desktopValuesFile()
         values.write(QStringLiteral("WallPaper"), QStringLiteral("/x.bmp"));
         QFAIL("the write went through");
     } catch (const Error &e) {
-        QCOMPARE(e.message(), QStringLiteral("Failed to set data for 'WallPaper'"));
+        // The file's name and why it is not read.
+        QVERIFY2(e.message().startsWith(QStringLiteral("Failed to set data for 'WallPaper' in ")
+                     + path + QStringLiteral(": ") + path + u' '),
+            qPrintable(e.message()));
     }
     QCOMPARE(fileStateOf(path), kind == Kind::Huge ? FileState::Regular : FileState::Special);
 }

@@ -3,10 +3,14 @@
 #include "platform/Log.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
 #include <QTimer>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tockel {
 
@@ -16,6 +20,8 @@ namespace {
 constexpr qint64 MaxLine = 64;
 // A client that says nothing is dropped after this long.
 constexpr int IdleMs = 5000;
+// How long a socket found at the path may take to answer before it counts as in use.
+constexpr int ProbeMs = 1000;
 
 const QByteArray Taken = QByteArrayLiteral("ok\n");
 const QByteArray Refused = QByteArrayLiteral("unknown\n");
@@ -51,12 +57,40 @@ bool CommandChannel::listen()
                 serve(socket);
         });
     }
-    QLocalServer::removeServer(m_path);
-    if (m_server->listen(m_path))
+    m_error.clear();
+    if (removeLeftover() && m_server->listen(m_path))
         return true;
+    if (m_error.isEmpty())
+        m_error = m_server->errorString();
     qCWarning(lcCommand, "commands from later starts cannot reach this copy: %s: %s",
-        qUtf8Printable(m_path), qUtf8Printable(m_server->errorString()));
+        qUtf8Printable(m_path), qUtf8Printable(m_error));
     return false;
+}
+
+bool CommandChannel::removeLeftover()
+{
+    const QByteArray file = QFile::encodeName(m_path);
+    struct stat info;
+    if (::lstat(file.constData(), &info) != 0)
+        return true;
+    if (!S_ISSOCK(info.st_mode) || info.st_uid != ::geteuid()) {
+        m_error = QStringLiteral("%1 is not a socket of this user").arg(m_path);
+        return false;
+    }
+    // A socket that refuses the connection has nobody behind it; one that answers, or does not
+    // answer in time, belongs to a program that runs.
+    QLocalSocket probe;
+    probe.connectToServer(m_path);
+    if (probe.waitForConnected(ProbeMs) || probe.error() != QLocalSocket::ConnectionRefusedError) {
+        probe.abort();
+        m_error = QStringLiteral("another program listens at %1").arg(m_path);
+        return false;
+    }
+    if (::unlink(file.constData()) != 0 && errno != ENOENT) {
+        m_error = QStringLiteral("%1: %2").arg(m_path, qt_error_string(errno));
+        return false;
+    }
+    return true;
 }
 
 void CommandChannel::serve(QLocalSocket *socket)

@@ -20,9 +20,11 @@ public:
     ~CommandChannel() override;
 
     // Starts listening, for the user alone. Call it only while holding the instance lock: a socket
-    // file found then was left by a copy that was killed, and is replaced.
+    // of this user found then that nothing answers on was left by a copy that was killed, and is
+    // replaced; anything else at the path stays, and then errorString() says why it failed.
     bool listen();
     QString path() const { return m_path; }
+    QString errorString() const { return m_error; }
 
     // Hands word to the copy that listens at path. True once that copy answered that it took the
     // word; false when none listens, the word is not one it knows, or no answer came in time.
@@ -38,8 +40,10 @@ Q_SIGNALS:
 
 private:
     void serve(QLocalSocket *socket);
+    bool removeLeftover();
 
     QString m_path;
+    QString m_error;
     QStringList m_words;
     QLocalServer *m_server = nullptr;
 };

@@ -4,7 +4,13 @@
 #include "platform/IniFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStringList>
+#include <cerrno>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tockel {
 
@@ -53,6 +59,26 @@ QString unescaped(const QString &text)
     return out;
 }
 
+// Makes folder and the folders above it that are missing; empty when it is there, else the
+// first part that could not be made with the system's reason.
+QString makeFolder(const QString &folder)
+{
+    QStringList missing;
+    QString existing = QDir::cleanPath(folder);
+    while (!QFileInfo::exists(existing) && existing != QFileInfo(existing).path()) {
+        missing.prepend(existing);
+        existing = QFileInfo(existing).path();
+    }
+    if (!QFileInfo(existing).isDir())
+        return QStringLiteral("%1 is not a folder").arg(existing);
+    for (const QString &part : std::as_const(missing)) {
+        if (::mkdir(QFile::encodeName(part).constData(), 0777) != 0 && errno != EEXIST)
+            return QStringLiteral("the folder %1 cannot be made: %2")
+                .arg(part, qt_error_string(errno));
+    }
+    return {};
+}
+
 } // namespace
 
 DesktopValues::DesktopValues()
@@ -75,13 +101,23 @@ QString DesktopValues::defaultFile()
 
 void DesktopValues::write(const QString &name, const QString &value)
 {
-    const Error failure(QStringLiteral("Failed to set data for '%1'").arg(name));
-    if (!QDir().mkpath(QFileInfo(m_file).absolutePath()))
-        throw failure;
+    const auto failure = [&](const QString &reason) {
+        return Error(
+            QStringLiteral("Failed to set data for '%1' in %2: %3").arg(name, m_file, reason));
+    };
+    const QString why = makeFolder(QFileInfo(m_file).absolutePath());
+    if (!why.isEmpty())
+        throw failure(why);
+    std::optional<TIniFile> ini;
     try {
-        TIniFile(m_file).WriteString(Section, name, escaped(value));
+        ini.emplace(m_file);
+    } catch (const Error &e) {
+        throw failure(e.message());
+    }
+    try {
+        ini->WriteString(Section, name, escaped(value));
     } catch (const Error &) {
-        throw failure;
+        throw failure(ini->writeError());
     }
 }
 

@@ -21,7 +21,7 @@ public:
     QString file() const { return m_file; }
 
     // Writes one value, creating folder and file as needed; throws
-    // tockel::Error("Failed to set data for '<name>'") when it cannot.
+    // tockel::Error("Failed to set data for '<name>' in <file>: <reason>") when it cannot.
     void write(const QString &name, const QString &value);
     // The value, or an empty text when it is not there.
     QString read(const QString &name) const;

@@ -1,26 +1,35 @@
 #include "platform/linux/InstanceLock.h"
 
-#include "platform/Log.h"
+#include "platform/linux/PrivateFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
+#include <QStringList>
+#include <QSysInfo>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tockel {
 
 namespace {
 
-QString runtimeFolder()
+QString shown(const QByteArray &path)
 {
-    const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!xdg.isEmpty() && QDir(xdg).exists())
-        return xdg;
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return QFile::decodeName(path);
+}
+
+QByteArray homeFolder()
+{
+    QByteArray home = qgetenv("HOME");
+    if (home.startsWith('/'))
+        return home;
+    const passwd *user = ::getpwuid(::geteuid());
+    return user && user->pw_dir ? QByteArray(user->pw_dir) : QByteArray();
 }
 
 QString displayName(const QString &runtime)
@@ -37,24 +46,73 @@ QString displayName(const QString &runtime)
 
 InstanceLock::InstanceLock(const QString &name)
 {
-    const QString runtime = runtimeFolder();
-    m_path = runtime + QLatin1Char('/') + name + QLatin1Char('-') + displayName(runtime)
-        + QStringLiteral(".lock");
-    const QByteArray file = QFile::encodeName(m_path);
-    m_fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_fd < 0) {
-        qCWarning(lcCommand, "the single-instance lock %s cannot be opened: %s",
-            qUtf8Printable(m_path), std::strerror(errno));
-        return;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QString display = displayName(shown(runtime));
+    QStringList reasons;
+    if (!runtime.isEmpty()) {
+        const QString why = whyNotPrivate(runtime);
+        if (why.isEmpty()) {
+            if (tryFolder(runtime, name + QLatin1Char('-') + display + QStringLiteral(".lock")))
+                return;
+            reasons << m_problem;
+        } else {
+            reasons << QStringLiteral("XDG_RUNTIME_DIR is not private (%1)").arg(why);
+        }
     }
-    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-        m_heldElsewhere = (errno == EWOULDBLOCK);
-        if (!m_heldElsewhere)
-            qCWarning(lcCommand, "the single-instance lock %s cannot be taken: %s",
-                qUtf8Printable(m_path), std::strerror(errno));
-        ::close(m_fd);
-        m_fd = -1;
+    // The cache folder may be shared by machines (a home on the network): the host is named.
+    QByteArray cacheHome = qgetenv("XDG_CACHE_HOME");
+    if (!cacheHome.startsWith('/')) {
+        const QByteArray home = homeFolder();
+        cacheHome = home.isEmpty() ? QByteArray() : home + QByteArrayLiteral("/.cache");
     }
+    QString why;
+    const QByteArray fallback = makePrivateFolder(cacheHome, QByteArrayLiteral("tockel"), &why);
+    if (!fallback.isEmpty()) {
+        QString host = QSysInfo::machineHostName();
+        host.replace(QLatin1Char('/'), QLatin1Char('_'));
+        if (tryFolder(fallback,
+                name + QLatin1Char('-') + host + QLatin1Char('-') + display
+                    + QStringLiteral(".lock")))
+            return;
+        reasons << m_problem;
+    } else {
+        reasons << why;
+    }
+    m_path.clear();
+    m_problem = reasons.join(QStringLiteral("; "));
+}
+
+bool InstanceLock::tryFolder(const QByteArray &folder, const QString &fileName)
+{
+    const QByteArray file = folder + '/' + QFile::encodeName(fileName);
+    m_path = shown(file);
+    const int fd
+        = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        m_problem = errno == ELOOP ? QStringLiteral("%1 is a symbolic link").arg(m_path)
+                                   : systemFailure(file);
+        return false;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+        m_problem = QStringLiteral("%1 is not a file of this user").arg(m_path);
+        ::close(fd);
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK) {
+            m_heldElsewhere = true;
+            return true;
+        }
+        errno = error;
+        m_problem = systemFailure(file);
+        return false;
+    }
+    m_fd = fd;
+    m_held = true;
+    return true;
 }
 
 QString InstanceLock::normalizedDisplay(const QString &display, const QString &runtimeFolder)

@@ -1,7 +1,14 @@
-// One running copy per login session and display: an flock on a file in the runtime folder,
-// held for the whole run. A killed holder leaves nothing behind that blocks the next start.
+// One running copy per login session and display: an flock on a file in a folder only the user
+// controls, held for the whole run. A killed holder leaves nothing behind that blocks the next
+// start.
+//
+// The folder is $XDG_RUNTIME_DIR when the user owns it and nobody else may write to it; otherwise
+// the private folder "tockel" in the user's cache folder ($XDG_CACHE_HOME, else ~/.cache), made
+// with mode 0700. A folder or lock file that belongs to someone else, a folder others may write to
+// and a link in place of the lock file are never used.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace tockel {
@@ -15,9 +22,12 @@ public:
     InstanceLock(const InstanceLock &) = delete;
     InstanceLock &operator=(const InstanceLock &) = delete;
 
-    // True when another process holds the same lock. A lock that could not be made at all (no
-    // runtime folder, say) is not held elsewhere: the program then runs.
+    // True when another process holds the same lock.
     bool heldElsewhere() const { return m_heldElsewhere; }
+    // True when no folder fit for the lock was found, or the lock could not be taken there; then
+    // problem() says why, and the program must not run unguarded.
+    bool failed() const { return !m_held && !m_heldElsewhere; }
+    QString problem() const { return m_problem; }
     QString path() const { return m_path; }
 
     // The display as one text per display, however it is written. X11: ":82", ":82.0",
@@ -27,8 +37,12 @@ public:
     static QString normalizedDisplay(const QString &display, const QString &runtimeFolder);
 
 private:
+    bool tryFolder(const QByteArray &folder, const QString &fileName);
+
     QString m_path;
+    QString m_problem;
     int m_fd = -1;
+    bool m_held = false;
     bool m_heldElsewhere = false;
 };
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzzers alone with clang (a build of its own, apart from the g++ one): the picture
-# decoders, the settings reader and the autostart Exec line. Each runs for a bounded time on its
-# seeds (pictures made with ImageMagick, settings files, install paths). Exits non-zero on any finding.
+# decoders, the settings reader, the autostart Exec line and the Jet reader child's output. Each
+# runs for a bounded time on its seeds (pictures made with ImageMagick, settings files, install
+# paths, a reader's output). Exits non-zero on any finding.
 #   tests/fuzz/run.sh [seconds per target, default 20] [build folder, default build-fuzz]
 set -euo pipefail
 
@@ -66,7 +67,15 @@ if [ ! -f "$seeds/text-done" ]; then
   touch "$seeds/text-done"
 fi
 
-for kind in settings exec; do
+# Seeds of the Jet reader's output: a header, a table of one counter column, one row, its end.
+if [ ! -f "$seeds/jet-done" ]; then
+  mkdir -p "$seeds/jetframes"
+  printf 'H\006\000\000\000\001\000\000\000\344\004T\030\000\000\000\001\000\000\000\011\000TaskAlarm\001\000\004\004\000\002\000IDR\010\000\000\000\004\000\000\000\005\000\000\000E\004\000\000\000\001\000\000\000Z\000\000\000\000' \
+    >"$seeds/jetframes/one-row"
+  touch "$seeds/jet-done"
+fi
+
+for kind in settings exec jetframes; do
   corpus="$build/corpus-$kind"
   mkdir -p "$corpus"
   echo "== fuzz_$kind for ${seconds}s"
