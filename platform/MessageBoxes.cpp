@@ -35,8 +35,13 @@ bool accepted(const MessageRequest &request, MessageAnswer answer)
 
 void showMessage(const QString &text)
 {
-    if (MessageBoxes *boxes = seams().messages)
-        boxes->show({ text, MessageIcon::None });
+    MessageBoxes *boxes = seams().messages;
+    if (!boxes)
+        return;
+    MessageRequest request;
+    request.text = text;
+    request.icon = MessageIcon::None;
+    boxes->show(request);
 }
 
 } // namespace tockel

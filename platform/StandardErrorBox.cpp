@@ -7,8 +7,13 @@ namespace tockel {
 
 void showStandardError(const QString &text)
 {
-    if (MessageBoxes *boxes = seams().messages)
-        boxes->show({ text, MessageIcon::Critical });
+    MessageBoxes *boxes = seams().messages;
+    if (!boxes)
+        return;
+    MessageRequest request;
+    request.text = text;
+    request.icon = MessageIcon::Critical;
+    boxes->show(request);
 }
 
 } // namespace tockel
