@@ -52,6 +52,9 @@ bool TCalendar::AddDailyReminder(const QString &Title, const QString &Task, cons
 bool TCalendar::AddWeeklyReminder(const QString &Title, const QString &Task, const QString &Voice,
     const QString &Picture, int Week, const QDateTime &AlarmTime)
 {
+    // Monday 1 ... Sunday 7: any other number would never fall due.
+    if (Week < 1 || Week > 7)
+        return false;
     return insertReminder(
         QStringLiteral("insert into  AlarmTaskWeek(Title,Task,AlarmWeek,AlarmTime,Voice,Picture) "
                        "values(:p2,:p0,%1,:p1,:p3,:p4)")
@@ -65,7 +68,8 @@ bool TCalendar::AddMonthlyReminder(const QString &Title, const QString &Task, co
     // The day must read as a whole number; the empty text of "no day chosen" stores nothing.
     bool ok = false;
     const int day = Day.trimmed().toInt(&ok);
-    if (!ok)
+    // Days 1 to 31; any other number would never fall due.
+    if (!ok || day < 1 || day > 31)
         return false;
     return insertReminder(
         QStringLiteral("insert into  AlarmTaskMonth(Title,Task,AlarmDay,AlarmTime,Voice,Picture) "

@@ -9,6 +9,7 @@
 #include "forms/data/DBNavigator.h"
 #include "forms/data/DataSource.h"
 #include "platform/Clock.h"
+#include "platform/Error.h"
 #include "platform/Seams.h"
 #include "platform/StandardErrorBox.h"
 
@@ -51,7 +52,9 @@ TForm2::TForm2(QWidget *parent)
     ADOTable1 = new AdoTable(DataModule1->ADOConnection1, this);
     ADOTable1->setObjectName(QStringLiteral("ADOTable1"));
     ADOTable1->setTableName(QStringLiteral("today"));
-    ADOTable1->setFields({ QStringLiteral("title"), QStringLiteral("task") });
+    ADOTable1->setFields(
+        { QStringLiteral("AlarmTime"), QStringLiteral("title"), QStringLiteral("task") });
+    ADOTable1->setDisplayLabel(QStringLiteral("AlarmTime"), QStringLiteral("Time"));
     ADOTable1->setDisplayLabel(QStringLiteral("title"), QStringLiteral("Title"));
     ADOTable1->setDisplayLabel(QStringLiteral("task"), QStringLiteral("Task"));
     connect(ADOTable1, &AdoTable::afterClose, this, &TForm2::ADOTable1AfterClose);
@@ -90,8 +93,9 @@ TForm2::TForm2(QWidget *parent)
     bsSkinDBGrid1->horizontalHeader()->setFont(pixelFont(QStringLiteral("Times New Roman"), 13));
     // Display widths in characters, as wide as that many digits of the grid's font.
     const int digit = bsSkinDBGrid1->fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    bsSkinDBGrid1->setColumns({ { QStringLiteral("title"), 50 * digit + 4 },
-        { QStringLiteral("task"), 27 * digit + 4 } });
+    // Each reminder's time of day first, so that it shows beside the title.
+    bsSkinDBGrid1->setColumns({ { QStringLiteral("AlarmTime"), 5 * digit + 12 },
+        { QStringLiteral("title"), 50 * digit + 4 }, { QStringLiteral("task"), 27 * digit + 4 } });
     panel3Layout->addWidget(bsSkinDBGrid1);
     wwDataSource1->addGrid(bsSkinDBGrid1);
 
@@ -137,11 +141,35 @@ void TForm2::fillToday(const QString &selection)
     task.open();
     QString result;
     while (!task.eof()) {
-        ExecSql(QStringLiteral("insert into today(title,task) values(")
+        const QDateTime when = task.fieldAsDateTime(2);
+        const QString time = when.isValid() ? when.toString(QStringLiteral("HH:mm")) : QString();
+        ExecSql(QStringLiteral("insert into today(title,task,AlarmTime) values(")
                 + QuotedStr(task.fieldAsString(0)) + QLatin1Char(',')
-                + QuotedStr(task.fieldAsString(1)) + QLatin1Char(')'),
+                + QuotedStr(task.fieldAsString(1)) + QLatin1Char(',') + QuotedStr(time)
+                + QLatin1Char(')'),
             result, DataModule1->ADOQueryComm);
         task.next();
+    }
+}
+
+// A database made before the list showed times has no time column in today: it gets one.
+void TForm2::addTimeColumn()
+{
+    AdoQuery &query = DataModule1->ADOQueryComm;
+    try {
+        query.close();
+        query.setSql(QStringLiteral("select AlarmTime from today limit 0"));
+        query.open();
+        query.close();
+    } catch (const tockel::Error &) {
+        try {
+            query.setSql(QStringLiteral("alter table today add column AlarmTime VARCHAR(5) CHECK "
+                                        "(length(AlarmTime) <= 5)"));
+            query.execSql();
+        } catch (const tockel::Error &error) {
+            // The inserts that follow report the database's fault in their own boxes.
+            qWarning("today's list: no time column: %s", qPrintable(error.message()));
+        }
     }
 }
 
@@ -154,18 +182,20 @@ void TForm2::FormCreate()
     // 1 = Monday ... 7 = Sunday.
     const QString weekday = QString::number(today.dayOfWeek());
 
+    addTimeColumn();
     QString result;
     ExecSql(QStringLiteral("delete from today"), result, DataModule1->ADOQueryComm);
 
-    fillToday(QStringLiteral("select title,task from TaskAlarm where day(AlarmTime)=") + day
-        + QStringLiteral(" and year(AlarmTime)=") + year + QStringLiteral(" and month(AlarmTime)=")
-        + month);
-    fillToday(QStringLiteral("select title,task from everyday"));
-    fillToday(QStringLiteral("select title,task from AlarmTaskWeek where AlarmWeek=") + weekday);
-    fillToday(QStringLiteral("select title,task from AlarmTaskMonth where AlarmDay=")
+    fillToday(QStringLiteral("select title,task,AlarmTime from TaskAlarm where day(AlarmTime)=")
+        + day + QStringLiteral(" and year(AlarmTime)=") + year
+        + QStringLiteral(" and month(AlarmTime)=") + month);
+    fillToday(QStringLiteral("select title,task,AlarmTime from everyday"));
+    fillToday(QStringLiteral("select title,task,AlarmTime from AlarmTaskWeek where AlarmWeek=")
+        + weekday);
+    fillToday(QStringLiteral("select title,task,AlarmTime from AlarmTaskMonth where AlarmDay=")
         + QString::number(clockToday().day()));
     const QDate again = clockToday();
-    fillToday(QStringLiteral("select title,task from AlarmTaskYear where day(AlarmDate)=")
+    fillToday(QStringLiteral("select title,task,AlarmDate from AlarmTaskYear where day(AlarmDate)=")
         + QString::number(again.day()) + QStringLiteral(" and month(AlarmDate)=")
         + QString::number(again.month()));
     DataModule1->ADOQueryTask.close();

@@ -53,6 +53,7 @@ protected:
 
 private:
     void fillToday(const QString &selection);
+    void addTimeColumn();
 
     QPropertyAnimation *m_hide = nullptr;
     bool m_closeAllowed = false;

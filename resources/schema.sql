@@ -54,8 +54,9 @@ CREATE TABLE AlarmTaskYear (
 );
 
 CREATE TABLE today (
-  title VARCHAR(50) CHECK (length(title) <= 50),
-  task  TEXT
+  title     VARCHAR(50) CHECK (length(title) <= 50),
+  task      TEXT,
+  AlarmTime VARCHAR(5)  CHECK (length(AlarmTime) <= 5)
 );
 
 CREATE TABLE HveApp (
