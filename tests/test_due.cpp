@@ -203,7 +203,15 @@ void TestDue::fallsOnToday()
     FakeSeams seams;
     AppFolderFixture app;
     seams.clock.current = now;
-    addReminder(kind, QStringLiteral("R"), stored, key, QStringLiteral("task"));
+    if (kind == Weekly && (key < 1 || key > 7)) {
+        // A weekday the recording now refuses, as older databases may hold it.
+        app.exec(QStringLiteral("insert into AlarmTaskWeek(Title,Task,AlarmWeek,AlarmTime) "
+                                "values('R','task',%1,'%2')")
+                     .arg(key)
+                     .arg(stored.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    } else {
+        addReminder(kind, QStringLiteral("R"), stored, key, QStringLiteral("task"));
+    }
     FakePlayer player;
 
     TCalendar().FireDueReminders(player);

@@ -166,6 +166,8 @@ void TestReview::sheets()
     QCOMPARE(table->headerData(table->fieldIndex(timeField), Qt::Horizontal).toString(), timeField);
 
     // The cell's editor fits its column: its whole text shows, seconds included.
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
     dialog.bsSkinPageControl1->setCurrentIndex(sheet);
     grid->setFocus();
     grid->setCurrentIndex(table->index(0, time));
@@ -783,7 +785,8 @@ void TestReview::rowWithoutWeekdayOrDayIsNotPosted()
         click(navigator, TbsSkinDBNavigator::nbInsert);
     grid->setFocus();
     grid->setCurrentIndex(table->index(0, table->fieldIndex("Title")));
-    QTest::keyClicks(grid, QStringLiteral("Swim"));
+    QTest::keyClick(grid, 'S');
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("wim"));
     click(navigator, TbsSkinDBNavigator::nbPost);
     QCOMPARE(seams.messages.texts(), QStringList { message });
     QCOMPARE(table->state(), inserted ? AdoTable::State::Insert : AdoTable::State::Edit);
@@ -794,7 +797,9 @@ void TestReview::rowWithoutWeekdayOrDayIsNotPosted()
     // Picking one puts it right.
     grid->setCurrentIndex(table->index(0, table->fieldIndex(field)));
     QTest::keyClick(grid, Qt::Key_F2);
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2"));
+    // Tuesday, or the 2nd.
+    QTest::keyClicks(
+        QApplication::focusWidget(), sheet == 2 ? QStringLiteral("T") : QStringLiteral("2"));
     click(navigator, TbsSkinDBNavigator::nbPost);
     QCOMPARE(seams.messages.shown.size(), 1);
     QCOMPARE(table->state(), AdoTable::State::Browse);
