@@ -152,24 +152,34 @@ void TForm2::fillToday(const QString &selection)
     }
 }
 
-// A database made before the list showed times has no time column in today: it gets one.
+// A database made before the list showed times has no time column in today: it gets one. Once
+// the column is seen in a database, later openings do not look again.
 void TForm2::addTimeColumn()
 {
+    static QString seenIn;
+    const QString database = DataModule1->ADOConnection1.dataSource();
+    if (seenIn == database)
+        return;
     AdoQuery &query = DataModule1->ADOQueryComm;
     try {
         query.close();
         query.setSql(QStringLiteral("select AlarmTime from today limit 0"));
         query.open();
         query.close();
-    } catch (const tockel::Error &) {
-        try {
-            query.setSql(QStringLiteral("alter table today add column AlarmTime VARCHAR(5) CHECK "
-                                        "(length(AlarmTime) <= 5)"));
-            query.execSql();
-        } catch (const tockel::Error &error) {
-            // The inserts that follow report the database's fault in their own boxes.
-            qWarning("today's list: no time column: %s", qPrintable(error.message()));
-        }
+        seenIn = database;
+        return;
+    } catch (const tockel::Error &error) {
+        // Anything else (a locked or missing database) is reported by the statements that follow.
+        if (!error.message().contains(QLatin1String("no such column")))
+            return;
+    }
+    try {
+        query.setSql(QStringLiteral(
+            "alter table today add column AlarmTime VARCHAR(5) CHECK (length(AlarmTime) <= 5)"));
+        query.execSql();
+        seenIn = database;
+    } catch (const tockel::Error &error) {
+        qWarning("today's list: cannot add the time column: %s", qPrintable(error.message()));
     }
 }
 
