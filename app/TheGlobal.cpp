@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
 #include "platform/Error.h"
+#include "platform/Log.h"
 #include "platform/MediaPlayer.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Seams.h"
@@ -66,8 +67,11 @@ void PlaySoundFile(const QString &fileName, MediaPlayer &player)
     // By the real bytes of the program's folder; a pipe or device goes on to the player, which
     // refuses it with its message.
     const FileState state = fileStateOf(fileName);
-    if (state != FileState::Regular && state != FileState::Special)
+    if (state != FileState::Regular && state != FileState::Special) {
+        qCWarning(
+            lcDue, "no sound played: %s is not a file that can be read", qUtf8Printable(fileName));
         return;
+    }
     try {
         player.setFileName(fileName);
         player.open();

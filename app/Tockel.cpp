@@ -152,10 +152,8 @@ int main(int argc, char **argv)
     tockel::CommandChannel channel(channelPath, tockel::commandWords());
     QObject::connect(&channel, &tockel::CommandChannel::received, &form,
         [&form](const QString &word) { tockel::runCommand(form, tockel::commandFromWord(word)); });
-    if (!channel.listen())
-        print(stderr,
-            QStringLiteral("%1: commands from later starts cannot reach this copy\n")
-                .arg(programName));
+    // A channel that cannot listen says why in the log; the program runs on without it.
+    channel.listen();
     // This start's own command, after the start-up sequence (or inside today's list, when the
     // start-up opens it).
     if (line.command != tockel::Command::None)

@@ -15,6 +15,7 @@
 #include "platform/Clock.h"
 #include "platform/Convert.h"
 #include "platform/Error.h"
+#include "platform/Log.h"
 #include "platform/MediaPlayer.h"
 #include "platform/Seams.h"
 #include "platform/StandardErrorBox.h"
@@ -230,6 +231,8 @@ void TForm1::showTrayIcon(tockel::TrayHost::Kind kind)
     if (m_tray || m_trayRemoved)
         return;
     stopWaitingForTrayHost();
+    qCInfo(tockel::lcTray, "showing the icon in the %s tray",
+        kind == tockel::TrayHost::Kind::StatusNotifier ? "StatusNotifier" : "X11");
     m_tray = new QSystemTrayIcon(applicationIcon(), this);
     m_tray->setObjectName(QStringLiteral("trayIcon"));
     m_tray->setToolTip(QStringLiteral("tockel"));

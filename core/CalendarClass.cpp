@@ -2,6 +2,8 @@
 #include "core/CalendarClass.h"
 
 #include "core/Data.h"
+#include "platform/Error.h"
+#include "platform/Log.h"
 
 namespace {
 
@@ -21,10 +23,15 @@ bool insertReminder(const QString &statement, const QString &Title, const QStrin
         query.execSql();
         query.close();
         return true;
+    } catch (const std::exception &e) {
+        qCWarning(tockel::lcDb, "the reminder %s was not recorded: %s", qUtf8Printable(Title),
+            qUtf8Printable(tockel::errorText(e)));
     } catch (...) {
-        DataModule1->ADOQueryTask.close();
-        return false;
+        qCWarning(
+            tockel::lcDb, "the reminder %s was not recorded: unknown error", qUtf8Printable(Title));
     }
+    DataModule1->ADOQueryTask.close();
+    return false;
 }
 
 const QString Markers = QStringLiteral(":p2,:p0,:p1,:p3,:p4)");
@@ -53,8 +60,11 @@ bool TCalendar::AddWeeklyReminder(const QString &Title, const QString &Task, con
     const QString &Picture, int Week, const QDateTime &AlarmTime)
 {
     // Monday 1 ... Sunday 7: any other number would never fall due.
-    if (Week < 1 || Week > 7)
+    if (Week < 1 || Week > 7) {
+        qCWarning(tockel::lcDb, "the reminder %s was not recorded: its weekday %d is none",
+            qUtf8Printable(Title), Week);
         return false;
+    }
     return insertReminder(
         QStringLiteral("insert into  AlarmTaskWeek(Title,Task,AlarmWeek,AlarmTime,Voice,Picture) "
                        "values(:p2,:p0,%1,:p1,:p3,:p4)")
@@ -69,8 +79,12 @@ bool TCalendar::AddMonthlyReminder(const QString &Title, const QString &Task, co
     bool ok = false;
     const int day = Day.trimmed().toInt(&ok);
     // Days 1 to 31; any other number would never fall due.
-    if (!ok || day < 1 || day > 31)
+    if (!ok || day < 1 || day > 31) {
+        qCWarning(tockel::lcDb,
+            "the reminder %s was not recorded: its day \"%s\" is no day of a month",
+            qUtf8Printable(Title), qUtf8Printable(Day));
         return false;
+    }
     return insertReminder(
         QStringLiteral("insert into  AlarmTaskMonth(Title,Task,AlarmDay,AlarmTime,Voice,Picture) "
                        "values(:p2,:p0,%1,:p1,:p3,:p4)")

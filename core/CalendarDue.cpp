@@ -8,6 +8,7 @@
 #include "core/WallpaperRender.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
+#include "platform/Log.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Seams.h"
 
@@ -142,8 +143,11 @@ public:
             for (; !query.eof(); query.next()) {
                 int h = 0;
                 int m = 0;
-                if (!timeOfRow(query, h, m))
+                if (!timeOfRow(query, h, m)) {
+                    qCDebug(tockel::lcDue, "a reminder without a readable time is passed over: %s",
+                        qUtf8Printable(query.fieldAsString(0)));
                     continue;
+                }
                 const int minute = h * 60 + m;
                 if (minute < from || minute > to)
                     continue;
@@ -180,6 +184,7 @@ bool raiseReminder(const Reminder &reminder, tockel::DueMinutes::Minute minute,
 {
     using tockel::DueMinutes;
     const auto exiting = [&stopped] { return stopped && stopped(); };
+    qCInfo(tockel::lcDue, "raising the reminder %s", qUtf8Printable(reminder.title));
     PlaySoundFile(reminder.voice, player);
     if (exiting())
         return false;
@@ -232,9 +237,9 @@ void TCalendar::FireDueReminders(
     tockel::MediaPlayer &Player, tockel::DueMinutes &Minutes, const std::function<bool()> &Stopped)
 {
     using tockel::DueMinutes;
-    // Whatever the called routines do not handle themselves ends the check, silently. A failing
-    // selection leaves its minute to the next check; a failure while raising does not, so that
-    // nothing is raised twice.
+    // Whatever the called routines do not handle themselves ends the check, with a line in the
+    // log. A failing selection leaves its minute to the next check; a failure while raising does
+    // not, so that nothing is raised twice.
     try {
         DayRows rows;
         Minutes.begin(tockel::seams().clock->now());
@@ -258,6 +263,9 @@ void TCalendar::FireDueReminders(
             }
             const QList<Reminder> due = rows.take(ofDay);
             Minutes.checked(*minute);
+            qCDebug(tockel::lcDue, "checked %s %02d:%02d: %d due",
+                qUtf8Printable(date.toString(Qt::ISODate)), ofDay / 60, ofDay % 60,
+                int(due.size()));
             for (const Reminder &reminder : due) {
                 if (!raiseReminder(reminder, *minute, Player, Stopped))
                     return;
@@ -267,6 +275,10 @@ void TCalendar::FireDueReminders(
             if (!due.isEmpty())
                 rows.clear();
         }
+    } catch (const std::exception &e) {
+        qCWarning(
+            tockel::lcDue, "the due check ended early: %s", qUtf8Printable(tockel::errorText(e)));
     } catch (...) {
+        qCWarning(tockel::lcDue, "the due check ended early: unknown error");
     }
 }

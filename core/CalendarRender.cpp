@@ -7,6 +7,7 @@
 #include "core/PictureFile.h"
 #include "core/WallpaperRender.h"
 #include "platform/Desktop.h"
+#include "platform/Log.h"
 #include "platform/Seams.h"
 
 #include <sys/stat.h>
@@ -49,8 +50,18 @@ WallpaperRender renderWallpaper(const QString &picturePath)
         render.error = written.error;
         if (written.outcome != PictureFileResult::Outcome::Written) {
             render.unloadable = written.outcome == PictureFileResult::Outcome::Unloadable;
+            // A reminder without a picture names none: nothing failed.
+            if (picturePath.isEmpty())
+                qCDebug(lcPicture, "no picture to render");
+            else if (written.outcome == PictureFileResult::Outcome::Stopped)
+                qCInfo(lcPicture, "the rendering of %s was stopped: the program is exiting",
+                    qUtf8Printable(picturePath));
+            else
+                qCWarning(lcPicture, "%s cannot be shown: %s", qUtf8Printable(picturePath),
+                    written.error.c_str());
             return render;
         }
+        qCDebug(lcPicture, "rendered %s", qUtf8Printable(picturePath));
 
         if (isExistingFile(file)) {
             AdoConnection &connection = DataModule1->ADOConnection1;
@@ -72,6 +83,9 @@ WallpaperRender renderWallpaper(const QString &picturePath)
     } catch (...) {
         render.error = "unknown error";
     }
+    if (render.result == Failed)
+        qCWarning(
+            lcPicture, "%s cannot be shown: %s", qUtf8Printable(picturePath), render.error.c_str());
     return render;
 }
 

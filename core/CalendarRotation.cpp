@@ -6,6 +6,7 @@
 #include "core/Data.h"
 #include "core/FileNameBytes.h"
 #include "core/WallpaperRender.h"
+#include "platform/Log.h"
 
 #include <QHash>
 #include <QSet>
@@ -15,6 +16,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -30,6 +32,7 @@ class Listing
 public:
     explicit Listing(const QString &folder)
         : m_dir(opendir(tockel::fileNameBytes(folder).constData()))
+        , m_error(m_dir ? 0 : errno)
     {
     }
     ~Listing()
@@ -51,8 +54,12 @@ public:
         return true;
     }
 
+    // Why the folder could not be opened; 0 when it was.
+    int error() const { return m_error; }
+
 private:
     DIR *m_dir;
+    int m_error;
 };
 
 // Pictures of the current cycle that could not be loaded: passed over like shown ones until the
@@ -90,12 +97,18 @@ QSet<QString> recordedPaths(AdoConnection &connection)
     QSet<QString> paths;
     QSqlQuery query(connection.database());
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("select filename from HveApp")))
+    if (!query.exec(QStringLiteral("select filename from HveApp"))) {
+        qCWarning(tockel::lcDb, "the picture history cannot be read: %s",
+            qUtf8Printable(query.lastError().text()));
         return {};
+    }
     while (query.next())
         paths.insert(query.value(0).toString());
-    if (query.lastError().isValid())
+    if (query.lastError().isValid()) {
+        qCWarning(tockel::lcDb, "the picture history cannot be read: %s",
+            qUtf8Printable(query.lastError().text()));
         return {};
+    }
     return paths;
 }
 
@@ -117,23 +130,30 @@ bool isFolder(const QString &path)
     return stat(tockel::fileNameBytes(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Moves from to to within the file system, never replacing an entry of that name.
-void moveWithoutReplacing(const QByteArray &from, const QByteArray &to)
+// Moves from to to within the file system, never replacing an entry of that name. Gives 0, or
+// the reason it did not move.
+int moveWithoutReplacing(const QByteArray &from, const QByteArray &to)
 {
-    if (renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0
-        || errno != EINVAL)
-        return;
+    if (renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL)
+        return errno;
     // File systems without the no-replace rename: a hard link fails on an existing name; a
     // folder cannot be linked and is moved only when its new name is free.
     struct stat info;
     if (lstat(from.constData(), &info) != 0)
-        return;
+        return errno;
     if (!S_ISDIR(info.st_mode)) {
-        if (link(from.constData(), to.constData()) == 0)
-            unlink(from.constData());
-    } else if (lstat(to.constData(), &info) != 0 && errno == ENOENT) {
-        rename(from.constData(), to.constData());
+        if (link(from.constData(), to.constData()) != 0)
+            return errno;
+        unlink(from.constData());
+        return 0;
     }
+    if (lstat(to.constData(), &info) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
+        return errno;
+    return rename(from.constData(), to.constData()) == 0 ? 0 : errno;
 }
 
 } // namespace
@@ -162,6 +182,9 @@ QString TCalendar::PickNextPicture(const QString &Folder)
     {
         const QSet<QString> recorded = recordedPaths(connection);
         Listing listing(Folder);
+        if (listing.error())
+            qCWarning(tockel::lcPicture, "the wallpaper folder %s cannot be read: %s",
+                qUtf8Printable(Folder), std::strerror(listing.error()));
         QByteArray entry;
         QString current;
         bool listed = false;
@@ -213,8 +236,17 @@ void TCalendar::RestoreDoneFolder(const QString &Folder)
     const QByteArray from = tockel::fileNameBytes(done + QLatin1Char('/'));
     const QByteArray to = tockel::fileNameBytes(Folder + QLatin1Char('/'));
     // A move that fails (the name is taken, or "." and "..") is skipped.
-    for (const QByteArray &name : names)
-        moveWithoutReplacing(from + name, to + name);
+    for (const QByteArray &name : names) {
+        if (name == "." || name == "..")
+            continue;
+        const int error = moveWithoutReplacing(from + name, to + name);
+        if (error == EEXIST)
+            qCInfo(tockel::lcPicture, "%s stays in %s: the name is taken", name.constData(),
+                qUtf8Printable(done));
+        else if (error != 0)
+            qCWarning(tockel::lcPicture, "%s cannot be moved out of %s: %s", name.constData(),
+                qUtf8Printable(done), std::strerror(error));
+    }
 }
 
 QString tockel::renderNextPicture(TCalendar &calendar, const QString &folder)
@@ -224,11 +256,15 @@ QString tockel::renderNextPicture(TCalendar &calendar, const QString &folder)
     QHash<QString, int> tried;
     for (;;) {
         const QString picture = calendar.PickNextPicture(folder);
-        if (picture == QStringLiteral("not found"))
+        if (picture == QStringLiteral("not found")) {
+            qCInfo(lcPicture, "no picture to show in %s", qUtf8Printable(folder));
             return picture;
+        }
         const int times = ++tried[picture];
-        if (times > 2)
+        if (times > 2) {
+            qCWarning(lcPicture, "no picture of %s could be shown", qUtf8Printable(folder));
             return QStringLiteral("false");
+        }
         if (times == 1) {
             const WallpaperRender render = renderWallpaper(picture);
             if (!render.unloadable)

@@ -4,6 +4,7 @@
 #include "app/TheGlobal.h"
 #include "platform/BoundedRead.h"
 #include "platform/IniFile.h"
+#include "platform/Log.h"
 
 #include <QFileInfo>
 
@@ -54,7 +55,11 @@ QString TCalendar::ReadWallpaperFolder()
                                   QStringLiteral("None"));
     if (value == QLatin1String("system"))
         return folderExists(beside) ? beside : value;
-    return folderExists(value) ? value : beside;
+    if (folderExists(value))
+        return value;
+    qCInfo(tockel::lcPicture, "the wallpaper folder %s is not there; %s is used",
+        qUtf8Printable(value), qUtf8Printable(beside));
+    return beside;
 }
 
 QString TCalendar::ReadWheelInterval()

@@ -1,4 +1,4 @@
-#include "DueMinutes.h"
+#include "core/DueMinutes.h"
 
 namespace tockel {
 

@@ -10,6 +10,7 @@
 #include "forms/data/DataSource.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
+#include "platform/Log.h"
 #include "platform/Seams.h"
 #include "platform/StandardErrorBox.h"
 
@@ -179,7 +180,8 @@ void TForm2::addTimeColumn()
         query.execSql();
         seenIn = database;
     } catch (const tockel::Error &error) {
-        qWarning("today's list: cannot add the time column: %s", qPrintable(error.message()));
+        qCWarning(tockel::lcDb, "today's list: cannot add the time column: %s",
+            qUtf8Printable(error.message()));
     }
 }
 

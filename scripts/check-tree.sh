@@ -15,6 +15,15 @@ if [ -n "$drift" ]; then
   status=1
 fi
 
+# A project header is named from the source root ("core/Data.h"), its own one too; only the moc
+# files generated beside a test are included by their bare name.
+bare=$(git grep -n '#include "[^/"]*"' -- '*.cpp' '*.h' | grep -v '#include "[^/"]*\.moc"$')
+if [ -n "$bare" ]; then
+  echo "Includes without their folder (name it from the source root: #include \"core/X.h\"):"
+  echo "$bare"
+  status=1
+fi
+
 # forbidden <folder> <included prefix> <why>
 forbidden() {
   local hits

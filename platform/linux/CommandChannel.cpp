@@ -1,5 +1,7 @@
 #include "platform/linux/CommandChannel.h"
 
+#include "platform/Log.h"
+
 #include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -36,8 +38,11 @@ CommandChannel::~CommandChannel()
 
 bool CommandChannel::listen()
 {
-    if (m_path.isEmpty())
+    if (m_path.isEmpty()) {
+        qCWarning(lcCommand,
+            "commands from later starts cannot reach this copy: no runtime folder for its socket");
         return false;
+    }
     if (!m_server) {
         m_server = new QLocalServer(this);
         m_server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -47,7 +52,11 @@ bool CommandChannel::listen()
         });
     }
     QLocalServer::removeServer(m_path);
-    return m_server->listen(m_path);
+    if (m_server->listen(m_path))
+        return true;
+    qCWarning(lcCommand, "commands from later starts cannot reach this copy: %s: %s",
+        qUtf8Printable(m_path), qUtf8Printable(m_server->errorString()));
+    return false;
 }
 
 void CommandChannel::serve(QLocalSocket *socket)
@@ -55,12 +64,18 @@ void CommandChannel::serve(QLocalSocket *socket)
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     auto *idle = new QTimer(socket);
     idle->setSingleShot(true);
-    connect(idle, &QTimer::timeout, socket, &QLocalSocket::abort);
+    connect(idle, &QTimer::timeout, socket, [socket] {
+        qCWarning(lcCommand, "a later start said nothing within %d ms; dropped", IdleMs);
+        socket->abort();
+    });
     idle->start(IdleMs);
     auto readLine = [this, socket] {
         if (!socket->canReadLine()) {
-            if (socket->bytesAvailable() > MaxLine)
+            if (socket->bytesAvailable() > MaxLine) {
+                qCWarning(lcCommand, "refused a line longer than %lld bytes",
+                    static_cast<long long>(MaxLine));
                 socket->abort();
+            }
             return;
         }
         // One line per connection: whatever follows it is not read.
@@ -70,6 +85,10 @@ void CommandChannel::serve(QLocalSocket *socket)
         socket->write(known ? Taken : Refused);
         socket->flush();
         socket->disconnectFromServer();
+        if (known)
+            qCInfo(lcCommand, "took the command %s", qUtf8Printable(word));
+        else
+            qCWarning(lcCommand, "refused the unknown command \"%s\"", qUtf8Printable(word));
         if (known)
             QMetaObject::invokeMethod(
                 this, [this, word] { Q_EMIT received(word); }, Qt::QueuedConnection);
@@ -87,13 +106,19 @@ bool CommandChannel::send(const QString &path, const QString &word, int timeoutM
         socket.connectToServer(path);
         if (socket.waitForConnected(int(qMax<qint64>(0, deadline.remainingTime()))))
             break;
-        if (deadline.hasExpired())
+        if (deadline.hasExpired()) {
+            qCWarning(lcCommand, "the running copy cannot be reached at %s: %s",
+                qUtf8Printable(path), qUtf8Printable(socket.errorString()));
             return false;
+        }
         QThread::msleep(50);
     }
     socket.write(word.toUtf8() + '\n');
-    if (!socket.waitForBytesWritten(int(qMax<qint64>(0, deadline.remainingTime()))))
+    if (!socket.waitForBytesWritten(int(qMax<qint64>(0, deadline.remainingTime())))) {
+        qCWarning(lcCommand, "the command %s cannot be handed over: %s", qUtf8Printable(word),
+            qUtf8Printable(socket.errorString()));
         return false;
+    }
     QByteArray answer;
     while (!answer.contains('\n') && answer.size() <= MaxLine) {
         if (!socket.bytesAvailable()
@@ -101,7 +126,15 @@ bool CommandChannel::send(const QString &path, const QString &word, int timeoutM
             break;
         answer += socket.readAll();
     }
-    return answer == Taken;
+    if (answer == Taken)
+        return true;
+    if (answer.isEmpty())
+        qCWarning(lcCommand, "the running copy did not answer the command %s: %s",
+            qUtf8Printable(word), qUtf8Printable(socket.errorString()));
+    else
+        qCWarning(lcCommand, "the running copy refused the command %s: %s", qUtf8Printable(word),
+            answer.trimmed().constData());
+    return false;
 }
 
 QString CommandChannel::pathBesideLock(const QString &lockPath)

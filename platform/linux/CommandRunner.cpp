@@ -1,9 +1,12 @@
 #include "platform/linux/CommandRunner.h"
 
+#include "platform/Log.h"
+
 #include <QDeadlineTimer>
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -71,11 +74,15 @@ void ProcessRunner::cancel()
 
 CommandRunner::Result ProcessRunner::run(const QString &program, const QStringList &arguments)
 {
-    if (m_cancelled)
+    if (m_cancelled) {
+        qCInfo(lcDesktop, "%s not run: the change was cancelled", qUtf8Printable(program));
         return {};
+    }
     int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        qCWarning(lcDesktop, "%s not run: %s", qUtf8Printable(program), std::strerror(errno));
         return {};
+    }
     Fd readEnd(pipeFds[0]);
     Fd writeEnd(pipeFds[1]);
     ::fcntl(readEnd.get(), F_SETFL, ::fcntl(readEnd.get(), F_GETFL) | O_NONBLOCK);
@@ -111,8 +118,11 @@ CommandRunner::Result ProcessRunner::run(const QString &program, const QStringLi
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     writeEnd.reset();
-    if (spawned != 0)
+    if (spawned != 0) {
+        qCWarning(
+            lcDesktop, "%s cannot be started: %s", qUtf8Printable(program), std::strerror(spawned));
         return {};
+    }
 
     Result result;
     QDeadlineTimer deadline(m_timeoutMs);
@@ -136,10 +146,24 @@ CommandRunner::Result ProcessRunner::run(const QString &program, const QStringLi
     ::kill(-pid, SIGKILL);
     if (!ended) {
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+        if (m_cancelled)
+            qCInfo(lcDesktop, "%s stopped: the change was cancelled", qUtf8Printable(program));
+        else
+            qCWarning(lcDesktop, "%s %s stopped: no answer within %d ms", qUtf8Printable(program),
+                qUtf8Printable(arguments.value(0)), m_timeoutMs);
         return result;
     }
     drain(readEnd.get(), result.output);
     result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+        qCWarning(lcDesktop, "%s %s failed with exit status %d", qUtf8Printable(program),
+            qUtf8Printable(arguments.value(0)), WEXITSTATUS(status));
+    else if (!result.ok)
+        qCWarning(lcDesktop, "%s %s ended by signal %d", qUtf8Printable(program),
+            qUtf8Printable(arguments.value(0)), WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    else
+        qCDebug(lcDesktop, "ran %s %s", qUtf8Printable(program),
+            qUtf8Printable(arguments.join(QLatin1Char(' '))));
     return result;
 }
 
@@ -152,8 +176,12 @@ DeadlineRunner::DeadlineRunner(CommandRunner &runner, int budgetMs)
 
 CommandRunner::Result DeadlineRunner::run(const QString &program, const QStringList &arguments)
 {
-    if (m_clock.elapsed() >= m_budgetMs)
+    if (m_clock.elapsed() >= m_budgetMs) {
+        qCWarning(lcDesktop, "%s %s not run: the change took longer than %lld ms",
+            qUtf8Printable(program), qUtf8Printable(arguments.value(0)),
+            static_cast<long long>(m_budgetMs));
         return {};
+    }
     return m_runner.run(program, arguments);
 }
 

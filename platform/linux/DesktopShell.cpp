@@ -1,5 +1,6 @@
 #include "platform/linux/DesktopShell.h"
 
+#include "platform/Log.h"
 #include "platform/linux/CommandRunner.h"
 #include "platform/linux/X11Desktop.h"
 
@@ -425,13 +426,18 @@ void DesktopShell::setPcmanfmQt(const Session &session, const QString &path)
             }
             out.chop(1);
             QSaveFile save(file);
-            if (save.open(QIODevice::WriteOnly)) {
-                save.write(out);
-                save.commit();
-            }
+            if (!save.open(QIODevice::WriteOnly) || save.write(out) != out.size() || !save.commit())
+                qCWarning(lcDesktop, "pcmanfm-qt's mode cannot be made centred in %s: %s",
+                    qUtf8Printable(file), qUtf8Printable(save.errorString()));
         }
-        if (saved || deadline.hasExpired())
+        if (saved)
             return;
+        if (deadline.hasExpired()) {
+            qCWarning(lcDesktop,
+                "pcmanfm-qt saved no settings with the picture within 1 s; its mode stays as it "
+                "was");
+            return;
+        }
         QThread::msleep(50);
     }
 }
@@ -443,11 +449,19 @@ void DesktopShell::setSway(const QString &path)
         // Hand sway a link of a plain name in the runtime folder instead.
         const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
         shown = runtime + QStringLiteral("/tockel-wallpaper.bmp");
-        if (runtime.isEmpty() || !isPlainForSway(shown))
+        if (runtime.isEmpty() || !isPlainForSway(shown)) {
+            qCWarning(lcDesktop,
+                "sway cannot be given %s, and there is no plain runtime folder for a link to it",
+                qUtf8Printable(path));
             return;
+        }
         QFile::remove(shown);
-        if (!QFile::link(QFileInfo(path).absoluteFilePath(), shown))
+        QFile target(QFileInfo(path).absoluteFilePath());
+        if (!target.link(shown)) {
+            qCWarning(lcDesktop, "sway cannot be given %s: the link %s cannot be made: %s",
+                qUtf8Printable(path), qUtf8Printable(shown), qUtf8Printable(target.errorString()));
             return;
+        }
     }
     // Every output command makes sway start its background program again, which reads the file.
     // The margins are black, as on the other desktops, not swaybg's grey.

@@ -1,9 +1,12 @@
 #include "platform/linux/InstanceLock.h"
 
+#include "platform/Log.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -39,10 +42,16 @@ InstanceLock::InstanceLock(const QString &name)
         + QStringLiteral(".lock");
     const QByteArray file = QFile::encodeName(m_path);
     m_fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_fd < 0)
+    if (m_fd < 0) {
+        qCWarning(lcCommand, "the single-instance lock %s cannot be opened: %s",
+            qUtf8Printable(m_path), std::strerror(errno));
         return;
+    }
     if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
         m_heldElsewhere = (errno == EWOULDBLOCK);
+        if (!m_heldElsewhere)
+            qCWarning(lcCommand, "the single-instance lock %s cannot be taken: %s",
+                qUtf8Printable(m_path), std::strerror(errno));
         ::close(m_fd);
         m_fd = -1;
     }

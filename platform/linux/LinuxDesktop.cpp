@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxDesktop.h"
 
 #include "platform/BoundedRead.h"
+#include "platform/Log.h"
 #include "platform/linux/WallpaperQueue.h"
 #include "platform/linux/X11Desktop.h"
 
@@ -16,12 +17,21 @@ namespace {
 // the file. A picture that cannot be read leaves a black background, as an unusable wallpaper does.
 QImage readPicture(const QString &path)
 {
-    // Only a regular file: Qt's reader would wait on a pipe for good.
-    if (path.isEmpty() || tockel::fileStateOf(path) != tockel::FileState::Regular)
+    if (path.isEmpty())
         return {};
+    // Only a regular file: Qt's reader would wait on a pipe for good.
+    if (tockel::fileStateOf(path) != tockel::FileState::Regular) {
+        qCWarning(lcDesktop, "the wallpaper %s is not a regular file that can be read",
+            qUtf8Printable(path));
+        return {};
+    }
     QImageReader reader(path);
     reader.setAutoTransform(false);
-    return reader.read();
+    const QImage picture = reader.read();
+    if (picture.isNull())
+        qCWarning(lcDesktop, "the wallpaper %s cannot be read: %s", qUtf8Printable(path),
+            qUtf8Printable(reader.errorString()));
+    return picture;
 }
 
 } // namespace
@@ -85,8 +95,10 @@ void LinuxDesktop::sendWallpaperChange()
     m_queue->post([picture, tile, paint] {
         if (paint)
             paint(picture, tile);
-        else
-            x11::setRootWallpaper(picture, tile);
+        else if (!x11::setRootWallpaper(picture, tile))
+            qCWarning(lcDesktop,
+                "the root window cannot be painted: no X display, or the X server refused the "
+                "picture");
     });
 }
 
@@ -100,10 +112,13 @@ void LinuxDesktop::setShellWallpaper(const QString &path)
         DeadlineRunner runner(m_runner, ChangeBudgetMs);
         if (DesktopShell(runner).setWallpaper(session, path))
             return;
+        qCInfo(lcDesktop, "no desktop program draws the background: painting the root window");
         if (m_probes.paintRoot)
             m_probes.paintRoot(picture, false);
-        else
-            x11::setRootWallpaper(picture, false);
+        else if (!x11::setRootWallpaper(picture, false))
+            qCWarning(lcDesktop,
+                "the root window cannot be painted: no X display, or the X server refused the "
+                "picture");
     });
 }
 

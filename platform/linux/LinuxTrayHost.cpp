@@ -1,5 +1,7 @@
 #include "platform/linux/LinuxTrayHost.h"
 
+#include "platform/Log.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -72,8 +74,10 @@ public:
     {
         int screen = 0;
         m_c = xcb_connect(nullptr, &screen);
-        if (xcb_connection_has_error(m_c))
+        if (xcb_connection_has_error(m_c)) {
+            qCWarning(lcTray, "the X11 tray cannot be looked for: no connection to the X server");
             return;
+        }
         const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
         xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
             m_c, xcb_intern_atom(m_c, 0, uint16_t(name.size()), name.c_str()), nullptr);
@@ -140,6 +144,9 @@ void LinuxTrayHost::setWatching(bool on)
         return;
     }
     QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        qCInfo(lcTray, "no session bus (%s): only an X11 tray can be found",
+            qUtf8Printable(bus.lastError().message()));
     if (bus.isConnected() && !m_connected) {
         m_connected = true;
         auto *services = new QDBusServiceWatcher(
@@ -187,6 +194,8 @@ void LinuxTrayHost::askBus()
     connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *done) {
         done->deleteLater();
         m_asking = false;
+        if (done->isError())
+            qCDebug(lcTray, "no StatusNotifier host: %s", qUtf8Printable(done->error().message()));
         m_statusNotifier = hostAnswer(done->reply());
         if (!m_watching)
             return;
@@ -204,6 +213,10 @@ void LinuxTrayHost::settle()
     if (kind == m_last)
         return;
     m_last = kind;
+    qCInfo(lcTray, "tray host: %s",
+        kind == Kind::StatusNotifier ? "StatusNotifier"
+            : kind == Kind::XEmbed   ? "X11 system tray"
+                                     : "none");
     if (m_watching)
         Q_EMIT changed(kind);
 }

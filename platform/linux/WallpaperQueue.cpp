@@ -1,5 +1,7 @@
 #include "platform/linux/WallpaperQueue.h"
 
+#include "platform/Log.h"
+
 #include <chrono>
 
 namespace tockel {
@@ -52,11 +54,13 @@ void WallpaperQueue::loop()
         m_waiting = nullptr;
         m_running = true;
         lock.unlock();
+        // A change that failed leaves the desktop as it was; the next one is tried all the same.
         try {
             job();
+        } catch (const std::exception &e) {
+            qCWarning(lcDesktop, "the wallpaper change failed: %s", e.what());
         } catch (...) {
-            // A change that failed leaves the desktop as it was; the next one is tried all the
-            // same.
+            qCWarning(lcDesktop, "the wallpaper change failed: unknown error");
         }
         job = nullptr;
         lock.lock();

@@ -1,6 +1,7 @@
 #include "platform/linux/XdgAutoStart.h"
 
 #include "platform/Error.h"
+#include "platform/Log.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -90,10 +91,13 @@ QString XdgAutoStart::entryPath(const QString &name) const
 
 bool XdgAutoStart::openKey()
 {
-    if (!QDir().mkpath(m_folder))
-        return false;
-    const QFileInfo info(m_folder);
-    return info.isDir() && info.isWritable();
+    if (QDir().mkpath(m_folder)) {
+        const QFileInfo info(m_folder);
+        if (info.isDir() && info.isWritable())
+            return true;
+    }
+    qCWarning(lcDesktop, "the autostart folder %s cannot be written", qUtf8Printable(m_folder));
+    return false;
 }
 
 bool XdgAutoStart::valueExists(const QString &name)
@@ -143,7 +147,10 @@ void XdgAutoStart::writeValue(const QString &name, const QString &programPath)
 
 void XdgAutoStart::deleteValue(const QString &name)
 {
-    QFile::remove(entryPath(name));
+    QFile entry(entryPath(name));
+    if (!entry.remove() && entry.exists())
+        qCWarning(lcDesktop, "the autostart entry %s cannot be removed: %s",
+            qUtf8Printable(entry.fileName()), qUtf8Printable(entry.errorString()));
 }
 
 } // namespace tockel
