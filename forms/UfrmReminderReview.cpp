@@ -63,6 +63,7 @@ Sheet makeSheet(QWidget *form, QTabWidget *pages, int number, const QString &cap
     s.grid->setObjectName(QStringLiteral("bsSkinDBGrid") + n);
     s.grid->setFixedWidth(473);
     s.grid->setColumns(columns);
+    s.grid->setFirstColumnGivesWay(true);
     row->addWidget(s.grid);
     s.source->addGrid(s.grid);
 

@@ -165,6 +165,24 @@ void TestReview::sheets()
         qPrintable(QStringLiteral("%1 >= %2").arg(needed).arg(grid->columnWidth(time))));
     QCOMPARE(table->headerData(table->fieldIndex(timeField), Qt::Horizontal).toString(), timeField);
 
+    // The shown columns fit the grid side by side, also in a larger font whose time column is
+    // wider: no scrolling to see the time.
+    for (const int pixels : { 0, 17 }) {
+        if (pixels > 0) {
+            QFont larger = grid->font();
+            larger.setPixelSize(pixels);
+            grid->setFont(larger);
+        }
+        int total = 0;
+        for (const QString &field : columns)
+            total += grid->columnWidth(table->fieldIndex(field));
+        QVERIFY2(total <= grid->viewport()->width(),
+            qPrintable(QStringLiteral("%1 > %2 (time %3)")
+                           .arg(total)
+                           .arg(grid->viewport()->width())
+                           .arg(grid->columnWidth(time))));
+    }
+
     // The cell's editor fits its column: its whole text shows, seconds included.
     QApplication::setActiveWindow(&dialog);
     QVERIFY(QTest::qWaitForWindowActive(&dialog));

@@ -171,6 +171,38 @@ void TbsSkinDBGrid::setColumns(const QList<Column> &columns)
     applyColumns();
 }
 
+void TbsSkinDBGrid::setFirstColumnGivesWay(bool on)
+{
+    m_firstGivesWay = on;
+    fitFirstColumn();
+}
+
+void TbsSkinDBGrid::fitFirstColumn()
+{
+    auto *table = qobject_cast<AdoTable *>(model());
+    if (!m_firstGivesWay || !table || m_columns.isEmpty())
+        return;
+    const int first = table->fieldIndex(m_columns.first().field);
+    if (first < 0)
+        return;
+    int others = 0;
+    for (qsizetype i = 1; i < m_columns.size(); ++i) {
+        const int logical = table->fieldIndex(m_columns.at(i).field);
+        if (logical >= 0)
+            others += columnWidth(logical);
+    }
+    const int designed = m_columns.first().width;
+    setColumnWidth(first, std::clamp(viewport()->width() - others, designed / 3, designed));
+}
+
+bool TbsSkinDBGrid::viewportEvent(QEvent *event)
+{
+    // The viewport narrows when the grid does and when the vertical scroll bar appears.
+    if (event->type() == QEvent::Resize)
+        fitFirstColumn();
+    return QTableView::viewportEvent(event);
+}
+
 void TbsSkinDBGrid::cellEdited()
 {
     auto *table = qobject_cast<AdoTable *>(model());
@@ -225,6 +257,7 @@ void TbsSkinDBGrid::applyColumns()
         if (width > 0)
             setColumnWidth(logical, width);
     }
+    fitFirstColumn();
 }
 
 void TbsSkinDBGrid::updateData(bool commit)

@@ -114,8 +114,9 @@ check "the add dialog opens" '[ -n "$add" ]'
 xdotool type --delay 20 "Gym"
 xdotool key Tab
 xdotool type --delay 20 "Legs"
-# Tab from the details to the first frequency; the arrows move to "Every Week At ".
-xdotool key Tab Down Down
+# Tab from the details to the first frequency; the arrows move to "Every Week At ", space
+# chooses it.
+xdotool key Tab Down Down space
 xdotool key alt+a
 check "the refusal says the weekday is missing" \
   'wait_text "Please choose the day of the week!" 10'
