@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Tockel's dialogs on XFCE under Xvfb, driven from the keyboard as a user drives them, their texts
-# read over the accessibility bus: the add dialog refuses a weekly reminder with no weekday and
-# keeps what was typed; a rotation interval of 1 minute set in Options changes the wallpaper
-# within 70 s, without a restart; the review dialog shows a weekly reminder's weekday by name.
+# read over the accessibility bus: today's list shows each reminder's time; the add dialog refuses
+# a weekly reminder with no weekday and keeps what was typed; a rotation interval of 1 minute set
+# in Options changes the wallpaper within 70 s, without a restart; the review dialog shows a
+# weekly reminder's weekday by name; Escape closes each of them.
 #
 #   dialogs_e2e.sh APPDIR [SHOTDIR]
 set -u
@@ -46,7 +47,9 @@ for c in "${colours[@]}"; do
 done
 db="$work/Tockel/DB1.MDB"
 sqlite3 "$db" "insert into AlarmTaskWeek(Title,Task,AlarmWeek,AlarmTime,Voice,Picture)
-  values('Swim','Pool',3,'2024-01-01 18:00:00','','')"
+  values('Swim','Pool',3,'2024-01-01 18:00:00','','');
+  insert into Everyday(Title,Task,AlarmTime,voice,picture)
+  values('Walk','Park','2024-01-01 07:45:00','','')"
 printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$work/asound.conf"
 export ALSA_CONFIG_PATH="$work/asound.conf" PULSE_SERVER=unix:/nonexistent
 tockel="$work/Tockel/Tockel"
@@ -107,6 +110,15 @@ while [ -z "$first" ] && [ $SECONDS -lt $end ]; do
 done
 check "a picture is on screen at start" '[ -n "$first" ]'
 
+# Today's list shows each reminder's time: the every-day one at 07:45.
+"$tockel" --today
+check "today's list opens" '[ -n "$(wait_for "Today Reminder" 15)" ]'
+check "today's list shows the time" 'wait_text "^table cell	07:45	.*	showing$" 10'
+shot today
+xdotool key Escape
+check "Escape closes today's list" 'wait_gone "Today Reminder" 5'
+
+
 # 1. A weekly reminder with no weekday is refused, with the reason, and the typing is kept.
 "$tockel" --add
 add=$(wait_for "Add A New Reminder" 15)
@@ -152,14 +164,26 @@ shot review
 xdotool key Escape
 check "Escape closes the review dialog" 'wait_gone "Reminder Review" 5'
 
+# Escape closes Options too, writing nothing.
+"$tockel" --options
+wait_for "Options" 15 >/dev/null
+xdotool key Tab Tab ctrl+a
+xdotool type --delay 20 "9"
+xdotool key Escape
+check "Escape closes Options" 'wait_gone "Options" 5'
+check "and leaves the interval at 1 minute" \
+  'grep -qE "^Wheel Interval *= *60\s*$" "$work/Tockel/cfg.ini"'
+
+other="${colours[0]}"
+[ "$first" = "$other" ] && other="${colours[1]}"
 second=""
 while [ $((SECONDS - changed_from)) -le 70 ]; do
-  now=$(shown_colour)
-  if [ -n "$now" ] && [ "$now" != "$first" ]; then
-    second="$now"
+  n=$(colour_count "$other")
+  if [ "${n:-0}" -ge 60000 ]; then
+    second="$other"
     break
   fi
-  sleep 1
+  sleep 0.5
 done
 shot rotated
 echo "  the picture changed after $((SECONDS - changed_from)) s"
