@@ -5,6 +5,7 @@
 #include "app/TheGlobal.h"
 #include "core/Data.h"
 #include "core/DueMinutes.h"
+#include "core/ReminderKinds.h"
 #include "core/WallpaperRender.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
@@ -19,16 +20,6 @@
 
 namespace {
 
-enum class Kind { Once, Daily, Weekly, Monthly, Yearly };
-
-constexpr Kind Kinds[] = { Kind::Once, Kind::Daily, Kind::Weekly, Kind::Monthly, Kind::Yearly };
-
-// Monday 1 ... Sunday 7, the numbering that AlarmWeek holds.
-int weekdayNumber(const QDate &date)
-{
-    return date.dayOfWeek();
-}
-
 // Opens a count selection on ADOQueryComm and reads it. After a failed selection the query is
 // closed, so reading it throws and the error reaches the caller.
 int countOf(const QString &statement)
@@ -39,32 +30,12 @@ int countOf(const QString &statement)
     return query.fieldAsInteger(0);
 }
 
-QString dueSelection(Kind kind, const QDate &today)
+// The reminders of a kind that fall on the date, with their time.
+QString dueSelection(tockel::ReminderKind kind, const QDate &date)
 {
-    switch (kind) {
-    case Kind::Once:
-        return QStringLiteral("select Title,Task,AlarmTime,Voice,picture from TaskAlarm where "
-                              "year(AlarmTime)=%1 and month(AlarmTime)=%2 and day(AlarmTime)=%3")
-            .arg(today.year())
-            .arg(today.month())
-            .arg(today.day());
-    case Kind::Daily:
-        return QStringLiteral("select Title,Task,AlarmTime,Voice,picture from Everyday");
-    case Kind::Weekly:
-        return QStringLiteral("select Title,Task,AlarmTime,Voice,picture from AlarmTaskWeek where "
-                              "AlarmWeek=%1")
-            .arg(weekdayNumber(today));
-    case Kind::Monthly:
-        return QStringLiteral("select Title,Task,AlarmTime,Voice,picture from AlarmTaskMonth where "
-                              "AlarmDay=%1")
-            .arg(today.day());
-    case Kind::Yearly:
-        return QStringLiteral("select Title,Task,AlarmDate,Voice,picture from AlarmTaskYear")
-            + QStringLiteral(" where day(AlarmDate)=%1 and month(AlarmDate)=%2")
-                  .arg(today.day())
-                  .arg(today.month());
-    }
-    return {};
+    return QStringLiteral("select Title,Task,%1,Voice,picture from %2")
+               .arg(tockel::reminderTimeColumn(kind), tockel::reminderTable(kind))
+        + tockel::whereFallsOn(kind, date);
 }
 
 struct Reminder
@@ -133,7 +104,7 @@ public:
     void read(const QDate &date, int from, int to)
     {
         clear();
-        for (const Kind kind : Kinds) {
+        for (const tockel::ReminderKind kind : tockel::ReminderKinds) {
             AdoQuery &query = DataModule1->ADOQuery1;
             QString result;
             OpenSql(dueSelection(kind, date), result, query);
@@ -210,19 +181,15 @@ bool raiseReminder(const Reminder &reminder, tockel::DueMinutes::Minute minute,
 
 bool TCalendar::HasRemindersToday()
 {
-    const QString digits = TodayDigits();
     const QDate today = tockel::seams().clock->now().date();
     int total = 0;
-    total += countOf(QStringLiteral("select count(id) from TaskAlarm where year(AlarmTime)=")
-        + digits.mid(0, 4) + QStringLiteral(" and month(AlarmTime)=") + digits.mid(4, 2)
-        + QStringLiteral(" and day(AlarmTime)=") + digits.mid(6, 2));
-    total += countOf(QStringLiteral("select count(id) from AlarmTaskWeek where AlarmWeek=")
-        + QString::number(weekdayNumber(today)));
-    total += countOf(QStringLiteral("select count(id) from AlarmTaskMonth where AlarmDay=")
-        + QString::number(today.day()));
-    total += countOf(QStringLiteral("select count(id) from AlarmTaskYear where day(AlarmDate)=")
-        + QString::number(today.day()) + QStringLiteral(" and month(AlarmDate)=")
-        + QString::number(today.month()));
+    for (const tockel::ReminderKind kind : tockel::ReminderKinds) {
+        if (!tockel::countedAtStartUp(kind))
+            continue;
+        // A whole date is written as the digits of today's text, month and day with their zeros.
+        total += countOf(QStringLiteral("select count(id) from ") + tockel::reminderTable(kind)
+            + tockel::whereFallsOn(kind, today, tockel::DateSpelling::Digits));
+    }
     DataModule1->ADOQueryComm.close();
     return total > 0;
 }

@@ -1,8 +1,10 @@
 #include "core/Data.h"
 
+#include "core/Schema.h"
 #include "platform/BoundedRead.h"
 #include "platform/Error.h"
 #include "platform/LocalPath.h"
+#include "platform/Log.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -240,10 +242,42 @@ void AdoConnection::open()
             if (!q.exec(QString::fromLatin1(pragma)))
                 throw Error(sqlErrorText(q.lastError()));
         }
+        q.finish();
+        upgradeSchema(sqliteHandle(db), path);
     } catch (...) {
         db.close();
         m_folder.close();
         throw;
+    }
+}
+
+// Brings an older file to the program's schema. A file that cannot be upgraded (read-only, locked)
+// or comes from a newer program is used as it is: what it lacks fails statement by statement, with
+// the usual box, and the reason is in the log.
+void AdoConnection::upgradeSchema(sqlite3 *handle, const QString &path)
+{
+    using tockel::schema::UpgradeResult;
+    const UpgradeResult result = tockel::schema::bringUpToDate(handle);
+    switch (result.outcome) {
+    case UpgradeResult::Outcome::UpToDate:
+        break;
+    case UpgradeResult::Outcome::Upgraded:
+        qCInfo(tockel::lcDb, "%s: schema upgraded from version %d to %d", qUtf8Printable(path),
+            result.from, result.to);
+        break;
+    case UpgradeResult::Outcome::Newer:
+        if (!m_newerNoted)
+            qCWarning(tockel::lcDb,
+                "%s has schema version %d, newer than this program's %d; it is used as it is",
+                qUtf8Printable(path), result.from, tockel::schema::currentVersion());
+        m_newerNoted = true;
+        break;
+    case UpgradeResult::Outcome::Failed:
+        qCWarning(tockel::lcDb,
+            "%s: the schema upgrade from version %d to %d failed, the file is left as it was: %s",
+            qUtf8Printable(path), result.from, tockel::schema::currentVersion(),
+            qUtf8Printable(result.error));
+        break;
     }
 }
 

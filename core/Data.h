@@ -11,6 +11,7 @@
 #include <memory>
 
 class AdoQuery;
+struct sqlite3;
 struct sqlite3_stmt;
 
 // How long a statement waits for a lock that another program holds on the database file.
@@ -24,7 +25,8 @@ struct BusyState
 };
 
 // The shared connection to DB1.MDB (an SQLite file). It opens on first use, read-write, and never
-// creates a missing file; closing it ends every selection still open on it.
+// creates a missing file; at open an older file is brought to the program's schema version
+// (core/Schema.h). Closing it ends every selection still open on it.
 class AdoConnection
 {
 public:
@@ -51,12 +53,16 @@ public:
 private:
     friend class AdoQuery;
 
+    void upgradeSchema(sqlite3 *handle, const QString &path);
+
     QString m_name;
     // Held so that connected(), asked for every row read, needs no lookup by name.
     QSqlDatabase m_db;
     QString m_connectionString;
     quint64 m_generation = 0;
     BusyState m_busy;
+    // A file newer than the program is said once in the log, not at every open.
+    bool m_newerNoted = false;
     // Holds the file's folder open while the file is reached through it.
     DatabaseFolder m_folder;
     // The queries on this connection; their open selections are ended before it closes.

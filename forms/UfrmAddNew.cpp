@@ -453,8 +453,8 @@ void TFormAddNew::MergeDateTime(QDateEdit *dateEditor, QLineEdit *timeEditor)
 void TFormAddNew::showSkinnedMessage(const QString &text, bool warning)
 {
     tockel::seams().messages->show(
-        { text, warning ? tockel::MessageIcon::Warning : tockel::MessageIcon::Information, false,
-            bsSkinData1->FileName() });
+        { text, warning ? tockel::MessageIcon::Warning : tockel::MessageIcon::Information,
+            { tockel::okButton() }, bsSkinData1->FileName() });
 }
 
 // A refusal says what is wrong and keeps everything typed.

@@ -5,12 +5,11 @@
 #include "app/TheGlobal.h"
 #include "core/AdoTable.h"
 #include "core/Data.h"
+#include "core/ReminderKinds.h"
 #include "forms/data/DBGrid.h"
 #include "forms/data/DBNavigator.h"
 #include "forms/data/DataSource.h"
 #include "platform/Clock.h"
-#include "platform/Error.h"
-#include "platform/Log.h"
 #include "platform/Seams.h"
 #include "platform/StandardErrorBox.h"
 
@@ -153,63 +152,17 @@ void TForm2::fillToday(const QString &selection)
     }
 }
 
-// A database made before the list showed times has no time column in today: it gets one. Once
-// the column is seen in a database, later openings do not look again.
-void TForm2::addTimeColumn()
-{
-    static QString seenIn;
-    const QString database = DataModule1->ADOConnection1.dataSource();
-    if (seenIn == database)
-        return;
-    AdoQuery &query = DataModule1->ADOQueryComm;
-    try {
-        query.close();
-        query.setSql(QStringLiteral("select AlarmTime from today limit 0"));
-        query.open();
-        query.close();
-        seenIn = database;
-        return;
-    } catch (const tockel::Error &error) {
-        // Anything else (a locked or missing database) is reported by the statements that follow.
-        if (!error.message().contains(QLatin1String("no such column")))
-            return;
-    }
-    try {
-        query.setSql(QStringLiteral(
-            "alter table today add column AlarmTime VARCHAR(5) CHECK (length(AlarmTime) <= 5)"));
-        query.execSql();
-        seenIn = database;
-    } catch (const tockel::Error &error) {
-        qCWarning(tockel::lcDb, "today's list: cannot add the time column: %s",
-            qUtf8Printable(error.message()));
-    }
-}
-
 void TForm2::FormCreate()
 {
-    const QDate today = clockToday();
-    const QString year = QString::number(today.year());
-    const QString month = QString::number(today.month());
-    const QString day = QString::number(today.day());
-    // 1 = Monday ... 7 = Sunday.
-    const QString weekday = QString::number(today.dayOfWeek());
-
-    addTimeColumn();
     QString result;
     ExecSql(QStringLiteral("delete from today"), result, DataModule1->ADOQueryComm);
 
-    fillToday(QStringLiteral("select title,task,AlarmTime from TaskAlarm where day(AlarmTime)=")
-        + day + QStringLiteral(" and year(AlarmTime)=") + year
-        + QStringLiteral(" and month(AlarmTime)=") + month);
-    fillToday(QStringLiteral("select title,task,AlarmTime from everyday"));
-    fillToday(QStringLiteral("select title,task,AlarmTime from AlarmTaskWeek where AlarmWeek=")
-        + weekday);
-    fillToday(QStringLiteral("select title,task,AlarmTime from AlarmTaskMonth where AlarmDay=")
-        + QString::number(clockToday().day()));
-    const QDate again = clockToday();
-    fillToday(QStringLiteral("select title,task,AlarmDate from AlarmTaskYear where day(AlarmDate)=")
-        + QString::number(again.day()) + QStringLiteral(" and month(AlarmDate)=")
-        + QString::number(again.month()));
+    // Every kind, the daily one too, with its time of day; each selection asks the clock for
+    // today afresh.
+    for (const tockel::ReminderKind kind : tockel::ReminderKinds)
+        fillToday(QStringLiteral("select title,task,") + tockel::reminderTimeColumn(kind)
+            + QStringLiteral(" from ") + tockel::reminderTable(kind)
+            + tockel::whereFallsOn(kind, clockToday()));
     DataModule1->ADOQueryTask.close();
 
     ADOTable1->open();

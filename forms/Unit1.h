@@ -53,7 +53,6 @@ protected:
 
 private:
     void fillToday(const QString &selection);
-    void addTimeColumn();
 
     QPropertyAnimation *m_hide = nullptr;
     bool m_closeAllowed = false;

@@ -1,27 +1,66 @@
-// Modal message boxes: plain, skinned, the standard error box and OK/Cancel questions.
+// Modal message boxes: plain or skinned, with any row of buttons; the answer is the button chosen.
+// A box with new buttons needs only its request: { text, icon, { okButton(), { "Snooze" } } }.
 #pragma once
 
+#include <QList>
 #include <QString>
 
 namespace tockel {
 
 enum class MessageIcon { None, Information, Warning, Critical };
 
+// What a button means to the box. The Accept button is the default one (Enter); closing the box
+// or Escape chooses the Reject button.
+enum class ButtonRole { Accept, Reject, Other };
+
+struct MessageButton
+{
+    QString text;
+    ButtonRole role = ButtonRole::Other;
+
+    bool operator==(const MessageButton &) const = default;
+};
+
+inline MessageButton okButton()
+{
+    return { QStringLiteral("OK"), ButtonRole::Accept };
+}
+
+inline MessageButton cancelButton()
+{
+    return { QStringLiteral("Cancel"), ButtonRole::Reject };
+}
+
 struct MessageRequest
 {
     QString text; // may hold CR LF, CR or LF; each shows as one line break
     MessageIcon icon = MessageIcon::None;
-    bool withCancel = false; // OK and Cancel instead of OK alone
+    QList<MessageButton> buttons { okButton() }; // left to right
     QString skinFile; // drawn with this skin when not empty (the skinned box)
+};
+
+// The button chosen: its place in the request's buttons.
+struct MessageAnswer
+{
+    int button = 0;
+
+    bool operator==(const MessageAnswer &) const = default;
 };
 
 class MessageBoxes
 {
 public:
     virtual ~MessageBoxes() = default;
-    // Shows the box modally; true when the user answered OK.
-    virtual bool show(const MessageRequest &request) = 0;
+    // Shows the box modally and gives the button the user chose.
+    virtual MessageAnswer show(const MessageRequest &request) = 0;
 };
+
+// The answer of a box closed without a button: its Reject button, else its first button.
+MessageAnswer closedAnswer(const MessageRequest &request);
+// The answer of the box's default button: its Accept button, else its first button.
+MessageAnswer defaultAnswer(const MessageRequest &request);
+// True when the answer is a button of the Accept role (OK).
+bool accepted(const MessageRequest &request, MessageAnswer answer);
 
 // The text with each CR LF, CR or LF turned into one line break, as every box shows it.
 inline QString displayText(const QString &text)

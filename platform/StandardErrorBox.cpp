@@ -8,17 +8,7 @@ namespace tockel {
 void showStandardError(const QString &text)
 {
     if (MessageBoxes *boxes = seams().messages)
-        boxes->show({ text, MessageIcon::Critical, false, {} });
-}
-
-} // namespace tockel
-
-namespace tockel {
-
-void showMessage(const QString &text)
-{
-    if (MessageBoxes *boxes = seams().messages)
-        boxes->show({ text, MessageIcon::None, false, {} });
+        boxes->show({ text, MessageIcon::Critical });
 }
 
 } // namespace tockel

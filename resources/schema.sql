@@ -63,3 +63,7 @@ CREATE TABLE HveApp (
   filename TEXT
 );
 CREATE INDEX HveAppFilename ON HveApp (filename);
+
+-- The schema version: the last step of core/Schema.cpp. A file made from this text needs no
+-- upgrade; change both together.
+PRAGMA user_version = 2;

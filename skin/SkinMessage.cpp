@@ -30,7 +30,7 @@ QStyle::StandardPixmap iconPixmap(tockel::MessageIcon icon)
 
 } // namespace
 
-bool showSkinnedMessage(const tockel::MessageRequest &request, QWidget *parent)
+tockel::MessageAnswer showSkinnedMessage(const tockel::MessageRequest &request, QWidget *parent)
 {
     TSkinnedForm box(parent);
     box.setObjectName(QStringLiteral("bsSkinMessage1"));
@@ -68,29 +68,49 @@ bool showSkinnedMessage(const tockel::MessageRequest &request, QWidget *parent)
     const int textHeight = std::min(std::max(natural.height() + 4, iconHeight), 600);
     text->setGeometry(left, margin, textWidth, textHeight);
 
-    const int buttonWidth = 75;
+    // OK and Cancel keep their names; any other button is named by its place.
     const int buttonHeight = 25;
-    const int buttons = request.withCancel ? 2 : 1;
-    const int buttonsWidth = buttons * buttonWidth + (buttons - 1) * 10;
+    const int gap = 10;
+    QList<QPushButton *> buttons;
+    QList<int> widths;
+    int buttonsWidth = 0;
+    for (int i = 0; i < request.buttons.size(); ++i) {
+        const tockel::MessageButton &button = request.buttons.at(i);
+        auto *push = new QPushButton(button.text, client);
+        push->setObjectName(button == tockel::okButton() ? QStringLiteral("bsSkinMessageOk")
+                : button == tockel::cancelButton()
+                ? QStringLiteral("bsSkinMessageCancel")
+                : QStringLiteral("bsSkinMessageButton%1").arg(i));
+        // 75 pixels wide, as OK and Cancel are; wider where a longer text needs it.
+        widths << std::max(75, push->fontMetrics().horizontalAdvance(button.text) + 16);
+        buttonsWidth += widths.last() + (i > 0 ? gap : 0);
+        buttons << push;
+    }
     const int width = std::max(left + textWidth + margin, buttonsWidth + 2 * margin);
     const int buttonTop = margin + textHeight + margin;
     int x = (width - buttonsWidth) / 2;
 
-    auto *ok = new QPushButton(QStringLiteral("OK"), client);
-    ok->setObjectName(QStringLiteral("bsSkinMessageOk"));
-    ok->setGeometry(x, buttonTop, buttonWidth, buttonHeight);
-    ok->setDefault(true);
-    QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
-    if (request.withCancel) {
-        x += buttonWidth + 10;
-        auto *cancel = new QPushButton(QStringLiteral("Cancel"), client);
-        cancel->setObjectName(QStringLiteral("bsSkinMessageCancel"));
-        cancel->setGeometry(x, buttonTop, buttonWidth, buttonHeight);
-        QObject::connect(cancel, &QPushButton::clicked, &box, &QDialog::reject);
+    // The button chosen; none when the frame closed the box or it was ended from outside.
+    int chosen = -1;
+    for (int i = 0; i < buttons.size(); ++i) {
+        buttons.at(i)->setGeometry(x, buttonTop, widths.at(i), buttonHeight);
+        x += widths.at(i) + gap;
+        QObject::connect(buttons.at(i), &QPushButton::clicked, &box, [&box, &chosen, i] {
+            chosen = i;
+            box.accept();
+        });
     }
-    ok->setFocus();
+    if (!buttons.isEmpty()) {
+        QPushButton *preferred = buttons.at(tockel::defaultAnswer(request).button);
+        preferred->setDefault(true);
+        preferred->setFocus();
+    }
 
     box.setClientSize(width, buttonTop + buttonHeight + margin);
     tockel::makeModalBesideTray(&box);
-    return box.exec() == QDialog::Accepted;
+    const int result = box.exec();
+    if (chosen >= 0)
+        return { chosen };
+    return result == QDialog::Accepted ? tockel::defaultAnswer(request)
+                                       : tockel::closedAnswer(request);
 }

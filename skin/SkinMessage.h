@@ -6,5 +6,6 @@
 class QWidget;
 
 // Shows the request's text in a modal box drawn with the skin loaded from request.skinFile (the
-// plain look when that file is no skin); true when the user answered OK.
-bool showSkinnedMessage(const tockel::MessageRequest &request, QWidget *parent = nullptr);
+// plain look when that file is no skin), with the request's buttons; gives the button chosen.
+tockel::MessageAnswer showSkinnedMessage(
+    const tockel::MessageRequest &request, QWidget *parent = nullptr);

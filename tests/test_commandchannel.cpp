@@ -1,6 +1,7 @@
 // The command channel beside the instance lock: words handed to the listening copy, refused words,
 // no listener, a socket file left by a killed copy, and a line that is not a command.
 #include "platform/linux/CommandChannel.h"
+#include "tests/support/LogCapture.h"
 
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -82,6 +83,7 @@ void TestCommandChannel::wordsReachTheListener()
 {
     QFETCH(QString, word);
     QFETCH(bool, taken);
+    tockel::test::LogCapture log;
     CommandChannel channel(m_path, Words);
     QVERIFY(channel.listen());
     QSignalSpy received(&channel, &CommandChannel::received);
@@ -89,9 +91,17 @@ void TestCommandChannel::wordsReachTheListener()
     if (taken) {
         QTRY_COMPARE(received.size(), 1);
         QCOMPARE(received.at(0).at(0).toString(), word);
+        QVERIFY(log.of("tockel.command").isEmpty());
     } else {
         QTest::qWait(100);
         QCOMPARE(received.size(), 0);
+        // Both ends say why: the copy what it refused, the sender that it was refused.
+        const QStringList lines = log.of("tockel.command");
+        QVERIFY2(lines.contains(QStringLiteral("refused the unknown command \"%1\"").arg(word)),
+            qPrintable(lines.join('\n')));
+        QVERIFY2(lines.contains(
+                     QStringLiteral("the running copy refused the command %1: unknown").arg(word)),
+            qPrintable(lines.join('\n')));
     }
     // The channel keeps listening after each sender.
     QVERIFY(sendWhileServing(m_path, QStringLiteral("today"), 5000));

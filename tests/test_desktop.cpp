@@ -8,6 +8,7 @@
 #include "platform/linux/DesktopValues.h"
 #include "platform/linux/LinuxDesktop.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/LogCapture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -735,16 +736,27 @@ void TestDesktop::literals()
 
 void TestDesktop::processRunner()
 {
+    LogCapture log;
     ProcessRunner runner(300);
     // Arguments reach the program as they are: no shell expands them.
     const CommandRunner::Result echoed
         = runner.run(QStringLiteral("echo"), { QStringLiteral("$(id) *;") });
     QVERIFY(echoed.ok);
     QCOMPARE(echoed.output, QByteArray("$(id) *;\n"));
+    QVERIFY(log.of("tockel.desktop").isEmpty());
     QVERIFY(!runner.run(QStringLiteral("false"), {}).ok);
     QVERIFY(!runner.run(QStringLiteral("no-such-program-tockel"), {}).ok);
     // A program that does not end in time is ended and counts as failed.
     QVERIFY(!runner.run(QStringLiteral("sleep"), { QStringLiteral("30") }).ok);
+    // Each failure leaves one line with its reason.
+    const QStringList lines = log.of("tockel.desktop");
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines.at(0).startsWith(QStringLiteral("false failed with exit status 1")),
+        qPrintable(lines.at(0)));
+    QVERIFY2(lines.at(1).startsWith(QStringLiteral("no-such-program-tockel cannot be started: ")),
+        qPrintable(lines.at(1)));
+    QVERIFY2(lines.at(2).startsWith(QStringLiteral("sleep 30 stopped: no answer within 300 ms")),
+        qPrintable(lines.at(2)));
 }
 
 void TestDesktop::processRunnerEndsTheWholeGroup_data()

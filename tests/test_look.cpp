@@ -469,7 +469,8 @@ void TestLook::everyWindowReadsWhole()
         static_cast<QDialog *>(box)->accept();
     });
     showSkinnedMessage({ QStringLiteral("Lunch with Anna\r\nAt the usual place."),
-        tockel::MessageIcon::Information, true, skin.isEmpty() ? QString() : shippedSkin(skin) });
+        tockel::MessageIcon::Information, { tockel::okButton(), tockel::cancelButton() },
+        skin.isEmpty() ? QString() : shippedSkin(skin) });
 
     QVERIFY(seams.messages.shown.isEmpty());
     if (!problems.isEmpty())

@@ -2,6 +2,7 @@
 #include "core/CalendarClass.h"
 #include "core/Data.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/LogCapture.h"
 
 #include <QFile>
 #include <QTest>
@@ -213,8 +214,10 @@ void TestRecording::overLongValuesAreRefused()
     QVERIFY(seams.messages.shown.isEmpty());
 }
 
+// No box, but a line with the reason for each reminder not recorded.
 void TestRecording::missingDatabaseGivesFalseSilently()
 {
+    LogCapture log;
     FakeSeams seams;
     AppFolderFixture app(false);
     TCalendar calendar;
@@ -223,6 +226,12 @@ void TestRecording::missingDatabaseGivesFalseSilently()
         !calendar.AddYearlyReminder(QStringLiteral("t"), QString(), QString(), QString(), When));
     QVERIFY(seams.messages.shown.isEmpty());
     QVERIFY(!QFile::exists(app.path(QStringLiteral("DB1.MDB"))));
+    const QStringList lines = log.of("tockel.db");
+    QCOMPARE(lines.size(), 2);
+    for (const QString &line : lines)
+        QVERIFY2(line.startsWith(QStringLiteral("the reminder t was not recorded: "))
+                && line.contains(QStringLiteral("unable to open")),
+            qPrintable(line));
 }
 
 QTEST_GUILESS_MAIN(TestRecording)

@@ -5,6 +5,7 @@
 #include "core/Data.h"
 #include "core/Picture.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/PictureFiles.h"
 
 #include <QDir>
@@ -55,6 +56,8 @@ private Q_SLOTS:
     void fitsToScreen();
     void badPictureGivesFalse_data();
     void badPictureGivesFalse();
+    void refusedPictureIsLoggedWithItsReason_data();
+    void refusedPictureIsLoggedWithItsReason();
     void apostropheInPathIsRecorded();
     void connectionThatCannotOpenGivesFalse();
     void failedStatementStillGivesTheFile();
@@ -159,6 +162,47 @@ void TestRender::badPictureGivesFalse_data()
     QTest::addRow("thousands of progressive scans")
         << int(File) << "WallPaper/scans.jpg"
         << jpegBytes(quadrants(16, 16), { 95, false, JpegKind::Rgb, 10 });
+}
+
+void TestRender::refusedPictureIsLoggedWithItsReason_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+    const QByteArray bmp = bmpBytes(quadrants(6, 4));
+    QTest::addRow("a pipe") << int(Pipe) << "WallPaper/pipe.jpg" << QByteArray()
+                            << "not a regular file that can be read";
+    QTest::addRow("over the budget")
+        << int(File) << "WallPaper/huge.bmp" << patched32(patched32(bmp, 18, 65000), 22, 65000)
+        << "picture larger than the limit";
+    QTest::addRow("damaged") << int(File) << "WallPaper/off.bmp" << patched32(bmp, 10, 0xFFFFFF00u)
+                             << "pixel data past the end";
+}
+
+// The reason a picture was refused is the one line it leaves; no box says it.
+void TestRender::refusedPictureIsLoggedWithItsReason()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    LogCapture log;
+    FakeSeams seams;
+    AppFolderFixture app;
+    QString path;
+    if (kind == File)
+        path = app.writeFile(name, content);
+    else
+        QVERIFY(QDir().mkpath(app.path(QStringLiteral("WallPaper")))
+            && ::mkfifo(QFile::encodeName(path = app.path(name)).constData(), 0600) == 0);
+    QCOMPARE(TCalendar().RenderPicture(path), QStringLiteral("false"));
+    const QStringList lines = log.of("tockel.picture");
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith(path + QStringLiteral(" cannot be shown: "))
+            && lines.first().contains(reason),
+        qPrintable(lines.first()));
+    QVERIFY(seams.messages.shown.isEmpty());
 }
 
 void TestRender::badPictureGivesFalse()

@@ -353,10 +353,11 @@ void TestReview::deleteAsks()
     TFormReminderReview dialog;
     dialog.FormCreate();
     dialog.show();
-    seams.messages.answers = { answer };
+    seams.messages.answers = { answer ? QStringLiteral("OK") : QStringLiteral("Cancel") };
     click(dialog.bsSkinDBNavigator1, TbsSkinDBNavigator::nbDelete);
     QCOMPARE(seams.messages.texts(), QStringList { "Delete record?" });
-    QVERIFY(seams.messages.shown.first().withCancel);
+    QCOMPARE(FakeMessageBoxes::buttonTexts(seams.messages.shown.first()),
+        QStringList({ "OK", "Cancel" }));
     QCOMPARE(app.rows("select Title from TaskAlarm"), left);
     QCOMPARE(dialog.ADOTableAlarm->recordCount(), int(left.size()));
 }

@@ -464,35 +464,47 @@ void TestSkin::draggingTheCaptionMovesTheWindow()
 
 void TestSkin::skinnedMessageBox_data()
 {
-    QTest::addColumn<bool>("withCancel");
+    using tockel::MessageButton;
+    QTest::addColumn<QList<MessageButton>>("buttons");
     QTest::addColumn<QString>("press");
-    QTest::addColumn<bool>("answer");
-    QTest::addRow("OK alone") << false << QStringLiteral("bsSkinMessageOk") << true;
-    QTest::addRow("OK of two") << true << QStringLiteral("bsSkinMessageOk") << true;
-    QTest::addRow("Cancel") << true << QStringLiteral("bsSkinMessageCancel") << false;
-    QTest::addRow("frame close") << true << QStringLiteral("bsCloseButton") << false;
+    QTest::addColumn<int>("answer");
+    const QList<MessageButton> ok { tockel::okButton() };
+    const QList<MessageButton> okCancel { tockel::okButton(), tockel::cancelButton() };
+    // The reminder box to come: more buttons need nothing but the request.
+    const QList<MessageButton> reminder { tockel::okButton(), { QStringLiteral("Snooze") },
+        { QStringLiteral("Stop sound") } };
+    QTest::addRow("OK alone") << ok << QStringLiteral("bsSkinMessageOk") << 0;
+    QTest::addRow("OK of two") << okCancel << QStringLiteral("bsSkinMessageOk") << 0;
+    QTest::addRow("Cancel") << okCancel << QStringLiteral("bsSkinMessageCancel") << 1;
+    QTest::addRow("frame close") << okCancel << QStringLiteral("bsCloseButton") << 1;
+    QTest::addRow("a third button") << reminder << QStringLiteral("bsSkinMessageButton2") << 2;
+    QTest::addRow("frame close without Cancel") << reminder << QStringLiteral("bsCloseButton") << 0;
 }
 
 void TestSkin::skinnedMessageBox()
 {
-    QFETCH(bool, withCancel);
+    QFETCH(QList<tockel::MessageButton>, buttons);
     QFETCH(QString, press);
-    QFETCH(bool, answer);
+    QFETCH(int, answer);
     QString sheet;
-    bool hasCancel = false;
+    QStringList shown;
     whenModalShown([&](QWidget *modal) {
         auto *box = qobject_cast<TSkinnedForm *>(modal);
         QVERIFY(box);
         sheet = box->styleSheet();
-        hasCancel = box->findChild<QPushButton *>(QStringLiteral("bsSkinMessageCancel"));
+        for (const QPushButton *button : box->clientArea()->findChildren<QPushButton *>())
+            shown << button->text();
         QAbstractButton *button = box->findChild<QAbstractButton *>(press);
         QVERIFY(button);
         button->click();
     });
-    const bool result = showSkinnedMessage({ QStringLiteral("Time to go"),
-        tockel::MessageIcon::None, withCancel, shippedSkin(QStringLiteral("Lime")) });
-    QCOMPARE(result, answer);
-    QCOMPARE(hasCancel, withCancel);
+    const tockel::MessageAnswer result = showSkinnedMessage({ QStringLiteral("Time to go"),
+        tockel::MessageIcon::None, buttons, shippedSkin(QStringLiteral("Lime")) });
+    QCOMPARE(result.button, answer);
+    QStringList texts;
+    for (const tockel::MessageButton &button : buttons)
+        texts << button.text;
+    QCOMPARE(shown, texts);
     TbsSkinData lime;
     lime.LoadFromFile(shippedSkin(QStringLiteral("Lime")));
     QCOMPARE(sheet, lime.styleSheet());
@@ -514,8 +526,9 @@ void TestSkin::skinnedMessageShowsTextPlain()
         box->accept();
     });
     QTemporaryDir dir;
-    showSkinnedMessage({ QStringLiteral("<i>Title</i>\r\nline two\rline three"),
-        tockel::MessageIcon::Information, false, dir.filePath(QStringLiteral("no-skin.ini")) });
+    showSkinnedMessage(
+        { QStringLiteral("<i>Title</i>\r\nline two\rline three"), tockel::MessageIcon::Information,
+            { tockel::okButton() }, dir.filePath(QStringLiteral("no-skin.ini")) });
     QCOMPARE(text, QStringLiteral("<i>Title</i>\nline two\nline three"));
     QCOMPARE(format, Qt::PlainText);
     QVERIFY(sheet.isEmpty());
@@ -542,9 +555,10 @@ void TestSkin::skinnedMessageHasCloseButtonAlone()
         rolledUp = box->bsBusinessSkinForm1->rolledUp();
         captionButton(*box, "bsCloseButton")->click();
     });
-    const bool answer = showSkinnedMessage({ QStringLiteral("Time to go"),
-        tockel::MessageIcon::Warning, true, shippedSkin(QStringLiteral("Vox")) });
-    QVERIFY(!answer);
+    const tockel::MessageRequest request { QStringLiteral("Time to go"),
+        tockel::MessageIcon::Warning, { tockel::okButton(), tockel::cancelButton() },
+        shippedSkin(QStringLiteral("Vox")) };
+    QVERIFY(!tockel::accepted(request, showSkinnedMessage(request)));
     QCOMPARE(shown, QStringList { QStringLiteral("bsCloseButton") });
     QVERIFY(!rolledUp);
 

@@ -142,6 +142,7 @@ void TestTodayList::snapshot_data()
     QTest::addRow("a database made before the list showed times")
         << tuesday
         << QStringList { "drop table today", "create table today(title VARCHAR(50), task TEXT)",
+               "PRAGMA user_version=1",
                "insert into Everyday(Title,Task,AlarmTime) values('Walk','Park','2024-01-01 "
                "07:45:00')" }
         << QList<QStringList> { { "07:45", "Walk", "Park" } };
@@ -157,6 +158,8 @@ void TestTodayList::snapshot()
     AppFolderFixture app;
     for (const QString &statement : setup)
         app.exec(statement);
+    // Opened afresh, as at start: an older file is brought up to date then.
+    DataModule1->ADOConnection1.close();
 
     auto form = std::make_unique<TForm2>();
     form->FormCreate();
@@ -274,10 +277,11 @@ void TestTodayList::navigatorDelete()
     form->FormCreate();
     form->show();
 
-    seams.messages.answers = { answer };
+    seams.messages.answers = { answer ? QStringLiteral("OK") : QStringLiteral("Cancel") };
     click(form.get(), TbsSkinDBNavigator::nbDelete);
     QCOMPARE(seams.messages.texts(), QStringList { "Delete record?" });
-    QVERIFY(seams.messages.shown.first().withCancel);
+    QCOMPARE(FakeMessageBoxes::buttonTexts(seams.messages.shown.first()),
+        QStringList({ "OK", "Cancel" }));
     QCOMPARE(app.rows("select title from today"), left);
     QCOMPARE(form->ADOTable1->recordCount(), int(left.size()));
     // Only the snapshot changes; the reminder stays.

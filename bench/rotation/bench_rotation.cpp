@@ -28,10 +28,10 @@ namespace {
 class PrintedMessages : public tockel::MessageBoxes
 {
 public:
-    bool show(const tockel::MessageRequest &request) override
+    tockel::MessageAnswer show(const tockel::MessageRequest &request) override
     {
         std::fprintf(stderr, "message: %s\n", qPrintable(request.text));
-        return true;
+        return tockel::defaultAnswer(request);
     }
 };
 

@@ -87,8 +87,8 @@ void TbsSkinDBNavigator::BtnClick(NavigateBtn which)
     if (which == nbDelete && ConfirmDelete) {
         tockel::MessageBoxes *boxes = tockel::seams().messages;
         const tockel::MessageRequest question { QStringLiteral("Delete record?"),
-            tockel::MessageIcon::None, true, skinFile() };
-        if (!boxes || !boxes->show(question))
+            tockel::MessageIcon::None, { tockel::okButton(), tockel::cancelButton() }, skinFile() };
+        if (!boxes || !tockel::accepted(question, boxes->show(question)))
             return;
     }
     tockel::guarded([&] {

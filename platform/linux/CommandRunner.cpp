@@ -60,6 +60,13 @@ bool drain(int fd, QByteArray &out)
     }
 }
 
+// The program and its first argument, enough to tell the commands of a change apart in the log.
+QByteArray commandText(const QString &program, const QStringList &arguments)
+{
+    return (arguments.isEmpty() ? program : program + QLatin1Char(' ') + arguments.first())
+        .toUtf8();
+}
+
 } // namespace
 
 ProcessRunner::ProcessRunner(int timeoutMs)
@@ -149,18 +156,18 @@ CommandRunner::Result ProcessRunner::run(const QString &program, const QStringLi
         if (m_cancelled)
             qCInfo(lcDesktop, "%s stopped: the change was cancelled", qUtf8Printable(program));
         else
-            qCWarning(lcDesktop, "%s %s stopped: no answer within %d ms", qUtf8Printable(program),
-                qUtf8Printable(arguments.value(0)), m_timeoutMs);
+            qCWarning(lcDesktop, "%s stopped: no answer within %d ms",
+                commandText(program, arguments).constData(), m_timeoutMs);
         return result;
     }
     drain(readEnd.get(), result.output);
     result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
-        qCWarning(lcDesktop, "%s %s failed with exit status %d", qUtf8Printable(program),
-            qUtf8Printable(arguments.value(0)), WEXITSTATUS(status));
+        qCWarning(lcDesktop, "%s failed with exit status %d",
+            commandText(program, arguments).constData(), WEXITSTATUS(status));
     else if (!result.ok)
-        qCWarning(lcDesktop, "%s %s ended by signal %d", qUtf8Printable(program),
-            qUtf8Printable(arguments.value(0)), WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        qCWarning(lcDesktop, "%s ended by signal %d", commandText(program, arguments).constData(),
+            WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     else
         qCDebug(lcDesktop, "ran %s %s", qUtf8Printable(program),
             qUtf8Printable(arguments.join(QLatin1Char(' '))));
@@ -177,9 +184,8 @@ DeadlineRunner::DeadlineRunner(CommandRunner &runner, int budgetMs)
 CommandRunner::Result DeadlineRunner::run(const QString &program, const QStringList &arguments)
 {
     if (m_clock.elapsed() >= m_budgetMs) {
-        qCWarning(lcDesktop, "%s %s not run: the change took longer than %lld ms",
-            qUtf8Printable(program), qUtf8Printable(arguments.value(0)),
-            static_cast<long long>(m_budgetMs));
+        qCWarning(lcDesktop, "%s not run: the change took longer than %lld ms",
+            commandText(program, arguments).constData(), static_cast<long long>(m_budgetMs));
         return {};
     }
     return m_runner.run(program, arguments);

@@ -4,10 +4,11 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace tockel {
 
-bool QtMessageBoxes::show(const MessageRequest &request)
+MessageAnswer QtMessageBoxes::show(const MessageRequest &request)
 {
     if (!request.skinFile.isEmpty() && skinnedBox)
         return skinnedBox(request);
@@ -27,13 +28,32 @@ bool QtMessageBoxes::show(const MessageRequest &request)
         icon = QMessageBox::Critical;
         break;
     }
-    QMessageBox box(icon, QStringLiteral("Tockel"), displayText(request.text),
-        request.withCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok);
+    QMessageBox box(
+        icon, QStringLiteral("Tockel"), displayText(request.text), QMessageBox::NoButton);
     // Reminder texts are the user's own: never read them as rich text.
     box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(QMessageBox::Ok);
+    // OK and Cancel are Qt's own buttons; any other is added by its text and role.
+    QList<QAbstractButton *> buttons;
+    for (const MessageButton &button : request.buttons) {
+        if (button == okButton())
+            buttons << box.addButton(QMessageBox::Ok);
+        else if (button == cancelButton())
+            buttons << box.addButton(QMessageBox::Cancel);
+        else
+            buttons << box.addButton(button.text,
+                button.role == ButtonRole::Accept       ? QMessageBox::AcceptRole
+                    : button.role == ButtonRole::Reject ? QMessageBox::RejectRole
+                                                        : QMessageBox::ActionRole);
+    }
+    if (!buttons.isEmpty()) {
+        box.setDefaultButton(
+            qobject_cast<QPushButton *>(buttons.at(defaultAnswer(request).button)));
+        box.setEscapeButton(buttons.at(closedAnswer(request).button));
+    }
     makeModalBesideTray(&box);
-    return box.exec() == QMessageBox::Ok;
+    box.exec();
+    const int chosen = int(buttons.indexOf(box.clickedButton()));
+    return chosen >= 0 ? MessageAnswer { chosen } : closedAnswer(request);
 }
 
 } // namespace tockel

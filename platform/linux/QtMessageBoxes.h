@@ -10,10 +10,10 @@ namespace tockel {
 class QtMessageBoxes final : public MessageBoxes
 {
 public:
-    bool show(const MessageRequest &request) override;
+    MessageAnswer show(const MessageRequest &request) override;
 
     // Draws the skinned box for requests that name a skin; the plain box is used when unset.
-    std::function<bool(const MessageRequest &)> skinnedBox;
+    std::function<MessageAnswer(const MessageRequest &)> skinnedBox;
 };
 
 } // namespace tockel

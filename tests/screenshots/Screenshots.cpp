@@ -180,7 +180,8 @@ void renderMessage(const QString &skinFile, const QString &path)
         static_cast<QDialog *>(box)->accept();
     });
     showSkinnedMessage({ QStringLiteral("Lunch with Anna\r\nAt the usual place, bring the book."),
-        tockel::MessageIcon::Information, true, skinFile });
+        tockel::MessageIcon::Information, { tockel::okButton(), tockel::cancelButton() },
+        skinFile });
 }
 
 } // namespace

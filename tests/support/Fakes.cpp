@@ -17,12 +17,27 @@
 
 namespace tockel::test {
 
-bool FakeMessageBoxes::show(const MessageRequest &request)
+MessageAnswer FakeMessageBoxes::show(const MessageRequest &request)
 {
     shown.append(request);
     if (whileOpen)
         whileOpen(request);
-    return answers.isEmpty() ? true : answers.takeFirst();
+    if (answers.isEmpty())
+        return defaultAnswer(request);
+    const QString pressed = answers.takeFirst();
+    const int button = int(buttonTexts(request).indexOf(pressed));
+    if (button < 0)
+        qFatal(
+            "the box \"%s\" has no button \"%s\"", qPrintable(request.text), qPrintable(pressed));
+    return { button };
+}
+
+QStringList FakeMessageBoxes::buttonTexts(const MessageRequest &request)
+{
+    QStringList out;
+    for (const MessageButton &button : request.buttons)
+        out << button.text;
+    return out;
 }
 
 QStringList FakeMessageBoxes::texts() const

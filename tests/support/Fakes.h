@@ -31,13 +31,15 @@ class FakeMessageBoxes : public MessageBoxes
 {
 public:
     QList<MessageRequest> shown;
-    // Answers given in turn; OK once they run out.
-    QList<bool> answers;
+    // The texts of the buttons pressed, in turn; the default button (OK) once they run out.
+    QStringList answers;
     // Runs while the "modal" box is open, before it answers.
     std::function<void(const MessageRequest &)> whileOpen;
 
-    bool show(const MessageRequest &request) override;
+    MessageAnswer show(const MessageRequest &request) override;
     QStringList texts() const;
+    // The texts of a box's buttons, left to right.
+    static QStringList buttonTexts(const MessageRequest &request);
     void clear() { shown.clear(); }
 };
 

@@ -1,0 +1,42 @@
+#include "platform/MessageBoxes.h"
+
+#include "platform/Seams.h"
+
+namespace tockel {
+
+namespace {
+
+MessageAnswer firstOfRole(const MessageRequest &request, ButtonRole role)
+{
+    for (int i = 0; i < request.buttons.size(); ++i) {
+        if (request.buttons.at(i).role == role)
+            return { i };
+    }
+    return { 0 };
+}
+
+} // namespace
+
+MessageAnswer closedAnswer(const MessageRequest &request)
+{
+    return firstOfRole(request, ButtonRole::Reject);
+}
+
+MessageAnswer defaultAnswer(const MessageRequest &request)
+{
+    return firstOfRole(request, ButtonRole::Accept);
+}
+
+bool accepted(const MessageRequest &request, MessageAnswer answer)
+{
+    return answer.button >= 0 && answer.button < request.buttons.size()
+        && request.buttons.at(answer.button).role == ButtonRole::Accept;
+}
+
+void showMessage(const QString &text)
+{
+    if (MessageBoxes *boxes = seams().messages)
+        boxes->show({ text, MessageIcon::None });
+}
+
+} // namespace tockel
