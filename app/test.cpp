@@ -193,7 +193,7 @@ void TForm1::AddTrayIcon()
     if (!m_traySettle) {
         m_traySettle = new QTimer(this);
         m_traySettle->setSingleShot(true);
-        m_traySettle->setInterval(1000);
+        m_traySettle->setInterval(m_traySettleMs);
         connect(m_traySettle, &QTimer::timeout, this, [this] {
             tockel::TrayHost *now = tockel::seams().trayHost;
             const tockel::TrayHost::Kind nowKind

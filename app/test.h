@@ -71,6 +71,8 @@ public:
     QMenu *exportedMenu() const { return m_exportedMenu; }
     // True once "exit" was chosen, also when that happened before the main loop started.
     bool exiting() const { return m_exiting; }
+    // How long a tray host that has just appeared is given before the icon is made (1 s).
+    void setTraySettleInterval(int ms) { m_traySettleMs = ms; }
 
 protected:
     // FormClose: a close request only hides the window; the program goes on.
@@ -90,6 +92,7 @@ private:
     // A host that has just appeared is given a moment before the icon is made, so that a panel
     // that is both kinds of host has registered both (Qt then takes the StatusNotifier one).
     QTimer *m_traySettle = nullptr;
+    int m_traySettleMs = 1000;
     bool m_trayRemoved = false;
     bool m_exiting = false;
     // The minutes Timer3's checks have covered.

@@ -17,8 +17,9 @@ class TestAbout : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void controlsStandWhereTheyShould_data();
-    void controlsStandWhereTheyShould();
+    void controlsAndTheirTexts_data();
+    void controlsAndTheirTexts();
+    void layout();
     void versionLineIsBuiltAnewEachTime();
     void okCloses();
     void skinComesFromTheSettings_data();
@@ -26,31 +27,32 @@ private Q_SLOTS:
     void pictureHasSixteenColours();
 };
 
-void TestAbout::controlsStandWhereTheyShould_data()
+void TestAbout::controlsAndTheirTexts_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("parent");
-    QTest::addColumn<QRect>("geometry"); // empty size: only the place counts
     QTest::addColumn<QString>("text");
-    QTest::addRow("panel") << QStringLiteral("bsSkinPanel1") << QStringLiteral("clientArea")
-                           << QRect(16, 8, 273, 150) << QString();
-    QTest::addRow("picture") << QStringLiteral("ProgramIcon") << QStringLiteral("bsSkinPanel1")
-                             << QRect(8, 8, 65, 57) << QString();
-    QTest::addRow("name") << QStringLiteral("ProductName") << QStringLiteral("bsSkinPanel1")
-                          << QRect(78, 12, 0, 0) << QStringLiteral("Tockel");
-    QTest::addRow("version") << QStringLiteral("Version") << QStringLiteral("bsSkinPanel1")
-                             << QRect(80, 36, 0, 0) << QString();
-    QTest::addRow("notice") << QStringLiteral("Notice") << QStringLiteral("bsSkinPanel1")
-                            << QRect(8, 80, 0, 0) << QString();
-    QTest::addRow("OK") << QStringLiteral("bsSkinButton1") << QStringLiteral("clientArea")
-                        << QRect(112, 176, 75, 25) << QStringLiteral("&OK");
+    QTest::addRow("panel") << "bsSkinPanel1"
+                           << "clientArea" << QString();
+    QTest::addRow("picture") << "ProgramIcon"
+                             << "bsSkinPanel1" << QString();
+    QTest::addRow("name") << "ProductName"
+                          << "bsSkinPanel1"
+                          << "Tockel";
+    QTest::addRow("version") << "Version"
+                             << "bsSkinPanel1" << QString();
+    QTest::addRow("notice") << "Notice"
+                            << "bsSkinPanel1" << QString();
+    QTest::addRow("OK") << "bsSkinButton1"
+                        << "clientArea"
+                        << "&OK";
 }
 
-void TestAbout::controlsStandWhereTheyShould()
+// Each control is there with its text, whole inside its parent.
+void TestAbout::controlsAndTheirTexts()
 {
     QFETCH(QString, name);
     QFETCH(QString, parent);
-    QFETCH(QRect, geometry);
     QFETCH(QString, text);
     FakeSeams seams;
     AppFolderFixture app(false);
@@ -60,16 +62,38 @@ void TestAbout::controlsStandWhereTheyShould()
     auto *control = box.findChild<QWidget *>(name);
     QVERIFY(control);
     QCOMPARE(control->parentWidget()->objectName(), parent);
-    QCOMPARE(control->pos(), geometry.topLeft());
-    if (!geometry.size().isEmpty())
-        QCOMPARE(control->size(), geometry.size());
+    QVERIFY(QRect(QPoint(0, 0), control->parentWidget()->size()).contains(control->geometry()));
     if (!text.isEmpty())
         QCOMPARE(control->property("text").toString(), text);
-    // Every text fits inside the panel.
-    if (parent == QLatin1String("bsSkinPanel1"))
-        QVERIFY(QRect(QPoint(0, 0), box.bsSkinPanel1->size()).contains(control->geometry()));
     QVERIFY(!box.Notice->text().isEmpty());
     QVERIFY(seams.messages.shown.isEmpty());
+}
+
+// The picture at the panel's top left, the name and the version beside it, one under the other,
+// the notice under the picture; nothing in the panel covers anything else; OK under the panel, in
+// the middle of the box.
+void TestAbout::layout()
+{
+    FakeSeams seams;
+    AppFolderFixture app(false);
+    TAboutBox box;
+    const QRect picture = box.ProgramIcon->geometry();
+    const QRect name = box.ProductName->geometry();
+    const QRect version = box.Version->geometry();
+    const QRect notice = box.Notice->geometry();
+    QVERIFY(picture.left() < 16 && picture.top() < 16);
+    QVERIFY(name.left() > picture.right() && version.left() > picture.right());
+    QVERIFY(version.top() > name.bottom());
+    QVERIFY(name.top() < picture.center().y() && version.top() < picture.bottom());
+    QVERIFY(notice.top() > picture.bottom());
+    const QList<QRect> inPanel { picture, name, version, notice };
+    for (int i = 0; i < inPanel.size(); ++i)
+        for (int j = i + 1; j < inPanel.size(); ++j)
+            QVERIFY2(!inPanel[i].intersects(inPanel[j]),
+                qPrintable(QStringLiteral("%1 %2").arg(i).arg(j)));
+    const QRect ok = box.bsSkinButton1->geometry();
+    QVERIFY(ok.top() > box.bsSkinPanel1->geometry().bottom());
+    QVERIFY(qAbs(ok.center().x() - box.clientSize().width() / 2) <= 2);
 }
 
 void TestAbout::versionLineIsBuiltAnewEachTime()

@@ -6,6 +6,7 @@
 #include "core/DueMinutes.h"
 #include "platform/Error.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/Reminders.h"
 
 #include <QColor>
 #include <QFile>
@@ -18,35 +19,13 @@ using namespace tockel::test;
 
 namespace {
 
-enum Kind { Once, Daily, Weekly, Monthly, Yearly };
-
 const QDateTime At1430 = QDateTime(QDate(2024, 3, 5), QTime(14, 30)); // a Tuesday
 
-// Stores one reminder through the recording operations; key is the weekday or the day of month.
+// Stores one reminder; key is the weekday or the day of month.
 void addReminder(int kind, const QString &title, const QDateTime &time, int key = 0,
     const QString &task = {}, const QString &voice = {}, const QString &picture = {})
 {
-    TCalendar calendar;
-    bool stored = false;
-    switch (kind) {
-    case Once:
-        stored = calendar.AddOnceReminder(title, task, voice, picture, time);
-        break;
-    case Daily:
-        stored = calendar.AddDailyReminder(title, task, voice, picture, time);
-        break;
-    case Weekly:
-        stored = calendar.AddWeeklyReminder(title, task, voice, picture, key, time);
-        break;
-    case Monthly:
-        stored
-            = calendar.AddMonthlyReminder(title, task, QString::number(key), voice, picture, time);
-        break;
-    case Yearly:
-        stored = calendar.AddYearlyReminder(title, task, voice, picture, time);
-        break;
-    }
-    QVERIFY(stored);
+    QVERIFY(recordReminder(ReminderKind(kind), title, time, key, task, voice, picture));
 }
 
 // A real bitmap picture of one colour.

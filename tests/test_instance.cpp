@@ -1,6 +1,8 @@
 // One running copy per session and display, and the command line, checked on the real program.
 #include "platform/linux/InstanceLock.h"
 
+#include <QDeadlineTimer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +27,7 @@ private Q_SLOTS:
 
 private:
     QProcess *start(const QString &display, const QStringList &args = {});
+    bool answers(QProcess *copy, const QString &display);
     QTemporaryDir *m_runtime = nullptr;
     QList<QProcess *> m_processes;
 };
@@ -60,16 +63,39 @@ QProcess *TestInstance::start(const QString &display, const QStringList &args)
     return p;
 }
 
+// True once the copy answers a line on the socket beside its lock (it holds the lock and its event
+// loop runs); false when it ends first or no answer comes within a minute. An unknown word is
+// refused and changes nothing.
+bool TestInstance::answers(QProcess *copy, const QString &display)
+{
+    const QString socket = m_runtime->path() + QStringLiteral("/irgendwaseinmaliges-")
+        + tockel::InstanceLock::normalizedDisplay(display, m_runtime->path())
+        + QStringLiteral(".socket");
+    const QDeadlineTimer deadline(60000);
+    while (copy->state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        QLocalSocket channel;
+        channel.connectToServer(socket);
+        if (channel.waitForConnected(1000)) {
+            channel.write("anyone there\n");
+            while (!channel.canReadLine() && channel.waitForReadyRead(5000)) { }
+            if (channel.canReadLine())
+                return true;
+        }
+        if (copy->waitForFinished(100))
+            return false;
+    }
+    return false;
+}
+
 void TestInstance::secondStartExitsAtOnce()
 {
     QProcess *first = start(QStringLiteral(":41"));
-    QVERIFY(first->waitForStarted());
-    QVERIFY(!first->waitForFinished(3000)); // keeps running
+    QVERIFY(answers(first, QStringLiteral(":41")));
     QProcess *second = start(QStringLiteral(":41"));
     QVERIFY(second->waitForFinished(20000));
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
-    QCOMPARE(first->state(), QProcess::Running);
+    QVERIFY(answers(first, QStringLiteral(":41"))); // keeps running
 }
 
 void TestInstance::secondStartWithDisplayWrittenAnotherWay_data()
@@ -86,13 +112,12 @@ void TestInstance::secondStartWithDisplayWrittenAnotherWay()
     QFETCH(QString, first);
     QFETCH(QString, second);
     QProcess *running = start(first);
-    QVERIFY(running->waitForStarted());
-    QVERIFY(!running->waitForFinished(3000));
+    QVERIFY(answers(running, first));
     QProcess *again = start(second);
     QVERIFY(again->waitForFinished(20000));
     QCOMPARE(again->exitStatus(), QProcess::NormalExit);
     QCOMPARE(again->exitCode(), 0);
-    QCOMPARE(running->state(), QProcess::Running);
+    QVERIFY(answers(running, first));
 }
 
 void TestInstance::normalizedDisplay_data()
@@ -131,23 +156,21 @@ void TestInstance::normalizedDisplay()
 void TestInstance::otherDisplayRuns()
 {
     QProcess *first = start(QStringLiteral(":42"));
-    QVERIFY(first->waitForStarted());
-    QVERIFY(!first->waitForFinished(2000));
+    QVERIFY(answers(first, QStringLiteral(":42")));
     QProcess *other = start(QStringLiteral(":43"));
-    QVERIFY(other->waitForStarted());
-    QVERIFY(!other->waitForFinished(3000));
+    QVERIFY(answers(other, QStringLiteral(":43")));
+    QVERIFY(answers(first, QStringLiteral(":42")));
 }
 
 void TestInstance::killedHolderLeavesNoStaleLock()
 {
     QProcess *first = start(QStringLiteral(":44"));
-    QVERIFY(first->waitForStarted());
-    QVERIFY(!first->waitForFinished(2000));
+    QVERIFY(answers(first, QStringLiteral(":44")));
     first->kill();
     QVERIFY(first->waitForFinished());
+    // Its socket file is left behind, but only a running copy answers on it.
     QProcess *next = start(QStringLiteral(":44"));
-    QVERIFY(next->waitForStarted());
-    QVERIFY(!next->waitForFinished(3000));
+    QVERIFY(answers(next, QStringLiteral(":44")));
 }
 
 void TestInstance::lockInProcess()
@@ -202,7 +225,7 @@ void TestInstance::answersWithoutStarting()
     QProcess *first = nullptr;
     if (running) {
         first = start(QStringLiteral(":46"));
-        QVERIFY(!first->waitForFinished(3000));
+        QVERIFY(answers(first, QStringLiteral(":46")));
     }
     QProcess *p = start(QStringLiteral(":46"), arguments);
     QVERIFY(p->waitForFinished(20000));
@@ -225,14 +248,14 @@ void TestInstance::answersWithoutStarting()
         QVERIFY(stdErr.endsWith(QLatin1String("Try 'Tockel --help' for more.\n")));
     }
     if (first)
-        QCOMPARE(first->state(), QProcess::Running);
+        QVERIFY(answers(first, QStringLiteral(":46")));
 }
 
 // A later start with --exit hands it to the running copy, which ends; both exit with 0.
 void TestInstance::exitHandedToTheRunningCopy()
 {
     QProcess *first = start(QStringLiteral(":47"));
-    QVERIFY(!first->waitForFinished(3000));
+    QVERIFY(answers(first, QStringLiteral(":47")));
     QProcess *second = start(QStringLiteral(":47"), { QStringLiteral("--exit") });
     QVERIFY(second->waitForFinished(20000));
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
@@ -242,7 +265,7 @@ void TestInstance::exitHandedToTheRunningCopy()
     QCOMPARE(first->exitCode(), 0);
     // The lock is free again: the next start runs.
     QProcess *next = start(QStringLiteral(":47"));
-    QVERIFY(!next->waitForFinished(3000));
+    QVERIFY(answers(next, QStringLiteral(":47")));
 }
 
 QTEST_GUILESS_MAIN(TestInstance)

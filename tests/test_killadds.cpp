@@ -5,6 +5,7 @@
 #include "core/CalendarClass.h"
 #include "core/Data.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/Reminders.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -38,26 +39,9 @@ int addUntilKilled(const QString &folder, qint64 first)
     if (::write(1, ready.toLatin1().constData(), size_t(ready.size())) < 0)
         return 2;
     for (qint64 n = first;; ++n) {
-        TCalendar calendar;
         const QString title = QStringLiteral("r%1").arg(n);
-        bool ok = false;
-        switch (n % 5) {
-        case 0:
-            ok = calendar.AddOnceReminder(title, task, {}, {}, when);
-            break;
-        case 1:
-            ok = calendar.AddDailyReminder(title, task, {}, {}, when);
-            break;
-        case 2:
-            ok = calendar.AddWeeklyReminder(title, task, {}, {}, 3, when);
-            break;
-        case 3:
-            ok = calendar.AddMonthlyReminder(title, task, QStringLiteral("7"), {}, {}, when);
-            break;
-        default:
-            ok = calendar.AddYearlyReminder(title, task, {}, {}, when);
-            break;
-        }
+        const auto kind = ReminderKind(n % 5);
+        const bool ok = recordReminder(kind, title, when, kind == Monthly ? 7 : 3, task);
         if (!ok)
             return 3;
         const QByteArray line = QByteArray::number(n) + '\n';

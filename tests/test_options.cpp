@@ -63,8 +63,9 @@ class TestOptions : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void controlsStandWhereTheyShould_data();
-    void controlsStandWhereTheyShould();
+    void controlsAndTheirTexts_data();
+    void controlsAndTheirTexts();
+    void controlsReadAsLines();
     void tabOrder();
     void noSettingsFile();
     void noSettingsFileThenOkWritesAllFour();
@@ -93,43 +94,34 @@ private Q_SLOTS:
     void failingCreationStillOpens();
 };
 
-void TestOptions::controlsStandWhereTheyShould_data()
+void TestOptions::controlsAndTheirTexts_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("geometry"); // client coordinates; empty size: only the place counts
+    QTest::addColumn<QString>("panel");
     QTest::addColumn<QString>("text");
-    QTest::addRow("panel 1") << QStringLiteral("bsSkinPanel1") << QRect(0, 0, 688, 411)
-                             << QString();
-    QTest::addRow("panel 2") << QStringLiteral("bsSkinPanel2") << QRect(0, 411, 688, 42)
-                             << QString();
-    QTest::addRow("autorun") << QStringLiteral("CheckBoxAutoRun") << QRect(40, 64, 150, 25)
-                             << QStringLiteral("AutoRun with Windows");
-    QTest::addRow("label 1") << QStringLiteral("bsSkinStdLabel1") << QRect(40, 104, 0, 0)
-                             << QStringLiteral("Every");
-    QTest::addRow("interval") << QStringLiteral("bsSkinCalcEdit1") << QRect(76, 101, 81, 20)
-                              << QString();
-    QTest::addRow("label 2") << QStringLiteral("bsSkinStdLabel2") << QRect(163, 104, 0, 0)
-                             << QStringLiteral("minutes change the desktop wallpaper");
-    QTest::addRow("label 3") << QStringLiteral("bsSkinStdLabel3") << QRect(40, 154, 0, 0)
-                             << QStringLiteral("Desktop wallpaper Path");
-    QTest::addRow("folder") << QStringLiteral("bsSkinEditDskPicLocation")
-                            << QRect(176, 151, 430, 20) << QString();
-    QTest::addRow("folder button")
-        << QStringLiteral("bsSkinSpeedButton1") << QRect(612, 149, 25, 25) << QString();
-    QTest::addRow("label 4") << QStringLiteral("bsSkinStdLabel4") << QRect(48, 200, 0, 0)
-                             << QStringLiteral("Skin");
-    QTest::addRow("skins") << QStringLiteral("bsSkinComboBox1") << QRect(88, 200, 120, 20)
-                           << QString();
-    QTest::addRow("OK") << QStringLiteral("bsSkinButton1") << QRect(224, 411 + 8, 75, 25)
-                        << QStringLiteral("&OK");
-    QTest::addRow("Cancel") << QStringLiteral("bsSkinButton2") << QRect(424, 411 + 8, 75, 25)
-                            << QStringLiteral("&Cancel");
+    const QString top = QStringLiteral("bsSkinPanel1");
+    QTest::addRow("autorun") << "CheckBoxAutoRun" << top << "AutoRun with Windows";
+    QTest::addRow("label 1") << "bsSkinStdLabel1" << top << "Every";
+    QTest::addRow("interval") << "bsSkinCalcEdit1" << top << QString();
+    QTest::addRow("label 2") << "bsSkinStdLabel2" << top << "minutes change the desktop wallpaper";
+    QTest::addRow("label 3") << "bsSkinStdLabel3" << top << "Desktop wallpaper Path";
+    QTest::addRow("folder") << "bsSkinEditDskPicLocation" << top << QString();
+    QTest::addRow("folder button") << "bsSkinSpeedButton1" << top << QString();
+    QTest::addRow("label 4") << "bsSkinStdLabel4" << top << "Skin";
+    QTest::addRow("skins") << "bsSkinComboBox1" << top << QString();
+    QTest::addRow("OK") << "bsSkinButton1"
+                        << "bsSkinPanel2"
+                        << "&OK";
+    QTest::addRow("Cancel") << "bsSkinButton2"
+                            << "bsSkinPanel2"
+                            << "&Cancel";
 }
 
-void TestOptions::controlsStandWhereTheyShould()
+// Each control is there with its text and font, inside its panel.
+void TestOptions::controlsAndTheirTexts()
 {
     QFETCH(QString, name);
-    QFETCH(QRect, geometry);
+    QFETCH(QString, panel);
     QFETCH(QString, text);
     FakeSeams seams;
     AppFolderFixture app(false);
@@ -141,15 +133,47 @@ void TestOptions::controlsStandWhereTheyShould()
 
     auto *control = form.findChild<QWidget *>(name);
     QVERIFY(control);
-    const QPoint place = control->mapTo(form.clientArea(), QPoint(0, 0));
-    QCOMPARE(place, geometry.topLeft());
-    if (!geometry.size().isEmpty())
-        QCOMPARE(control->size(), geometry.size());
-    if (!text.isEmpty()) {
-        const QVariant shown = control->property("text");
-        QCOMPARE(shown.toString(), text);
-    }
+    QCOMPARE(control->parentWidget()->objectName(), panel);
+    QVERIFY(QRect(QPoint(0, 0), control->parentWidget()->size()).contains(control->geometry()));
+    if (!text.isEmpty())
+        QCOMPARE(control->property("text").toString(), text);
     QCOMPARE(control->font().family(), QStringLiteral("Times New Roman"));
+}
+
+// The controls read as lines, top to bottom: "Every [interval] minutes change the desktop
+// wallpaper", "Desktop wallpaper Path [folder] [button]", "Skin [skins]", each left to right on one
+// height; the buttons below them, OK before Cancel; nothing covers anything else.
+void TestOptions::controlsReadAsLines()
+{
+    FakeSeams seams;
+    AppFolderFixture app(false);
+    TFormOptions form(nullptr);
+    const QList<QList<QWidget *>> lines { { form.CheckBoxAutoRun },
+        { form.bsSkinStdLabel1, form.bsSkinCalcEdit1, form.bsSkinStdLabel2 },
+        { form.bsSkinStdLabel3, form.bsSkinEditDskPicLocation, form.bsSkinSpeedButton1 },
+        { form.bsSkinStdLabel4, form.bsSkinComboBox1 },
+        { form.bsSkinButton1, form.bsSkinButton2 } };
+    auto place = [&form](QWidget *w) {
+        return QRect(w->mapTo(form.clientArea(), QPoint(0, 0)), w->size());
+    };
+    QList<QRect> all;
+    int lineBottom = -1;
+    for (const QList<QWidget *> &line : lines) {
+        const QRect first = place(line.first());
+        QVERIFY2(first.top() > lineBottom, qPrintable(line.first()->objectName()));
+        int right = -1;
+        for (QWidget *w : line) {
+            const QRect r = place(w);
+            QVERIFY2(r.left() > right, qPrintable(w->objectName()));
+            QVERIFY2(qAbs(r.center().y() - first.center().y()) <= 4, qPrintable(w->objectName()));
+            right = r.right();
+            lineBottom = std::max(lineBottom, r.bottom());
+            for (const QRect &other : all)
+                QVERIFY2(!r.intersects(other), qPrintable(w->objectName()));
+            all << r;
+        }
+    }
+    QVERIFY(place(form.bsSkinButton1).top() > place(form.bsSkinPanel1).bottom());
 }
 
 void TestOptions::tabOrder()

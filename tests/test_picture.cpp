@@ -20,12 +20,6 @@ QRgb pixelAt(const Bitmap &bitmap, int x, int y)
     return qRgb(p[2], p[1], p[0]);
 }
 
-bool near(QRgb a, QRgb b, int tolerance)
-{
-    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
-        && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
-}
-
 QByteArray describe(QRgb c)
 {
     return QByteArray::number(qRed(c)) + ',' + QByteArray::number(qGreen(c)) + ','

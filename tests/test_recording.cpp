@@ -3,6 +3,7 @@
 #include "core/Data.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/Reminders.h"
 
 #include <QFile>
 #include <QTest>
@@ -31,59 +32,38 @@ private Q_SLOTS:
 
 void TestRecording::allKindsStoreTheirValues_data()
 {
-    QTest::addColumn<int>("kind");
+    QTest::addColumn<ReminderKind>("kind");
+    QTest::addColumn<int>("key");
     QTest::addColumn<QString>("select");
     QTest::addColumn<QStringList>("expected");
     const QStringList common { "t", "task", "2024-03-05 14:30:00", "/v.wav", "/p.jpg" };
-    QTest::addRow("once") << 0 << "select Title,Task,AlarmTime,voice,picture from TaskAlarm"
+    QTest::addRow("once") << Once << 0 << "select Title,Task,AlarmTime,voice,picture from TaskAlarm"
                           << common;
-    QTest::addRow("daily") << 1 << "select Title,Task,AlarmTime,voice,picture from Everyday"
-                           << common;
+    QTest::addRow("daily") << Daily << 0
+                           << "select Title,Task,AlarmTime,voice,picture from Everyday" << common;
     QTest::addRow("weekly 7")
-        << 2 << "select Title,Task,AlarmTime,Voice,Picture,AlarmWeek from AlarmTaskWeek"
+        << Weekly << 7 << "select Title,Task,AlarmTime,Voice,Picture,AlarmWeek from AlarmTaskWeek"
         << (common + QStringList { "7" });
     QTest::addRow("weekly 1")
-        << 3 << "select Title,Task,AlarmTime,Voice,Picture,AlarmWeek from AlarmTaskWeek"
+        << Weekly << 1 << "select Title,Task,AlarmTime,Voice,Picture,AlarmWeek from AlarmTaskWeek"
         << (common + QStringList { "1" });
     QTest::addRow("monthly 31")
-        << 4 << "select Title,Task,AlarmTime,Voice,Picture,AlarmDay from AlarmTaskMonth"
+        << Monthly << 31 << "select Title,Task,AlarmTime,Voice,Picture,AlarmDay from AlarmTaskMonth"
         << (common + QStringList { "31" });
     QTest::addRow("yearly keeps the year")
-        << 5 << "select Title,Task,AlarmDate,Voice,Picture from AlarmTaskYear" << common;
+        << Yearly << 0 << "select Title,Task,AlarmDate,Voice,Picture from AlarmTaskYear" << common;
 }
 
 void TestRecording::allKindsStoreTheirValues()
 {
-    QFETCH(int, kind);
+    QFETCH(ReminderKind, kind);
+    QFETCH(int, key);
     QFETCH(QString, select);
     QFETCH(QStringList, expected);
     FakeSeams seams;
     AppFolderFixture app;
-    TCalendar calendar;
-    const QString t = QStringLiteral("t"), task = QStringLiteral("task");
-    const QString v = QStringLiteral("/v.wav"), p = QStringLiteral("/p.jpg");
-    bool ok = false;
-    switch (kind) {
-    case 0:
-        ok = calendar.AddOnceReminder(t, task, v, p, When);
-        break;
-    case 1:
-        ok = calendar.AddDailyReminder(t, task, v, p, When);
-        break;
-    case 2:
-        ok = calendar.AddWeeklyReminder(t, task, v, p, 7, When);
-        break;
-    case 3:
-        ok = calendar.AddWeeklyReminder(t, task, v, p, 1, When);
-        break;
-    case 4:
-        ok = calendar.AddMonthlyReminder(t, task, QStringLiteral("31"), v, p, When);
-        break;
-    case 5:
-        ok = calendar.AddYearlyReminder(t, task, v, p, When);
-        break;
-    }
-    QVERIFY(ok);
+    QVERIFY(recordReminder(kind, QStringLiteral("t"), When, key, QStringLiteral("task"),
+        QStringLiteral("/v.wav"), QStringLiteral("/p.jpg")));
     QCOMPARE(app.rows(select), QList<QStringList> { expected });
     QVERIFY(seams.messages.shown.isEmpty());
     QVERIFY(!DataModule1->ADOQueryTask.active());
@@ -178,30 +158,14 @@ void TestRecording::overLongValuesAreRefused()
     QFETCH(bool, stored);
     FakeSeams seams;
     AppFolderFixture app;
-    TCalendar calendar;
     const QString title(titleLength, QChar(0x00e9));
     const QString path(pathLength, QLatin1Char('p'));
-    for (int kind = 0; kind < 5; ++kind) {
-        bool ok = false;
-        switch (kind) {
-        case 0:
-            ok = calendar.AddOnceReminder(title, QString(), path, QString(), When);
-            break;
-        case 1:
-            ok = calendar.AddDailyReminder(title, QString(), QString(), path, When);
-            break;
-        case 2:
-            ok = calendar.AddWeeklyReminder(title, QString(), path, QString(), 1, When);
-            break;
-        case 3:
-            ok = calendar.AddMonthlyReminder(
-                title, QString(), QStringLiteral("2"), QString(), path, When);
-            break;
-        case 4:
-            ok = calendar.AddYearlyReminder(title, QString(), path, QString(), When);
-            break;
-        }
-        QCOMPARE(ok, stored);
+    // The long path goes into the sound of some kinds and the picture of the others.
+    for (ReminderKind kind : { Once, Daily, Weekly, Monthly, Yearly }) {
+        const bool inPicture = kind == Daily || kind == Monthly;
+        QCOMPARE(recordReminder(kind, title, When, 2, QString(), inPicture ? QString() : path,
+                     inPicture ? path : QString()),
+            stored);
     }
     int total = 0;
     for (const char *table :
@@ -220,14 +184,12 @@ void TestRecording::missingDatabaseGivesFalseSilently()
     LogCapture log;
     FakeSeams seams;
     AppFolderFixture app(false);
-    TCalendar calendar;
-    QVERIFY(!calendar.AddOnceReminder(QStringLiteral("t"), QString(), QString(), QString(), When));
-    QVERIFY(
-        !calendar.AddYearlyReminder(QStringLiteral("t"), QString(), QString(), QString(), When));
+    for (ReminderKind kind : { Once, Daily, Weekly, Monthly, Yearly })
+        QVERIFY(!recordReminder(kind, QStringLiteral("t"), When, 2));
     QVERIFY(seams.messages.shown.isEmpty());
     QVERIFY(!QFile::exists(app.path(QStringLiteral("DB1.MDB"))));
     const QStringList lines = log.of("tockel.db");
-    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.size(), 5);
     for (const QString &line : lines)
         QVERIFY2(line.startsWith(QStringLiteral("the reminder t was not recorded: "))
                 && line.contains(QStringLiteral("unable to open")),

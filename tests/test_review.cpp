@@ -9,6 +9,7 @@
 #include "forms/data/DBNavigator.h"
 #include "platform/StandardErrorBox.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/Reminders.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -233,26 +234,8 @@ void TestReview::addedReminderVisible()
     const QDateTime when(QDate(2024, 3, 6), QTime(9, 15));
     const QString title = QStringLiteral("O'Brien's call");
     const QString task = QStringLiteral("Line one\r\nLine two 日本");
-    TCalendar calendar;
-    bool added = false;
-    switch (kind) {
-    case 0:
-        added = calendar.AddOnceReminder(title, task, "", "", when);
-        break;
-    case 1:
-        added = calendar.AddDailyReminder(title, task, "", "", when);
-        break;
-    case 2:
-        added = calendar.AddWeeklyReminder(title, task, "", "", 3, when);
-        break;
-    case 3:
-        added = calendar.AddMonthlyReminder(title, task, "6", "", "", when);
-        break;
-    case 4:
-        added = calendar.AddYearlyReminder(title, task, "", "", when);
-        break;
-    }
-    QVERIFY(added);
+    // Weekday 3 for the weekly kind, the 6th for the monthly one.
+    QVERIFY(recordReminder(ReminderKind(kind), title, when, kind == Weekly ? 3 : 6, task));
 
     TFormReminderReview dialog;
     dialog.FormCreate();

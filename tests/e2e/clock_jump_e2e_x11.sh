@@ -2,32 +2,23 @@
 # End to end on the real program under X: the clock jumps three hours forward while the program
 # runs (as after a suspend), and the reminders of the skipped minutes are raised afterwards, oldest
 # first, each once; one from before the start and one after the jump's end are not. The program's
-# clock comes from libfaketime, which rereads its offset from a file that this script rewrites.
+# clocks come from libfaketime, which rereads its setting from a file that this script rewrites;
+# after the start they run ten times as fast, so that the due checks, a minute apart, come every six
+# seconds.
 # Needs DISPLAY (the test command starts Xvfb), xdotool, ImageMagick, sqlite3 and faketime.
 set -u
 appdir="$1"
-passed=0
-failed=0
-ok() { echo "PASS: $1"; passed=$((passed + 1)); }
-bad() { echo "FAIL: $1"; failed=$((failed + 1)); }
-check() { if eval "$2"; then ok "$1"; else bad "$1"; fi; }
-
-[ -n "${DISPLAY:-}" ] || { echo "FAIL: no DISPLAY"; echo "0 passed, 1 failed"; exit 1; }
-faketime_lib=$(ls /usr/lib/*/faketime/libfaketimeMT.so.1 2>/dev/null | head -n 1)
-[ -n "$faketime_lib" ] || { echo "FAIL: libfaketime is not installed"; echo "0 passed, 1 failed"; exit 1; }
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+e2e_need_display
+e2e_begin
 
 # A private application folder: no wallpaper pictures, so only reminders change the root window.
-cp -r "$appdir" "$work/Tockel"
-rm -f "$work/Tockel/WallPaper/"* "$work/Tockel/cfg.ini" "$work/Tockel/tmp.bmp"
+e2e_app_folder "$appdir"
+rm -f "$work/Tockel/WallPaper/"*
+program="$work/Tockel/Tockel"
+preload=$(e2e_faketime_preload "$program")
+[ -n "$preload" ] || { echo "FAIL: libfaketime is not installed"; echo "0 passed, 1 failed"; exit 1; }
 # Flat pictures of colours drawn for this run, so that a wallpaper left on the display by an
 # earlier run cannot pass for one of them.
 first_colour=$(printf '#%02X%02X%02X' $((RANDOM % 96 + 160)) $((RANDOM % 64)) $((RANDOM % 96)))
@@ -35,14 +26,10 @@ second_colour=$(printf '#%02X%02X%02X' $((RANDOM % 64)) $((RANDOM % 96)) $((RAND
 convert -size 1000x800 "xc:$first_colour" "BMP3:$work/first.bmp"
 convert -size 1000x800 "xc:$second_colour" "BMP3:$work/second.bmp"
 convert -size 1000x800 xc:'#00ff00' "BMP3:$work/green.bmp"
-mkdir -p "$work/run" "$work/config"
-chmod 700 "$work/run"
-export HOME="$work" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config"
+e2e_private_home
 unset XDG_CURRENT_DESKTOP WAYLAND_DISPLAY QT_QPA_PLATFORM
 # No session bus: one started on demand would inherit the faked clock and never answer.
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
-printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$work/asound.conf"
-export ALSA_CONFIG_PATH="$work/asound.conf" PULSE_SERVER=unix:/nonexistent
 
 # Reminders relative to the real start: two inside the three skipped hours, one before the start
 # and one after the jump's end. A once reminder early today opens today's list at start-up, which
@@ -62,44 +49,19 @@ add Everyday "skipped second" "$(at 7200)" "$work/second.bmp"
 add TaskAlarm "after the jump" "$(at 18000)" "$work/green.bmp"
 
 offset="$work/offset"
+rate=10
 echo "+0" >"$offset"
-# An instrumented build needs its sanitizer runtime loaded before libfaketime.
-preload="$faketime_lib"
-asan=$(ldd "$work/Tockel/Tockel" 2>/dev/null | grep -o '/[^ ]*libasan[^ ]*' | head -n 1)
-[ -n "$asan" ] && preload="$asan $faketime_lib"
-# Only the wall clock moves: the monotonic clock that drives the timers goes on, as in a suspend.
-# GStreamer scans its plugins in the process itself: a scanner child would inherit the preloads.
-LD_PRELOAD="$preload" FAKETIME_TIMESTAMP_FILE="$offset" FAKETIME_NO_CACHE=1 \
-  FAKETIME_DONT_FAKE_MONOTONIC=1 GST_REGISTRY_FORK=no \
-  "$work/Tockel/Tockel" >"$work/tockel.log" 2>&1 &
+e2e_gst_registry
+# The wall clock and the monotonic clock that drives the timers move together: the jump makes the
+# pending check due at once, and what it covers comes from the wall clock alone.
+started=$(date +%s%3N)
+LD_PRELOAD="$preload" FAKETIME_TIMESTAMP_FILE="$offset" FAKETIME_CACHE_DURATION=1 \
+  "$program" >"$work/tockel.log" 2>&1 &
 tockel=$!
 pids+=($tockel)
+# The program's clock in milliseconds, once it runs fast: counted from the start.
+fake_now_ms() { echo $((started + ($(date +%s%3N) - started) * rate)); }
 
-visible() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
-wait_for() { # name seconds
-  local end=$((SECONDS + $2)) w
-  while [ $SECONDS -lt $end ]; do
-    w=$(visible "$1")
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.3
-  done
-  return 1
-}
-wait_gone() { # name seconds
-  local end=$((SECONDS + $2))
-  while [ $SECONDS -lt $end ]; do
-    [ -z "$(visible "$1")" ] && return 0
-    sleep 0.3
-  done
-  return 1
-}
-press_in() { # window key: keyboard focus follows the pointer without a window manager
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-  sleep 0.3
-  xdotool key "$2"
-}
-pixel() { import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-F]\{6\}' | head -n 1; }
 eval "$(xdotool getdisplaygeometry --shell)"
 screen_w=$WIDTH screen_h=$HEIGHT
 # A point of the centred picture that no box covers: near its top left corner.
@@ -113,34 +75,33 @@ wallpaper_is() { # colour seconds
 }
 
 list=$(wait_for "Today Reminder" 30)
-started=$SECONDS
+shown=$(date +%s%3N)
 check "today's list opens at start-up" '[ -n "$list" ]'
+# From now on (the start-up sound has opened, whose time-out a fast clock would shorten) the
+# program's clocks run ten times as fast.
+echo "+0 x$rate" >"$offset"
 [ -n "$list" ] && press_in "$list" Escape
 wait_gone "Today Reminder" 10
 
-# The first due check comes a minute after the start and covers its own minute only. Once it has
-# run, the clock jumps three hours forward.
-while [ $((SECONDS - started)) -lt 66 ]; do sleep 1; done
+# The first due check comes a minute of the program's clock after the start and covers its own
+# minute only. Once it has run (80 of the program's seconds after the list showed), the clock jumps
+# three hours forward.
+while [ "$(fake_now_ms)" -lt $((shown + 80000)) ]; do sleep 0.2; done
 check "no box before the jump" '[ -z "$(visible Tockel)" ]'
-echo "+10800" >"$offset"
+echo "+10800 x$rate" >"$offset"
 
-# The next check, at most a minute later, raises the skipped minutes' reminders, oldest first.
-box=$(wait_for "Tockel" 75)
+# The next check raises the skipped minutes' reminders, oldest first.
+box=$(wait_for "Tockel" 60)
 check "the first skipped minute's box shows after the jump" '[ -n "$box" ]'
 [ -n "$box" ] && press_in "$box" Return
 wait_gone "Tockel" 10
-check "its picture becomes the wallpaper once its box is closed" 'wallpaper_is "$first_colour" 5'
+check "its picture becomes the wallpaper once its box is closed" 'wallpaper_is "$first_colour" 20'
 box=$(wait_for "Tockel" 15)
 check "the second skipped minute's box follows" '[ -n "$box" ]'
 [ -n "$box" ] && press_in "$box" Return
 wait_gone "Tockel" 10
-check "the second one's picture follows" 'wallpaper_is "$second_colour" 5'
+check "the second one's picture follows" 'wallpaper_is "$second_colour" 20'
 check "nothing before the start or after the jump's end is raised" '[ -z "$(wait_for Tockel 8)" ]'
 check "the program still runs" 'kill -0 "$tockel" 2>/dev/null'
 
-if [ "$failed" -gt 0 ]; then
-  echo "--- program output"
-  cat "$work/tockel.log"
-fi
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+e2e_end "$work/tockel.log"

@@ -7,76 +7,18 @@
 set -u
 appdir="$1"
 freshdb="$2"
-passed=0
-failed=0
-ok() { echo "PASS: $1"; passed=$((passed + 1)); }
-bad() { echo "FAIL: $1"; failed=$((failed + 1)); }
-check() { if eval "$2"; then ok "$1"; else bad "$1"; fi; }
-
-[ -n "${DISPLAY:-}" ] || { echo "FAIL: no DISPLAY"; echo "0 passed, 1 failed"; exit 1; }
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+e2e_need_display
+e2e_begin
 
 # A private application folder with no reminders, so no list opens at start-up.
-cp -r "$appdir" "$work/Tockel"
-rm -f "$work/Tockel/cfg.ini" "$work/Tockel/tmp.bmp"
+e2e_app_folder "$appdir"
 cp "$freshdb" "$work/Tockel/DB1.MDB"
-mkdir -p "$work/run" "$work/config"
-chmod 700 "$work/run"
-export HOME="$work" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config"
+e2e_private_home
 unset XDG_CURRENT_DESKTOP WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM
-printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$work/asound.conf"
-export ALSA_CONFIG_PATH="$work/asound.conf" PULSE_SERVER=unix:/nonexistent
 program="$work/Tockel/Tockel"
 
-visible() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
-wait_for() { # name seconds
-  local end=$((SECONDS + $2)) w
-  while [ $SECONDS -lt $end ]; do
-    w=$(visible "$1")
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.3
-  done
-  return 1
-}
-wait_gone() { # name seconds
-  local end=$((SECONDS + $2))
-  while [ $SECONDS -lt $end ]; do
-    [ -z "$(visible "$1")" ] && return 0
-    sleep 0.3
-  done
-  return 1
-}
-wait_end() { # pid seconds
-  local end=$((SECONDS + $2))
-  while kill -0 "$1" 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.2; done
-  ! kill -0 "$1" 2>/dev/null
-}
-press_in() { # window key: keyboard focus follows the pointer without a window manager
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-  sleep 0.3
-  xdotool key "$2"
-}
-icons() { # the program's small windows inside the tray host
-  xdotool search --onlyvisible --classname Tockel 2>/dev/null | while read -r w; do
-    eval "$(xdotool getwindowgeometry --shell "$w")"; [ "$WIDTH" -le 64 ] && echo "$w"; done
-}
-wait_icon() {
-  local i
-  for i in $(seq 1 30); do
-    [ -n "$(icons)" ] && return 0
-    sleep 0.5
-  done
-  return 1
-}
 copies() { pgrep -fc "^$program" 2>/dev/null || true; }
 # Runs the program with an option, the time it took in milliseconds in $took, its code in $rc.
 command_run() {
@@ -96,7 +38,7 @@ sleep 2
 first=$!
 pids+=($first)
 started=$SECONDS
-check "the first copy shows its icon" 'wait_icon'
+check "the first copy shows its icon" 'wait_tray_icon 15 >/dev/null'
 
 # The add dialog ignores Escape, so it comes last and stays open for --exit.
 for row in "review|Reminder Review" "options|Options" "today|Today Reminder" "about|About" \
@@ -108,7 +50,7 @@ for row in "review|Reminder Review" "options|Options" "today|Today Reminder" "ab
   check "--$option: the second start ends within a second (took ${took} ms)" '[ "$took" -lt 1000 ]'
   window=$(wait_for "$title" 15)
   check "--$option: the first copy opens \"$title\"" '[ -n "$window" ]'
-  check "--$option: still one copy and one icon" '[ "$(copies)" -eq 1 ] && [ "$(icons | wc -l)" -eq 1 ]'
+  check "--$option: still one copy and one icon" '[ "$(copies)" -eq 1 ] && [ "$(tray_icons | wc -l)" -eq 1 ]'
   [ "$option" = add ] && break
   [ -n "$window" ] && press_in "$window" Escape
   check "--$option: the window closes" 'wait_gone "$title" 10'
@@ -124,7 +66,7 @@ check "--exit: the second start exits 0" '[ "$rc" -eq 0 ]'
 check "--exit: the running copy ends" 'wait_end $first 20'
 wait $first
 check "--exit: the running copy ends with code 0" '[ $? -eq 0 ]'
-check "--exit: its icon is gone" '[ -z "$(icons)" ]'
+check "--exit: its icon is gone" '[ -z "$(tray_icons)" ]'
 check "--exit with no copy running starts none" '"$program" --exit && [ "$(copies)" -eq 0 ]'
 
 # An option with no copy running: the copy starts as usual and then does it.
@@ -133,7 +75,7 @@ first=$!
 pids+=($first)
 window=$(wait_for "Add A New Reminder" 30)
 check "--add with no copy running opens the add dialog" '[ -n "$window" ]'
-check "that copy shows its icon" 'wait_icon'
+check "that copy shows its icon" 'wait_tray_icon 15 >/dev/null'
 command_run --exit
 check "and --exit ends it" 'wait_end $first 20'
 
@@ -144,7 +86,9 @@ sleep 1
 "$program" >"$work/notray.log" 2>&1 &
 first=$!
 pids+=($first)
-sleep 18
+# It says so after waiting 15 seconds for a host.
+end=$((SECONDS + 40))
+while ! grep -q "no system tray found" "$work/notray.log" && [ $SECONDS -lt $end ]; do sleep 0.5; done
 check "without a tray host the copy keeps running" 'kill -0 $first 2>/dev/null'
 check "it says once how to reach it" '[ "$(grep -c "no system tray found" "$work/notray.log")" -eq 1 ] && grep -q -- "--today" "$work/notray.log"'
 command_run --today
@@ -155,11 +99,4 @@ wait_gone "Today Reminder" 10
 command_run --exit
 check "--exit still ends it" 'wait_end $first 20'
 
-if [ "$failed" -gt 0 ]; then
-  echo "--- program output"
-  cat "$work/tockel.log" "$work/notray.log" 2>/dev/null
-  echo "--- second starts"
-  cat "$work/second.log"
-fi
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+e2e_end "$work/tockel.log" "$work/notray.log" "$work/second.log"

@@ -6,30 +6,15 @@
 set -u
 src="$1"
 build="$2"
-passed=0
-failed=0
-ok() { echo "PASS: $1"; passed=$((passed + 1)); }
-bad() { echo "FAIL: $1"; failed=$((failed + 1)); }
-check() { if eval "$2"; then ok "$1"; else bad "$1"; fi; }
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+e2e_begin
 
 # A prefix with a space, so the desktop entry has to quote the program's path.
 prefix="$work/pre fix"
-mkdir -p "$work/home" "$work/run"
-chmod 700 "$work/run"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/run"
+e2e_private_home
 export QT_QPA_PLATFORM=offscreen DISPLAY=:93
 unset WAYLAND_DISPLAY XDG_CURRENT_DESKTOP DBUS_SESSION_BUS_ADDRESS
-printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$work/asound.conf"
-export ALSA_CONFIG_PATH="$work/asound.conf" PULSE_SERVER=unix:/nonexistent
 
 install_sh="$src/scripts/install.sh"
 app_id=org.tockel.Tockel
@@ -43,11 +28,6 @@ png_size() { # prints "W H" of a PNG file
   od -An -tu1 -j16 -N8 "$1" | awk '{ print $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }'
 }
 rows() { sqlite3 "$appdir/DB1.MDB" "select count(*) from TaskAlarm;"; }
-wait_end() { # pid seconds
-  local end=$((SECONDS + $2))
-  while kill -0 "$1" 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.2; done
-  ! kill -0 "$1" 2>/dev/null
-}
 
 "$install_sh" --prefix "$prefix" --build "$build" >"$work/install.log" 2>&1
 check "the install succeeds" '[ $? -eq 0 ]'
@@ -155,13 +135,4 @@ check "an unknown argument to the install is refused" '[ $? -eq 2 ]'
 "$install_sh" --prefix "$work/100%" --build "$build" >>"$work/install.log" 2>&1
 check "a prefix the desktop entry cannot name is refused" '[ $? -eq 2 ] && [ ! -e "$work/100%" ]'
 
-if [ "$failed" -gt 0 ]; then
-  echo "--- install output"
-  cat "$work/install.log"
-  echo "--- appstreamcli"
-  cat "$work/appstream.log" 2>/dev/null
-  echo "--- program output"
-  cat "$work/tockel.log" 2>/dev/null
-fi
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+e2e_end "$work/install.log" "$work/appstream.log" "$work/tockel.log"

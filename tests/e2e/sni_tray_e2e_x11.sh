@@ -7,69 +7,24 @@
 set -u
 appdir="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
-passed=0
-failed=0
-ok() { echo "PASS: $1"; passed=$((passed + 1)); }
-bad() { echo "FAIL: $1"; failed=$((failed + 1)); }
-check() { if eval "$2"; then ok "$1"; else bad "$1"; fi; }
-
-[ -n "${DISPLAY:-}" ] || { echo "FAIL: no DISPLAY"; echo "0 passed, 1 failed"; exit 1; }
+# shellcheck source=lib.sh
+source "$here/lib.sh"
+e2e_need_display
 py=""
 for candidate in python3 /usr/bin/python3; do
   if "$candidate" -c 'import dbus, gi' 2>/dev/null; then py="$candidate"; break; fi
 done
 [ -n "$py" ] || { echo "FAIL: no python3 with dbus and gi"; echo "0 passed, 1 failed"; exit 1; }
-
-work=$(mktemp -d)
-pids=()
-buspid=""
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  [ -n "$buspid" ] && kill "$buspid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+e2e_begin
 
 # A private application folder with no pictures and no reminders: nothing opens by itself.
-cp -r "$appdir" "$work/Tockel"
-rm -f "$work/Tockel/WallPaper/"* "$work/Tockel/cfg.ini" "$work/Tockel/tmp.bmp"
+e2e_app_folder "$appdir"
+rm -f "$work/Tockel/WallPaper/"*
 sqlite3 "$work/Tockel/DB1.MDB" "delete from TaskAlarm;"
-mkdir -p "$work/run" "$work/config"
-chmod 700 "$work/run"
-export HOME="$work" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config"
+e2e_private_home
 unset XDG_CURRENT_DESKTOP WAYLAND_DISPLAY QT_QPA_PLATFORM SESSION_MANAGER
-printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$work/asound.conf"
-export ALSA_CONFIG_PATH="$work/asound.conf" PULSE_SERVER=unix:/nonexistent
+e2e_session_bus
 
-# The private session bus.
-{ read -r address; read -r buspid; } < <(dbus-daemon --session --fork --print-address=1 --print-pid=1)
-export DBUS_SESSION_BUS_ADDRESS="$address"
-
-visible() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
-wait_for() { # name seconds
-  local end=$((SECONDS + $2)) w
-  while [ $SECONDS -lt $end ]; do
-    w=$(visible "$1")
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.3
-  done
-  return 1
-}
-wait_gone() { # name seconds
-  local end=$((SECONDS + $2))
-  while [ $SECONDS -lt $end ]; do
-    [ -z "$(visible "$1")" ] && return 0
-    sleep 0.3
-  done
-  return 1
-}
-press_in() { # window key: keyboard focus follows the pointer without a window manager
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-  sleep 0.3
-  xdotool key "$2"
-}
 items="$work/items"
 : >"$items"
 start_host() {
@@ -93,7 +48,8 @@ pids+=($tockel)
 
 # The host comes well after the program (as a panel that starts late at login), and after the
 # program has said that it found no tray (at 15 seconds): saying so must not give the tray up.
-sleep 17
+end=$((SECONDS + 40))
+while ! grep -q "no system tray found" "$work/tockel.log" && [ $SECONDS -lt $end ]; do sleep 0.5; done
 check "the program waits for a tray host" 'kill -0 "$tockel" 2>/dev/null && [ ! -s "$items" ]'
 check "the program says that it found no tray" 'grep -q "no system tray found" "$work/tockel.log"'
 start_host
@@ -156,9 +112,7 @@ item=$(tail -n 1 "$items")
 
 answer=$(sni click "$item" "exit" 2>&1)
 check "\"exit\" from the exported menu is answered" '[ "$answer" = answered ]'
-end=$((SECONDS + 20))
-while kill -0 "$tockel" 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.3; done
-if kill -0 "$tockel" 2>/dev/null; then
+if ! wait_end "$tockel" 20; then
   bad "\"exit\" from the exported menu ends the program"
 else
   ok "\"exit\" from the exported menu ends the program"
@@ -167,11 +121,4 @@ else
   check "the program ends with code 0" '[ "$rc" -eq 0 ]'
 fi
 
-if [ "$failed" -gt 0 ]; then
-  echo "--- program output"
-  cat "$work/tockel.log"
-  echo "--- host output"
-  cat "$work/host.log"
-fi
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+e2e_end "$work/tockel.log" "$work/host.log"

@@ -23,40 +23,21 @@ if [ "$(id -u)" -eq 0 ] && [ -z "${TOCKEL_SWAY_USER:-}" ]; then
   exit $rc
 fi
 
-passed=0
-failed=0
-ok() { echo "PASS: $1"; passed=$((passed + 1)); }
-bad() { echo "FAIL: $1"; failed=$((failed + 1)); }
-check() { if eval "$2"; then ok "$1"; else bad "$1"; fi; }
+# shellcheck source=lib.sh
+source "$here/lib.sh"
 py=""
 for candidate in python3 /usr/bin/python3; do
   if "$candidate" -c 'import dbus, gi' 2>/dev/null; then py="$candidate"; break; fi
 done
 [ -n "$py" ] || { echo "FAIL: no python3 with dbus and gi"; echo "0 passed, 1 failed"; exit 1; }
+e2e_begin
 
-work=$(mktemp -d)
-pids=()
-buspid=""
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  [ -n "$buspid" ] && kill "$buspid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-cp -r "$appdir" "$work/Tockel"
-rm -f "$work/Tockel/WallPaper/"* "$work/Tockel/cfg.ini" "$work/Tockel/tmp.bmp"
-mkdir -p "$work/run" "$work/config"
-chmod 700 "$work/run"
-export HOME="$work" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config"
+e2e_app_folder "$appdir"
+rm -f "$work/Tockel/WallPaper/"*
+e2e_private_home
 export XDG_SESSION_TYPE=wayland WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman
 unset DISPLAY WAYLAND_DISPLAY XDG_CURRENT_DESKTOP QT_QPA_PLATFORM SESSION_MANAGER SWAYSOCK
-printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$work/asound.conf"
-export ALSA_CONFIG_PATH="$work/asound.conf" PULSE_SERVER=unix:/nonexistent
-
-{ read -r address; read -r buspid; } < <(dbus-daemon --session --fork --print-address=1 --print-pid=1)
-export DBUS_SESSION_BUS_ADDRESS="$address"
+e2e_session_bus
 
 # sway starts the bar at once; this one comes 10 seconds later, as a panel late at login.
 printf '#!/bin/sh\nsleep 10\nexec swaybar "$@"\n' >"$work/late-bar"
@@ -133,9 +114,7 @@ dialog=$(wait_placement "Add A New Reminder" 20)
 check "the add dialog opens from the exported menu and floats" '[ "$dialog" = floating ]'
 
 answer=$(sni click "$item" "exit" 2>&1)
-end=$((SECONDS + 20))
-while kill -0 "$tockel" 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.3; done
-if kill -0 "$tockel" 2>/dev/null; then
+if ! wait_end "$tockel" 20; then
   bad "\"exit\" from the exported menu ends the program"
 else
   ok "\"exit\" from the exported menu ends the program"
@@ -144,11 +123,5 @@ else
   check "the program ends with code 0" '[ "$rc" -eq 0 ]'
 fi
 
-if [ "$failed" -gt 0 ]; then
-  echo "--- program output"
-  cat "$work/tockel.log"
-  echo "--- sway output"
-  tail -n 30 "$work/sway.log"
-fi
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+[ "$failed" -gt 0 ] && tail -n 30 "$work/sway.log" >"$work/sway-tail.log"
+e2e_end "$work/tockel.log" "$work/sway-tail.log"

@@ -29,39 +29,29 @@ inline bool writeSparse(const QString &path, const QByteArray &head, quint64 siz
     return ok;
 }
 
-// The headers of an uncompressed bottom-up bitmap with a grey palette for 1 to 8 bits.
-inline QByteArray bmpHeader(qint64 width, qint64 height, int bits, quint32 compression = 0)
-{
-    const int colours = bits <= 8 ? 1 << bits : 0;
-    const int offset = 14 + 40 + colours * 4;
-    QByteArray bytes(offset, '\0');
-    const quint64 stride = (quint64(width) * quint64(bits) + 31) / 32 * 4;
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    qToLittleEndian<quint32>(quint32(offset + stride * quint64(qAbs(height))), bytes.data() + 2);
-    qToLittleEndian<quint32>(quint32(offset), bytes.data() + 10);
-    qToLittleEndian<quint32>(40, bytes.data() + 14);
-    qToLittleEndian<quint32>(quint32(width), bytes.data() + 18);
-    qToLittleEndian<quint32>(quint32(height), bytes.data() + 22);
-    qToLittleEndian<quint16>(1, bytes.data() + 26);
-    qToLittleEndian<quint16>(quint16(bits), bytes.data() + 28);
-    qToLittleEndian<quint32>(compression, bytes.data() + 30);
-    qToLittleEndian<quint32>(quint32(colours), bytes.data() + 46);
-    for (int i = 0; i < colours; ++i) {
-        const char level = char(colours > 1 ? i * 255 / (colours - 1) : 0);
-        bytes[14 + 40 + 4 * i] = level;
-        bytes[14 + 40 + 4 * i + 1] = level;
-        bytes[14 + 40 + 4 * i + 2] = level;
-    }
-    return bytes;
-}
-
-// The full size of the uncompressed bitmap that bmpHeader describes.
+// The full size of the uncompressed bitmap that bmpHeader below describes.
 inline quint64 bmpFileSize(qint64 width, qint64 height, int bits)
 {
     const int colours = bits <= 8 ? 1 << bits : 0;
     const quint64 stride = (quint64(width) * quint64(bits) + 31) / 32 * 4;
     return quint64(14 + 40 + colours * 4) + stride * quint64(qAbs(height));
+}
+
+// The headers of a bitmap (uncompressed unless said) with a grey palette for 1 to 8 bits; the
+// file size written is that of the whole bitmap.
+inline QByteArray bmpHeader(qint64 width, qint64 height, int bits, quint32 compression = 0)
+{
+    const int colours = bits <= 8 ? 1 << bits : 0;
+    QList<QRgb> greys;
+    for (int i = 0; i < colours; ++i) {
+        const int level = colours > 1 ? i * 255 / (colours - 1) : 0;
+        greys << qRgb(level, level, level);
+    }
+    const BmpHeaderFields fields { width, height, bits, compression, 0, greys,
+        bmpFileSize(width, height, bits) };
+    QByteArray bytes(fields.pixelOffset(), '\0');
+    writeBmpHeader(bytes, fields);
+    return bytes;
 }
 
 // A flat grey JPEG of one component written bit by bit: every coefficient 0 (so every pixel 128),

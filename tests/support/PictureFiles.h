@@ -15,6 +15,13 @@
 
 namespace tockel::test {
 
+// True when each channel of a and b differs by at most tolerance.
+inline bool near(QRgb a, QRgb b, int tolerance)
+{
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
+        && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
 // A picture of four flat quadrants: red top left, green top right, blue bottom left, white
 // bottom right. Colours that survive 5- and 6-bit channels unchanged.
 inline QImage quadrants(int width, int height)
@@ -151,6 +158,60 @@ inline qsizetype jpegSizeField(const QByteArray &jpeg)
     return -1;
 }
 
+// The headers of a Windows bitmap, written at the start of bytes (which must hold them): the file
+// header, the information header (the 12-byte core one with 16-bit fields, or one of 40 bytes or
+// more, of which the first 40 are filled in), room for bit masks after a 40-byte header, and the
+// palette, each entry blue, green, red (and a zero byte, but not after a core header). The pixels
+// start right after the palette. The file size written is fileSize when set, else the size of
+// bytes.
+struct BmpHeaderFields
+{
+    qint64 width = 0;
+    qint64 height = 0; // negative: the rows are stored top-down
+    int bits = 24;
+    quint32 compression = 0; // 0 none, 1 RLE8, 2 RLE4, 3 bit fields
+    quint32 imageSize = 0;
+    QList<QRgb> palette;
+    quint64 fileSize = 0;
+    int headerSize = 40;
+    int masksSize = 0;
+
+    int paletteOffset() const { return 14 + headerSize + masksSize; }
+    int entrySize() const { return headerSize == 12 ? 3 : 4; }
+    int pixelOffset() const { return paletteOffset() + int(palette.size()) * entrySize(); }
+};
+
+inline void writeBmpHeader(QByteArray &bytes, const BmpHeaderFields &f)
+{
+    Q_ASSERT(bytes.size() >= f.pixelOffset());
+    char *b = bytes.data();
+    b[0] = 'B';
+    b[1] = 'M';
+    qToLittleEndian<quint32>(quint32(f.fileSize ? f.fileSize : quint64(bytes.size())), b + 2);
+    qToLittleEndian<quint32>(quint32(f.pixelOffset()), b + 10);
+    qToLittleEndian<quint32>(quint32(f.headerSize), b + 14);
+    if (f.headerSize == 12) {
+        qToLittleEndian<quint16>(quint16(f.width), b + 18);
+        qToLittleEndian<quint16>(quint16(f.height), b + 20);
+        qToLittleEndian<quint16>(1, b + 22);
+        qToLittleEndian<quint16>(quint16(f.bits), b + 24);
+    } else {
+        qToLittleEndian<quint32>(quint32(f.width), b + 18);
+        qToLittleEndian<quint32>(quint32(f.height), b + 22);
+        qToLittleEndian<quint16>(1, b + 26);
+        qToLittleEndian<quint16>(quint16(f.bits), b + 28);
+        qToLittleEndian<quint32>(f.compression, b + 30);
+        qToLittleEndian<quint32>(f.imageSize, b + 34);
+        qToLittleEndian<quint32>(quint32(f.palette.size()), b + 46);
+    }
+    for (int i = 0; i < f.palette.size(); ++i) {
+        char *entry = b + f.paletteOffset() + i * f.entrySize();
+        entry[0] = char(qBlue(f.palette[i]));
+        entry[1] = char(qGreen(f.palette[i]));
+        entry[2] = char(qRed(f.palette[i]));
+    }
+}
+
 struct BmpOptions
 {
     int bits = 24;
@@ -177,45 +238,19 @@ inline QByteArray bmpBytes(const QImage &source, const BmpOptions &o = {})
     // The core header has no colour count: its palette always has every entry.
     while (core && o.bits <= 8 && palette.size() < (1 << o.bits))
         palette << 0xFF000000u;
-    const int entry = core ? 3 : 4;
     const quint32 masks[2][3]
         = { { 0xF800, 0x07E0, 0x001F }, { 0x0000FF00, 0x00FF0000, 0xFF000000 } };
     const quint32 *mask = masks[o.bits == 16 ? 0 : 1];
-    const int extraMasks = (o.bitfields && o.headerSize == 40) ? 12 : 0;
-    const int headersEnd = 14 + o.headerSize + extraMasks;
-    const int offset = headersEnd + int(palette.size()) * entry;
     const int stride = (w * o.bits + 31) / 32 * 4;
+    BmpHeaderFields header { w, o.topDown ? -h : h, o.bits, quint32(o.bitfields ? 3 : 0),
+        quint32(stride * h), palette, 0, o.headerSize,
+        (o.bitfields && o.headerSize == 40) ? 12 : 0 };
+    const int offset = header.pixelOffset();
     QByteArray bytes(offset + stride * h, '\0');
-    auto put16
-        = [&bytes](int at, quint32 v) { qToLittleEndian<quint16>(quint16(v), bytes.data() + at); };
-    auto put32 = [&bytes](int at, quint32 v) { qToLittleEndian<quint32>(v, bytes.data() + at); };
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    put32(2, quint32(bytes.size()));
-    put32(10, quint32(offset));
-    put32(14, quint32(o.headerSize));
-    if (core) {
-        put16(18, quint32(w));
-        put16(20, quint32(h));
-        put16(22, 1);
-        put16(24, quint32(o.bits));
-    } else {
-        put32(18, quint32(w));
-        put32(22, quint32(o.topDown ? -h : h));
-        put16(26, 1);
-        put16(28, quint32(o.bits));
-        put32(30, o.bitfields ? 3 : 0);
-        put32(34, quint32(stride * h));
-        put32(46, quint32(palette.size()));
-        if (o.bitfields)
-            for (int i = 0; i < 3; ++i)
-                put32(14 + 40 + 4 * i, mask[i]);
-    }
-    for (int i = 0; i < palette.size(); ++i) {
-        bytes[headersEnd + i * entry] = char(qBlue(palette[i]));
-        bytes[headersEnd + i * entry + 1] = char(qGreen(palette[i]));
-        bytes[headersEnd + i * entry + 2] = char(qRed(palette[i]));
-    }
+    writeBmpHeader(bytes, header);
+    if (o.bitfields)
+        for (int i = 0; i < 3; ++i)
+            qToLittleEndian<quint32>(mask[i], bytes.data() + 14 + 40 + 4 * i);
     auto channel = [](int value, quint32 m) {
         int shift = 0;
         while (!((m >> shift) & 1u))
@@ -381,29 +416,10 @@ inline QByteArray rleBmpBytes(const QImage &source, const RleOptions &o = {})
         stream.append(r + 1 == rows.size() ? QByteArray("\x00\x01", 2) : QByteArray("\x00\x00", 2));
     }
 
-    const int offset = 14 + 40 + int(palette.size()) * 4;
-    QByteArray bytes(offset, '\0');
+    QByteArray bytes(14 + 40 + int(palette.size()) * 4, '\0');
     bytes.append(stream);
-    auto put16
-        = [&bytes](int at, quint32 v) { qToLittleEndian<quint16>(quint16(v), bytes.data() + at); };
-    auto put32 = [&bytes](int at, quint32 v) { qToLittleEndian<quint32>(v, bytes.data() + at); };
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    put32(2, quint32(bytes.size()));
-    put32(10, quint32(offset));
-    put32(14, 40);
-    put32(18, quint32(w));
-    put32(22, quint32(h));
-    put16(26, 1);
-    put16(28, quint32(o.bits));
-    put32(30, four ? 2 : 1);
-    put32(34, quint32(stream.size()));
-    put32(46, quint32(palette.size()));
-    for (int i = 0; i < palette.size(); ++i) {
-        bytes[14 + 40 + i * 4] = char(qBlue(palette[i]));
-        bytes[14 + 40 + i * 4 + 1] = char(qGreen(palette[i]));
-        bytes[14 + 40 + i * 4 + 2] = char(qRed(palette[i]));
-    }
+    writeBmpHeader(
+        bytes, { w, h, o.bits, quint32(four ? 2 : 1), quint32(stream.size()), palette, 0 });
     return bytes;
 }
 
@@ -413,21 +429,9 @@ inline QByteArray rleStreamBytes(int width, int height, int bits, const QByteArr
 {
     QByteArray bytes(14 + 40 + 8, '\0');
     bytes.append(stream);
-    qToLittleEndian<quint32>(quint32(bytes.size()), bytes.data() + 2);
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    qToLittleEndian<quint32>(14 + 40 + 8, bytes.data() + 10);
-    qToLittleEndian<quint32>(40, bytes.data() + 14);
-    qToLittleEndian<quint32>(quint32(width), bytes.data() + 18);
-    qToLittleEndian<quint32>(quint32(height), bytes.data() + 22);
-    qToLittleEndian<quint16>(1, bytes.data() + 26);
-    qToLittleEndian<quint16>(quint16(bits), bytes.data() + 28);
-    qToLittleEndian<quint32>(bits == 4 ? 2 : 1, bytes.data() + 30);
-    qToLittleEndian<quint32>(quint32(stream.size()), bytes.data() + 34);
-    qToLittleEndian<quint32>(2, bytes.data() + 46);
-    bytes[14 + 40 + 4] = char(0xFF);
-    bytes[14 + 40 + 5] = char(0xFF);
-    bytes[14 + 40 + 6] = char(0xFF);
+    writeBmpHeader(bytes,
+        { width, height, bits, quint32(bits == 4 ? 2 : 1), quint32(stream.size()),
+            { qRgb(0, 0, 0), qRgb(255, 255, 255) }, 0 });
     return bytes;
 }
 

@@ -15,13 +15,14 @@ shots="${3:-}"
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=session.sh
 source "$here/session.sh"
+# shellcheck source=../lib.sh
+source "$here/../lib.sh"
 
 passed=0
 failed=0
 declare -A row=([icon]=no [left]=no [menu]=no [late]=no [shown]=no [setting]=no)
-ok() { echo "PASS: $desktop: $1"; passed=$((passed + 1)); }
-bad() { echo "FAIL: $desktop: $1"; failed=$((failed + 1)); }
-check() { # name key condition
+E2E_PREFIX="$desktop: "
+check() { # name key condition: also marks the key in the table row
   if eval "$3"; then
     ok "$1"
     [ -n "$2" ] && row[$2]=yes
@@ -75,24 +76,6 @@ wait_colour() { # colour seconds: true once the whole picture (300 x 200) is on 
     n=$(colour_count "$1")
     [ "${n:-0}" -ge 60000 ] && return 0
     sleep 0.5
-  done
-  return 1
-}
-visible() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
-wait_for() { # title seconds
-  local end=$((SECONDS + $2)) w
-  while [ $SECONDS -lt $end ]; do
-    w=$(visible "$1")
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.3
-  done
-  return 1
-}
-wait_gone() { # title seconds
-  local end=$((SECONDS + $2))
-  while [ $SECONDS -lt $end ]; do
-    [ -z "$(visible "$1")" ] && return 0
-    sleep 0.3
   done
   return 1
 }
