@@ -12,15 +12,11 @@ shots="${2:-}"
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=session.sh
 source "$here/session.sh"
+# shellcheck source=../lib.sh
+source "$here/../lib.sh"
 
 passed=0
 failed=0
-ok() { echo "PASS: $1"; passed=$((passed + 1)); }
-bad() { echo "FAIL: $1"; failed=$((failed + 1)); }
-check() { # name condition
-  if eval "$2"; then ok "$1"; else bad "$1"; fi
-  return 0
-}
 cleanup() {
   if [ "$failed" -gt 0 ] && [ -n "$SESSION_DIR" ]; then
     for log in "$SESSION_DIR"/*.log; do
@@ -70,23 +66,11 @@ shown_colour() { # the colour that covers at least the picture's 300 x 200 pixel
     [ "${n:-0}" -ge 60000 ] && { echo "$c"; return; }
   done
 }
-visible() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
-wait_for() { # title seconds
-  local end=$((SECONDS + $2)) w
-  while [ $SECONDS -lt $end ]; do
-    w=$(visible "$1")
-    [ -n "$w" ] && { xdotool windowactivate --sync "$w" 2>/dev/null; echo "$w"; return 0; }
-    sleep 0.3
-  done
-  return 1
-}
-wait_gone() { # title seconds
-  local end=$((SECONDS + $2))
-  while [ $SECONDS -lt $end ]; do
-    [ -z "$(visible "$1")" ] && return 0
-    sleep 0.3
-  done
-  return 1
+wait_active() { # title seconds: the window, once it shows, given the keyboard
+  local w
+  w=$(wait_for "$1" "$2") || return 1
+  xdotool windowactivate --sync "$w" 2>/dev/null
+  echo "$w"
 }
 texts() { /usr/bin/python3 "$here/window_texts.py" Tockel 2>/dev/null; }
 wait_text() { # extended regular expression, seconds: true once a line of texts() matches
@@ -112,7 +96,7 @@ check "a picture is on screen at start" '[ -n "$first" ]'
 
 # Today's list shows each reminder's time: the every-day one at 07:45.
 "$tockel" --today
-check "today's list opens" '[ -n "$(wait_for "Today Reminder" 15)" ]'
+check "today's list opens" '[ -n "$(wait_active "Today Reminder" 15)" ]'
 check "today's list shows the time" 'wait_text "^table cell	07:45	.*	showing$" 10'
 shot today
 xdotool key Escape
@@ -121,7 +105,7 @@ check "Escape closes today's list" 'wait_gone "Today Reminder" 5'
 
 # 1. A weekly reminder with no weekday is refused, with the reason, and the typing is kept.
 "$tockel" --add
-add=$(wait_for "Add A New Reminder" 15)
+add=$(wait_active "Add A New Reminder" 15)
 check "the add dialog opens" '[ -n "$add" ]'
 xdotool type --delay 20 "Gym"
 xdotool key Tab
@@ -142,7 +126,7 @@ check "Escape closes the add dialog" 'wait_gone "Add A New Reminder" 5'
 
 # 2. Options: every 1 minute. The rotation, off since the start, changes the picture within 70 s.
 "$tockel" --options
-options=$(wait_for "Options" 15)
+options=$(wait_active "Options" 15)
 check "Options opens" '[ -n "$options" ]'
 # The autorun box has the focus; the folder, then the interval follow.
 xdotool key Tab Tab ctrl+a
@@ -155,7 +139,7 @@ pid=${SESSION_PIDS[tockel]}
 
 # 3. Meanwhile the review dialog: the weekly sheet shows the weekday by name.
 "$tockel" --review
-review=$(wait_for "Reminder Review" 15)
+review=$(wait_active "Reminder Review" 15)
 check "the review dialog opens" '[ -n "$review" ]'
 xdotool key ctrl+Tab ctrl+Tab
 check "the weekly sheet shows Wednesday" 'wait_text "^table cell	Wednesday	.*	showing$" 10'
@@ -166,7 +150,7 @@ check "Escape closes the review dialog" 'wait_gone "Reminder Review" 5'
 
 # Escape closes Options too, writing nothing.
 "$tockel" --options
-wait_for "Options" 15 >/dev/null
+wait_active "Options" 15 >/dev/null
 xdotool key Tab Tab ctrl+a
 xdotool type --delay 20 "9"
 xdotool key Escape
