@@ -108,7 +108,7 @@ TFormReminderReview::TFormReminderReview(QWidget *owner)
         { { title, 206 }, { QStringLiteral("AlarmWeek"), 90 }, { time, 139 } });
     Sheet s4 = makeSheet(this, bsSkinPageControl1, 4, QStringLiteral("Monthly Reminder"),
         QStringLiteral("AlarmTaskMonth"), QStringLiteral("Month"),
-        { { title, 246 }, { QStringLiteral("AlarmDay"), 50 }, { time, 138 } });
+        { { title, 226 }, { QStringLiteral("AlarmDay"), 72 }, { time, 138 } });
     s3.table->setValueNames(QStringLiteral("AlarmWeek"), weekdayNames());
     s4.table->setValueNames(QStringLiteral("AlarmDay"), dayOfMonthTexts());
     // A weekday or a day outside them would never fall due: such a row is not posted.

@@ -101,7 +101,7 @@ void TestReview::sheets_data()
                             << "AlarmTime" << 206 << 139;
     QTest::addRow("monthly") << 3 << "Monthly Reminder"
                              << "AlarmDay"
-                             << "AlarmTime" << 246 << 138;
+                             << "AlarmTime" << 226 << 138;
     QTest::addRow("yearly") << 4 << "Yearly Reminder"
                             << ""
                             << "AlarmDate" << 296 << 146;
