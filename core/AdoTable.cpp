@@ -1,9 +1,9 @@
 #include "core/AdoTable.h"
 
 #include "core/Data.h"
+#include "platform/DateFormat.h"
 #include "platform/Error.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -59,7 +59,24 @@ bool sameValue(const QVariant &a, const QVariant &b)
 
 QString readableDateTime(const QDateTime &value)
 {
-    return QLocale::c().toString(value, QLatin1String(ReadableDateTimeFormat));
+    return tockel::shortDateTimeText(value);
+}
+
+void AdoTable::setValueNames(const QString &field, const QStringList &names)
+{
+    m_valueNames.insert(field.toLower(), names);
+}
+
+QStringList AdoTable::valueNames(int column) const
+{
+    if (column < 0 || column >= m_fields.size())
+        return {};
+    return m_valueNames.value(m_fields.at(column).name.toLower());
+}
+
+void AdoTable::setRangeCheck(const QString &field, int low, int high, const QString &message)
+{
+    m_rangeChecks.append({ field, low, high, message });
 }
 
 AdoTable::AdoTable(AdoConnection &connection, QObject *parent)
@@ -352,6 +369,15 @@ void AdoTable::post()
         cancel();
         return;
     }
+    for (const RangeCheck &check : std::as_const(m_rangeChecks)) {
+        const int column = fieldIndex(check.field);
+        if (column < 0)
+            continue;
+        bool number = false;
+        const int value = m_buffer.at(column).toInt(&number);
+        if (!number || value < check.low || value > check.high)
+            throw Error(check.message);
+    }
 
     // A failure throws before anything changes here: the row keeps what the user typed, still
     // being edited or inserted, to be put right or cancelled.
@@ -515,6 +541,13 @@ QVariant AdoTable::data(const QModelIndex &index, int role) const
         if (!when.isValid())
             return value;
         return role == Qt::EditRole ? QVariant(when) : QVariant(readableDateTime(when));
+    }
+    if (role == Qt::DisplayRole && !value.isNull()) {
+        const QStringList names = valueNames(column);
+        bool number = false;
+        const int n = value.toInt(&number);
+        if (number && n >= 1 && n <= names.size())
+            return names.at(n - 1);
     }
     // Long texts show as the grid's marker: capitals when there is text.
     if (kind == FieldKind::Memo && role == Qt::DisplayRole)

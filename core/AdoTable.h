@@ -15,7 +15,6 @@
 class AdoConnection;
 
 // Date-times as the grids show them; the database keeps them as "yyyy-MM-dd HH:mm:ss".
-inline constexpr const char *ReadableDateTimeFormat = "d MMM yyyy HH:mm:ss";
 QString readableDateTime(const QDateTime &value);
 
 class AdoTable : public QAbstractTableModel
@@ -34,6 +33,13 @@ public:
     // Declared fields: only these columns are loaded, in this order. Without them, every column.
     void setFields(const QStringList &names) { m_declared = names; }
     void setDisplayLabel(const QString &field, const QString &label);
+    // A whole number from low to high that the field must hold for a row to be posted; a post
+    // of a row outside it throws tockel::Error with the message and leaves the row being edited.
+    void setRangeCheck(const QString &field, int low, int high, const QString &message);
+    // A whole-number field shown by name: 1 as the first name, 2 as the second and so on; a
+    // number without a name shows as it is. The edit role keeps the number.
+    void setValueNames(const QString &field, const QStringList &names);
+    QStringList valueNames(int column) const;
 
     // Reads the whole table and stands on its first row; throws tockel::Error with the engine's
     // text and stays closed then.
@@ -122,6 +128,15 @@ private:
     QString m_tableName;
     QStringList m_declared;
     QHash<QString, QString> m_labels; // lower-case field name -> label
+    struct RangeCheck
+    {
+        QString field;
+        int low = 0;
+        int high = 0;
+        QString message;
+    };
+    QList<RangeCheck> m_rangeChecks;
+    QHash<QString, QStringList> m_valueNames; // lower-case field name -> names
     QList<Field> m_fields;
     QList<Row> m_rows;
     int m_current = -1;

@@ -59,6 +59,12 @@ bool TCalendar::AddDailyReminder(const QString &Title, const QString &Task, cons
 bool TCalendar::AddWeeklyReminder(const QString &Title, const QString &Task, const QString &Voice,
     const QString &Picture, int Week, const QDateTime &AlarmTime)
 {
+    // Monday 1 ... Sunday 7: any other number would never fall due.
+    if (Week < 1 || Week > 7) {
+        qCWarning(tockel::lcDb, "the reminder %s was not recorded: its weekday %d is none",
+            qUtf8Printable(Title), Week);
+        return false;
+    }
     return insertReminder(
         QStringLiteral("insert into  AlarmTaskWeek(Title,Task,AlarmWeek,AlarmTime,Voice,Picture) "
                        "values(:p2,:p0,%1,:p1,:p3,:p4)")
@@ -72,8 +78,10 @@ bool TCalendar::AddMonthlyReminder(const QString &Title, const QString &Task, co
     // The day must read as a whole number; the empty text of "no day chosen" stores nothing.
     bool ok = false;
     const int day = Day.trimmed().toInt(&ok);
-    if (!ok) {
-        qCWarning(tockel::lcDb, "the reminder %s was not recorded: its day \"%s\" is no number",
+    // Days 1 to 31; any other number would never fall due.
+    if (!ok || day < 1 || day > 31) {
+        qCWarning(tockel::lcDb,
+            "the reminder %s was not recorded: its day \"%s\" is no day of a month",
             qUtf8Printable(Title), qUtf8Printable(Day));
         return false;
     }

@@ -146,19 +146,28 @@ private:
     QMap<int, QList<Reminder>> m_rows;
 };
 
-// Raises one reminder: its sound, its box, then its picture as the wallpaper. Each box (the
-// sound's error box too) runs the event loop, in which "exit" may be chosen: from then on nothing
-// more is raised, and false tells the check to end.
-bool raiseReminder(
-    const Reminder &reminder, tockel::MediaPlayer &player, const std::function<bool()> &stopped)
+// Raises one reminder: its sound, its box, then its picture as the wallpaper. A reminder raised
+// after its minute (by the catch-up) says when it was due beside its title. Each box (the sound's
+// error box too) runs the event loop, in which "exit" may be chosen: from then on nothing more is
+// raised, and false tells the check to end.
+bool raiseReminder(const Reminder &reminder, tockel::DueMinutes::Minute minute,
+    tockel::MediaPlayer &player, const std::function<bool()> &stopped)
 {
+    using tockel::DueMinutes;
     const auto exiting = [&stopped] { return stopped && stopped(); };
     qCInfo(tockel::lcDue, "raising the reminder %s", qUtf8Printable(reminder.title));
     PlaySoundFile(reminder.voice, player);
     if (exiting())
         return false;
+    QString title = reminder.title;
+    if (minute < DueMinutes::minuteOf(tockel::seams().clock->now())) {
+        const int ofDay = DueMinutes::minuteOfDay(minute);
+        title += QStringLiteral(" (due at %1:%2)")
+                     .arg(ofDay / 60, 2, 10, QLatin1Char('0'))
+                     .arg(ofDay % 60, 2, 10, QLatin1Char('0'));
+    }
     // CR alone puts the task on the line below the title.
-    tockel::showMessage(reminder.title + QLatin1Char('\r') + reminder.task);
+    tockel::showMessage(title + QLatin1Char('\r') + reminder.task);
     if (exiting())
         return false;
     const bool activeDesktop = IsActiveDesktopOn();
@@ -225,7 +234,7 @@ void TCalendar::FireDueReminders(
                 qUtf8Printable(date.toString(Qt::ISODate)), ofDay / 60, ofDay % 60,
                 int(due.size()));
             for (const Reminder &reminder : due) {
-                if (!raiseReminder(reminder, Player, Stopped))
+                if (!raiseReminder(reminder, *minute, Player, Stopped))
                     return;
             }
             // A box was open: the tables may have changed meanwhile, so the next minute reads

@@ -12,6 +12,8 @@ namespace {
 constexpr UpgradeStep Steps[] = {
     // The schema of the first release, stamped.
     { 1, "" },
+    // Today's list shows each reminder's time of day.
+    { 2, "ALTER TABLE today ADD COLUMN AlarmTime VARCHAR(5) CHECK (length(AlarmTime) <= 5);" },
 };
 
 QString errorOf(sqlite3 *db)

@@ -5,8 +5,10 @@
 #include "app/TheGlobal.h"
 #include "core/CalendarClass.h"
 #include "forms/MediaPlayerControl.h"
+#include "forms/ReminderChoices.h"
 #include "platform/BoundedRead.h"
 #include "platform/Clock.h"
+#include "platform/DateFormat.h"
 #include "platform/Error.h"
 #include "platform/MediaPlayer.h"
 #include "platform/MessageBoxes.h"
@@ -16,6 +18,7 @@
 #include "skin/SkinData.h"
 #include "skin/SkinGlyphButton.h"
 #include "skin/SkinStdLabel.h"
+#include "skin/TypedDigits.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -23,23 +26,22 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QTextCharFormat>
 #include <QToolButton>
 #include <algorithm>
-#include <limits>
 
 using tockel::guarded;
 
@@ -56,23 +58,28 @@ namespace {
 
 const QString TimeZero = QStringLiteral("00:00:00");
 
+// The widths of the title and path columns.
+constexpr int TitleLimit = 50;
+constexpr int PathLimit = 255;
+
+// The folder a file chooser opens in: the folder of the current value when it exists, else the
+// fallback when that exists, else the user's home.
+QString startFolder(const QString &current, const QString &fallback = {})
+{
+    if (!current.isEmpty()) {
+        const QFileInfo info(current);
+        if (info.isDir())
+            return info.absoluteFilePath();
+        if (info.isAbsolute() && info.absoluteDir().exists())
+            return info.absolutePath();
+    }
+    if (!fallback.isEmpty() && QFileInfo(fallback).isDir())
+        return fallback;
+    return QDir::homePath();
+}
+
 // Width a radio item takes besides its text: the indicator, the gap after it and the margins.
 constexpr int RadioIndicatorAllowance = 26;
-
-// The system's short date form with two-digit day and month and a four-digit year, so that it
-// always fills the editor's ten places ("dd/MM/yyyy" in the order and with the separator of the
-// locale).
-QString shortDateFormat()
-{
-    QString format = QLocale().dateFormat(QLocale::ShortFormat);
-    static const QRegularExpression named(QStringLiteral("MMM|ddd|[^dMy/.\\- ]"));
-    if (format.contains(named))
-        return QStringLiteral("dd/MM/yyyy");
-    format.replace(QRegularExpression(QStringLiteral("d+")), QStringLiteral("dd"));
-    format.replace(QRegularExpression(QStringLiteral("M+")), QStringLiteral("MM"));
-    format.replace(QRegularExpression(QStringLiteral("y+")), QStringLiteral("yyyy"));
-    return format.size() == 10 ? format : QStringLiteral("dd/MM/yyyy");
-}
 
 // One pair of the time text as a whole number, a leading blank allowed; -1 when it is none.
 int timePair(const QString &text, qsizetype at)
@@ -145,8 +152,9 @@ QDateEdit *dateEditor(QWidget *parent, const QString &name, const QRect &place)
     auto *widget = new QDateEdit(parent);
     widget->setObjectName(name);
     widget->setGeometry(place);
-    widget->setDisplayFormat(shortDateFormat());
+    widget->setDisplayFormat(tockel::shortDateFormat());
     widget->setCalendarPopup(true);
+    typeDigitsInPlace(widget);
     QCalendarWidget *calendar = widget->calendarWidget();
     calendar->setFirstDayOfWeek(Qt::Sunday);
     // Weekends in the calendar's own text colour: a fixed red does not read on every skin.
@@ -227,9 +235,16 @@ void TFormAddNew::buildControls()
 
     QWidget *panel = bsSkinPanel2;
     bsSkinStdLabel1 = label(
-        panel, QStringLiteral("bsSkinStdLabel1"), QStringLiteral("Title(50 words)"), 10, 16);
+        panel, QStringLiteral("bsSkinStdLabel1"), QStringLiteral("Title(50 characters)"), 10, 16);
     bsSkinEdit1 = edit(panel, QStringLiteral("bsSkinEdit1"), { 94, 16, 659, 20 });
-    bsSkinEdit1->setMaxLength(std::numeric_limits<int>::max());
+    // The label's text fits before the field: its font steps down as far as it must.
+    QFont labelFont = font();
+    while (QFontMetrics(labelFont).horizontalAdvance(bsSkinStdLabel1->text()) > 94 - 10 - 2
+        && labelFont.pixelSize() > 9)
+        labelFont.setPixelSize(labelFont.pixelSize() - 1);
+    bsSkinStdLabel1->setFont(labelFont);
+    // The title column holds 50 characters: the field takes no more.
+    bsSkinEdit1->setMaxLength(TitleLimit);
     bsSkinStdLabel2
         = label(panel, QStringLiteral("bsSkinStdLabel2"), QStringLiteral("Retails"), 16, 48);
     bsSkinMemo21 = new QPlainTextEdit(panel);
@@ -283,16 +298,11 @@ void TFormAddNew::buildControls()
         = timeEditor(panel, QStringLiteral("DateTimePicker2"), { 301, 225, 119, 20 }, TimeZero);
     DateTimePicker7 = timeEditor(panel, QStringLiteral("DateTimePicker7"), { 190, 250, 120, 20 },
         QStringLiteral("09:00:00"));
-    ComboBox1 = pickList(panel, QStringLiteral("ComboBox1"), { 196, 275, 120, 20 },
-        { QStringLiteral("Monday"), QStringLiteral("Tuesday"), QStringLiteral("Wednesday"),
-            QStringLiteral("Thursday"), QStringLiteral("Friday"), QStringLiteral("Saturday"),
-            QStringLiteral("Sunday") });
+    ComboBox1 = pickList(panel, QStringLiteral("ComboBox1"), { 196, 275, 120, 20 }, weekdayNames());
     DateTimePicker3
         = timeEditor(panel, QStringLiteral("DateTimePicker3"), { 324, 275, 119, 20 }, TimeZero);
-    QStringList days;
-    for (int day = 1; day <= 31; ++day)
-        days << QString::number(day);
-    ComboBox2 = pickList(panel, QStringLiteral("ComboBox2"), { 220, 301, 41, 20 }, days);
+    ComboBox2
+        = pickList(panel, QStringLiteral("ComboBox2"), { 220, 301, 41, 20 }, dayOfMonthTexts());
     DateTimePicker4
         = timeEditor(panel, QStringLiteral("DateTimePicker4"), { 270, 301, 119, 20 }, TimeZero);
     DateTimePicker5 = dateEditor(panel, QStringLiteral("DateTimePicker5"), { 327, 324, 121, 20 });
@@ -316,6 +326,11 @@ void TFormAddNew::buildControls()
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(666, 397, 183, 137);
     Image1->setScaledContents(true);
+    // The preview goes with the path it shows.
+    connect(LabeledEditRmdPic, &QLineEdit::textChanged, Image1, [this](const QString &path) {
+        if (path.isEmpty())
+            Image1->clear();
+    });
 
     DateTimePicker8 = new QDateTimeEdit(panel);
     DateTimePicker8->setObjectName(QStringLiteral("DateTimePicker8"));
@@ -358,16 +373,17 @@ void TFormAddNew::keepPlainLook()
     setDropDownRows(ComboBox1, 8);
 }
 
-// The bottom panel's buttons come first, then the controls of the main panel in their order.
+// The bottom panel's buttons come first, then the title and its details, then the other controls
+// of the main panel in their order.
 void TFormAddNew::arrangeTabOrder()
 {
-    QList<QWidget *> chain { bsSkinButton1, bsSkinButton2, bsSkinEdit1 };
+    QList<QWidget *> chain { bsSkinButton1, bsSkinButton2, bsSkinEdit1, bsSkinMemo21 };
     for (QAbstractButton *radio : RadioGroup1Items->buttons())
         chain << radio;
     chain << MediaPlayer1->btPlay << MediaPlayer1->btStop << LabeledEditRmdVoice
           << LabeledEditRmdPic << DateTimePicker8 << DateTimePicker7 << DateTimePicker6
           << DateTimePicker5 << DateTimePicker4 << DateTimePicker3 << DateTimePicker2
-          << DateTimePicker1 << ComboBox2 << ComboBox1 << bsSkinMemo21;
+          << DateTimePicker1 << ComboBox2 << ComboBox1;
     for (qsizetype i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
 }
@@ -407,8 +423,10 @@ void TFormAddNew::closeEvent(QCloseEvent *event)
 
 void TFormAddNew::keyPressEvent(QKeyEvent *event)
 {
+    // Escape closes the dialog as "&Close" does, so that it is freed like any other close.
     if (event->matches(QKeySequence::Cancel)) {
         event->accept();
+        close();
         return;
     }
     TSkinnedForm::keyPressEvent(event);
@@ -439,6 +457,7 @@ void TFormAddNew::showSkinnedMessage(const QString &text, bool warning)
             { tockel::okButton() }, bsSkinData1->FileName() });
 }
 
+// A refusal says what is wrong and keeps everything typed.
 void TFormAddNew::bsSkinButton1Click()
 {
     if (Trim(bsSkinEdit1->text()).isEmpty()) {
@@ -457,13 +476,51 @@ void TFormAddNew::bsSkinButton1Click()
     const QString voice = LabeledEditRmdVoice->text();
     const QString picture = LabeledEditRmdPic->text();
 
+    const struct
+    {
+        const char *field;
+        const QString &text;
+        int limit;
+    } limits[] = { { "title", title, TitleLimit }, { "sound file path", voice, PathLimit },
+        { "picture file path", picture, PathLimit } };
+    for (const auto &limit : limits) {
+        if (limit.text.size() > limit.limit) {
+            showSkinnedMessage(QStringLiteral("The %1 has %2 characters; at most %3 fit!")
+                                   .arg(QLatin1String(limit.field))
+                                   .arg(limit.text.size())
+                                   .arg(limit.limit),
+                true);
+            return;
+        }
+    }
+    // indexOf is exact and case-sensitive; no weekday chosen gives 0.
+    const int week = int(weekdayNames().indexOf(ComboBox1->currentText())) + 1;
+    if (index == 2 && week == 0) {
+        showSkinnedMessage(QLatin1String(NoWeekdayMessage), true);
+        return;
+    }
+    if (index == 3 && ComboBox2->currentIndex() < 0) {
+        showSkinnedMessage(QLatin1String(NoDayOfMonthMessage), true);
+        return;
+    }
+
     bool stored = false;
     switch (index) {
     case 0: {
         MergeDateTime(DateTimePicker1, DateTimePicker2);
+        // A once reminder is raised only in its minute: one whose minute has come or gone would
+        // never be raised.
+        const QDateTime when = DateTimePicker8->dateTime();
+        const QDateTime now = tockel::seams().clock->now();
+        const QDateTime nowMinute(now.date(), QTime(now.time().hour(), now.time().minute()));
+        if (when < nowMinute.addSecs(60)) {
+            showSkinnedMessage(QStringLiteral("The time %1 has already passed!")
+                                   .arg(tockel::shortDateTimeText(when)),
+                true);
+            return;
+        }
         TCalendar calendar;
-        stored
-            = calendar.AddOnceReminder(title, details, voice, picture, DateTimePicker8->dateTime());
+        stored = calendar.AddOnceReminder(title, details, voice, picture, when);
         break;
     }
     case 1: {
@@ -474,11 +531,6 @@ void TFormAddNew::bsSkinButton1Click()
         break;
     }
     case 2: {
-        static const QStringList weekdays { QStringLiteral("Monday"), QStringLiteral("Tuesday"),
-            QStringLiteral("Wednesday"), QStringLiteral("Thursday"), QStringLiteral("Friday"),
-            QStringLiteral("Saturday"), QStringLiteral("Sunday") };
-        // indexOf is exact and case-sensitive; anything else, the empty text too, gives 0.
-        const int week = int(weekdays.indexOf(ComboBox1->currentText())) + 1;
         MergeDateTime(DateTimePicker1, DateTimePicker3);
         TCalendar calendar;
         stored = calendar.AddWeeklyReminder(
@@ -503,10 +555,13 @@ void TFormAddNew::bsSkinButton1Click()
         return;
     }
 
-    if (stored)
-        showSkinnedMessage(QStringLiteral("Success!"), false);
-    else
+    if (!stored) {
+        // The database refused the row (it is missing, locked or read-only): nothing typed is
+        // lost, so the user can try again.
         showSkinnedMessage(QStringLiteral("error occurs!"), true);
+        return;
+    }
+    showSkinnedMessage(QStringLiteral("Success!"), false);
 
     bsSkinEdit1->clear();
     bsSkinMemo21->clear();
@@ -525,7 +580,7 @@ void TFormAddNew::bsSkinButton2Click()
 
 void TFormAddNew::bsSkinSpeedButton1Click()
 {
-    const QString path = OpenDialog1Execute();
+    const QString path = OpenDialog1Execute(startFolder(LabeledEditRmdVoice->text()));
     if (path.isEmpty())
         return;
     LabeledEditRmdVoice->setText(path);
@@ -536,7 +591,13 @@ void TFormAddNew::bsSkinSpeedButton1Click()
 
 void TFormAddNew::bsSkinSpeedButton2Click()
 {
-    const QString path = OpenPictureDialog1Execute();
+    QString wallpapers;
+    {
+        TCalendar calendar;
+        wallpapers = calendar.ReadWallpaperFolder();
+    }
+    const QString path
+        = OpenPictureDialog1Execute(startFolder(LabeledEditRmdPic->text(), wallpapers));
     if (path.isEmpty())
         return;
     LabeledEditRmdPic->setText(path);
@@ -550,12 +611,12 @@ void TFormAddNew::bsSkinSpeedButton2Click()
     Image1->setPixmap(QPixmap::fromImage(picture));
 }
 
-QString TFormAddNew::OpenDialog1Execute()
+QString TFormAddNew::OpenDialog1Execute(const QString &folder)
 {
-    return QFileDialog::getOpenFileName(this, QString(), QString(), SoundFilter);
+    return QFileDialog::getOpenFileName(this, QString(), folder, SoundFilter);
 }
 
-QString TFormAddNew::OpenPictureDialog1Execute()
+QString TFormAddNew::OpenPictureDialog1Execute(const QString &folder)
 {
-    return QFileDialog::getOpenFileName(this, QString(), QString(), PictureFilter);
+    return QFileDialog::getOpenFileName(this, QString(), folder, PictureFilter);
 }

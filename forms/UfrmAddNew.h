@@ -76,14 +76,14 @@ public:
     static const QString PictureFilter;
 
 protected:
-    // The two file pickers (OpenDialog1, OpenPictureDialog1): the chosen file's full path, or the
-    // empty text when the user cancelled.
-    virtual QString OpenDialog1Execute();
-    virtual QString OpenPictureDialog1Execute();
+    // The two file pickers (OpenDialog1, OpenPictureDialog1), opening in folder: the chosen file's
+    // full path, or the empty text when the user cancelled.
+    virtual QString OpenDialog1Execute(const QString &folder);
+    virtual QString OpenPictureDialog1Execute(const QString &folder);
 
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    // Escape does not close the dialog: only "&Close" and the frame's close button do.
+    // Escape closes the dialog.
     void keyPressEvent(QKeyEvent *event) override;
 
 private:

@@ -130,9 +130,8 @@ TFormOptions::TFormOptions(tockel::TTimer *timer2, QWidget *parent)
     setTabOrder(bsSkinButton1, bsSkinButton2);
     CheckBoxAutoRun->setFocus();
 
-    chooseFolder = [](QWidget *owner, const QString &title) {
-        return QFileDialog::getExistingDirectory(
-            owner, title, QDir::rootPath(), QFileDialog::ShowDirsOnly);
+    chooseFolder = [](QWidget *owner, const QString &title, const QString &start) {
+        return QFileDialog::getExistingDirectory(owner, title, start, QFileDialog::ShowDirsOnly);
     };
 
     connect(bsSkinSpeedButton1, &QToolButton::clicked, this,
@@ -174,61 +173,77 @@ void TFormOptions::FormCreate()
     TCalendar calendar;
     calendar.LoadSkinSettings();
     bsSkinData1->LoadFromFile(calendar.SkinFile);
-    const int index
-        = bsSkinComboBox1->findText(calendar.SkinName, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (index >= 0)
-        bsSkinComboBox1->setCurrentIndex(index);
+    // The list shows the skin the windows are drawn with: the stored name (its folder is found in
+    // any letter case), or the default when none is stored. A name outside the list selects
+    // nothing, and OK then leaves it stored as it is.
+    const QString inUse = calendar.SkinName.isEmpty() ? QLatin1String(TCalendar::DefaultSkinName)
+                                                      : calendar.SkinName;
+    int index = bsSkinComboBox1->findText(inUse, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0)
+        index = bsSkinComboBox1->findText(inUse, Qt::MatchFixedString);
+    bsSkinComboBox1->setCurrentIndex(index);
 }
 
 void TFormOptions::bsSkinSpeedButton1Click()
 {
-    const QString folder
-        = chooseFolder(this, QStringLiteral("Please specify a directory where the pictures in"));
+    // The chooser opens in the folder of the field, else in the user's home.
+    const QFileInfo current(bsSkinEditDskPicLocation->text());
+    const QString start = !bsSkinEditDskPicLocation->text().isEmpty() && current.isDir()
+        ? current.absoluteFilePath()
+        : QDir::homePath();
+    const QString folder = chooseFolder(
+        this, QStringLiteral("Please specify a directory where the pictures in"), start);
     if (!folder.isEmpty())
         bsSkinEditDskPicLocation->setText(folder);
 }
 
+// Everything is checked before anything is written: a refused OK leaves the settings, the
+// autostart entry and the rotation as they were.
 void TFormOptions::bsSkinButton1Click()
 {
+    // An empty interval stops the rotation, as 0 does.
+    const QString intervalText = bsSkinCalcEdit1->text();
+    const int minutes = intervalText.trimmed().isEmpty() ? 0 : tockel::StrToInt(intervalText);
+    // A timer counts at most 2^32 - 1 ms; beyond that, or below 0, it would never fire as asked,
+    // so the value is refused rather than stored.
+    if (minutes < 0 || minutes > MaxIntervalMinutes) {
+        tockel::showMessage(
+            QStringLiteral("The interval must be a whole number of minutes from 0 to %1")
+                .arg(MaxIntervalMinutes));
+        bsSkinCalcEdit1->setFocus();
+        return;
+    }
+    const QString folder = bsSkinEditDskPicLocation->text();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        tockel::showMessage(QStringLiteral("The Desktop Pictures Path ") + folder
+            + QStringLiteral(" do not exist"));
+        bsSkinEditDskPicLocation->setFocus();
+        return;
+    }
+
     const bool autoRun = CheckBoxAutoRun->isChecked();
+    TIniFile ini(TCalendar::SettingsFile());
+    ini.WriteString(QStringLiteral("Run"), QStringLiteral("Autorun"),
+        autoRun ? QStringLiteral("true") : QStringLiteral("false"));
+    if (bsSkinComboBox1->currentIndex() >= 0)
+        ini.WriteString(
+            QStringLiteral("Skin"), QStringLiteral("Skin"), bsSkinComboBox1->currentText());
+    ini.WriteString(QStringLiteral("WallPaper"), QStringLiteral("Wheel Interval"),
+        QString::number(minutes * 60));
+    ini.WriteString(QStringLiteral("WallPaper"), QStringLiteral("DIR"), folder);
+
     if (autoRun)
         AddAutoRun(AutoRunName, QCoreApplication::applicationFilePath());
     else
         RemoveAutoRun(AutoRunName);
 
-    TIniFile ini(TCalendar::SettingsFile());
-    ini.WriteString(QStringLiteral("Run"), QStringLiteral("Autorun"),
-        autoRun ? QStringLiteral("true") : QStringLiteral("false"));
-    ini.WriteString(QStringLiteral("Skin"), QStringLiteral("Skin"), bsSkinComboBox1->currentText());
-
-    const auto settingsExist = [] { return QFileInfo(TCalendar::SettingsFile()).isFile(); };
-    if (settingsExist()) {
-        const int minutes = tockel::StrToInt(bsSkinCalcEdit1->text());
-        // A timer counts at most 2^32 - 1 ms; beyond that, or below 0, it would never fire
-        // as asked, so the value is refused rather than stored.
-        if (minutes < 0 || minutes > MaxIntervalMinutes) {
-            tockel::showMessage(
-                QStringLiteral("The interval must be a whole number of minutes from 0 to %1")
-                    .arg(MaxIntervalMinutes));
-            bsSkinCalcEdit1->setFocus();
-            return;
-        }
-        ini.WriteString(QStringLiteral("WallPaper"), QStringLiteral("Wheel Interval"),
-            QString::number(minutes * 60));
-        if (m_timer2)
-            m_timer2->setInterval(qint64(minutes) * 60000);
+    // The rotation takes the new interval at once, counted from now, also when it was off
+    // since the start; 0 stops it.
+    if (m_timer2) {
+        m_timer2->setInterval(qint64(minutes) * 60000);
+        m_timer2->setEnabled(true);
     }
-
-    const QString folder = bsSkinEditDskPicLocation->text();
-    if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
-        if (settingsExist())
-            ini.WriteString(QStringLiteral("WallPaper"), QStringLiteral("DIR"), folder);
-        accept();
-    } else {
-        tockel::showMessage(QStringLiteral("The Desktop Pictures Path ") + folder
-            + QStringLiteral(" do not exist"));
-        bsSkinEditDskPicLocation->setFocus();
-    }
+    accept();
 }
 
 void TFormOptions::bsSkinButton2Click()

@@ -32,9 +32,10 @@ public:
     void bsSkinButton1Click();
     void bsSkinButton2Click();
 
-    // Asks the user for a folder; an empty answer means cancelled. Replaceable, so that the
-    // folder button can be driven without a real file dialog.
-    std::function<QString(QWidget *parent, const QString &title)> chooseFolder;
+    // Asks the user for a folder, opening in start; an empty answer means cancelled.
+    // Replaceable, so that the folder button can be driven without a real file dialog.
+    std::function<QString(QWidget *parent, const QString &title, const QString &start)>
+        chooseFolder;
 
     QFrame *bsSkinPanel1 = nullptr;
     QFrame *bsSkinPanel2 = nullptr;

@@ -4,6 +4,7 @@
 
 #include "core/AdoTable.h"
 #include "core/Data.h"
+#include "forms/ReminderChoices.h"
 #include "forms/data/DBGrid.h"
 #include "forms/data/DBNavigator.h"
 #include "forms/data/DataSource.h"
@@ -62,6 +63,7 @@ Sheet makeSheet(QWidget *form, QTabWidget *pages, int number, const QString &cap
     s.grid->setObjectName(QStringLiteral("bsSkinDBGrid") + n);
     s.grid->setFixedWidth(473);
     s.grid->setColumns(columns);
+    s.grid->setFirstColumnGivesWay(true);
     row->addWidget(s.grid);
     s.source->addGrid(s.grid);
 
@@ -99,11 +101,19 @@ TFormReminderReview::TFormReminderReview(QWidget *owner)
         QStringLiteral("TaskAlarm"), QStringLiteral("Alarm"), { { title, 294 }, { time, 143 } });
     Sheet s2 = makeSheet(this, bsSkinPageControl1, 2, QStringLiteral("Every Day Reminder"),
         QStringLiteral("everyday"), QStringLiteral("EveryDay"), { { title, 297 }, { time, 139 } });
+    // The weekly and monthly sheets show and edit the weekday and the day of month too; the
+    // title gives up the room they take.
     Sheet s3 = makeSheet(this, bsSkinPageControl1, 3, QStringLiteral("Weekly Reminder"),
-        QStringLiteral("AlarmTaskWeek"), QStringLiteral("Week"), { { title, 296 }, { time, 139 } });
+        QStringLiteral("AlarmTaskWeek"), QStringLiteral("Week"),
+        { { title, 206 }, { QStringLiteral("AlarmWeek"), 90 }, { time, 139 } });
     Sheet s4 = makeSheet(this, bsSkinPageControl1, 4, QStringLiteral("Monthly Reminder"),
         QStringLiteral("AlarmTaskMonth"), QStringLiteral("Month"),
-        { { title, 296 }, { time, 138 } });
+        { { title, 226 }, { QStringLiteral("AlarmDay"), 72 }, { time, 138 } });
+    s3.table->setValueNames(QStringLiteral("AlarmWeek"), weekdayNames());
+    s4.table->setValueNames(QStringLiteral("AlarmDay"), dayOfMonthTexts());
+    // A weekday or a day outside them would never fall due: such a row is not posted.
+    s3.table->setRangeCheck(QStringLiteral("AlarmWeek"), 1, 7, QLatin1String(NoWeekdayMessage));
+    s4.table->setRangeCheck(QStringLiteral("AlarmDay"), 1, 31, QLatin1String(NoDayOfMonthMessage));
     Sheet s5 = makeSheet(this, bsSkinPageControl1, 5, QStringLiteral("Yearly Reminder"),
         QStringLiteral("AlarmTaskYear"), QStringLiteral("Year"),
         { { title, 296 }, { QStringLiteral("AlarmDate"), 146 } });

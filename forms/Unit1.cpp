@@ -52,7 +52,9 @@ TForm2::TForm2(QWidget *parent)
     ADOTable1 = new AdoTable(DataModule1->ADOConnection1, this);
     ADOTable1->setObjectName(QStringLiteral("ADOTable1"));
     ADOTable1->setTableName(QStringLiteral("today"));
-    ADOTable1->setFields({ QStringLiteral("title"), QStringLiteral("task") });
+    ADOTable1->setFields(
+        { QStringLiteral("AlarmTime"), QStringLiteral("title"), QStringLiteral("task") });
+    ADOTable1->setDisplayLabel(QStringLiteral("AlarmTime"), QStringLiteral("Time"));
     ADOTable1->setDisplayLabel(QStringLiteral("title"), QStringLiteral("Title"));
     ADOTable1->setDisplayLabel(QStringLiteral("task"), QStringLiteral("Task"));
     connect(ADOTable1, &AdoTable::afterClose, this, &TForm2::ADOTable1AfterClose);
@@ -91,8 +93,9 @@ TForm2::TForm2(QWidget *parent)
     bsSkinDBGrid1->horizontalHeader()->setFont(pixelFont(QStringLiteral("Times New Roman"), 13));
     // Display widths in characters, as wide as that many digits of the grid's font.
     const int digit = bsSkinDBGrid1->fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    bsSkinDBGrid1->setColumns({ { QStringLiteral("title"), 50 * digit + 4 },
-        { QStringLiteral("task"), 27 * digit + 4 } });
+    // Each reminder's time of day first, so that it shows beside the title.
+    bsSkinDBGrid1->setColumns({ { QStringLiteral("AlarmTime"), 5 * digit + 12 },
+        { QStringLiteral("title"), 50 * digit + 4 }, { QStringLiteral("task"), 27 * digit + 4 } });
     panel3Layout->addWidget(bsSkinDBGrid1);
     wwDataSource1->addGrid(bsSkinDBGrid1);
 
@@ -138,9 +141,12 @@ void TForm2::fillToday(const QString &selection)
     task.open();
     QString result;
     while (!task.eof()) {
-        ExecSql(QStringLiteral("insert into today(title,task) values(")
+        const QDateTime when = task.fieldAsDateTime(2);
+        const QString time = when.isValid() ? when.toString(QStringLiteral("HH:mm")) : QString();
+        ExecSql(QStringLiteral("insert into today(title,task,AlarmTime) values(")
                 + QuotedStr(task.fieldAsString(0)) + QLatin1Char(',')
-                + QuotedStr(task.fieldAsString(1)) + QLatin1Char(')'),
+                + QuotedStr(task.fieldAsString(1)) + QLatin1Char(',') + QuotedStr(time)
+                + QLatin1Char(')'),
             result, DataModule1->ADOQueryComm);
         task.next();
     }
@@ -151,13 +157,19 @@ void TForm2::FormCreate()
     QString result;
     ExecSql(QStringLiteral("delete from today"), result, DataModule1->ADOQueryComm);
 
-    // Every kind, the daily one too; each selection asks the clock for today afresh.
+    // Every kind, the daily one too, with its time of day; each selection asks the clock for
+    // today afresh.
     for (const tockel::ReminderKind kind : tockel::ReminderKinds)
-        fillToday(QStringLiteral("select title,task from ") + tockel::reminderTable(kind)
+        fillToday(QStringLiteral("select title,task,") + tockel::reminderTimeColumn(kind)
+            + QStringLiteral(" from ") + tockel::reminderTable(kind)
             + tockel::whereFallsOn(kind, clockToday()));
     DataModule1->ADOQueryTask.close();
 
     ADOTable1->open();
+    // The current cell is the title's, as before the time column stood in front of it.
+    if (ADOTable1->recordCount() > 0)
+        bsSkinDBGrid1->setCurrentIndex(
+            ADOTable1->index(ADOTable1->recNo(), ADOTable1->fieldIndex(QStringLiteral("title"))));
     loadSkin(skinFileFromSettings());
 }
 

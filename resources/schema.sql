@@ -54,8 +54,9 @@ CREATE TABLE AlarmTaskYear (
 );
 
 CREATE TABLE today (
-  title VARCHAR(50) CHECK (length(title) <= 50),
-  task  TEXT
+  title     VARCHAR(50) CHECK (length(title) <= 50),
+  task      TEXT,
+  AlarmTime VARCHAR(5)  CHECK (length(AlarmTime) <= 5)
 );
 
 CREATE TABLE HveApp (
@@ -65,4 +66,4 @@ CREATE INDEX HveAppFilename ON HveApp (filename);
 
 -- The schema version: the last step of core/Schema.cpp. A file made from this text needs no
 -- upgrade; change both together.
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;

@@ -24,6 +24,8 @@ packages=(
   pcmanfm-qt lxqt-panel openbox
   caja mate-panel marco mate-desktop-common mate-settings-daemon-common
   pcmanfm lxpanel
+  # Reading the windows' texts in the end-to-end runs (the accessibility bus and its client).
+  at-spi2-core python3-pyatspi
 )
 
 missing=()

@@ -6,8 +6,10 @@
 #include "tests/support/Fakes.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
@@ -32,14 +34,19 @@ class AddNewUnderTest : public TFormAddNew
 public:
     QStringList soundAnswers;
     QStringList pictureAnswers;
+    // The folders the pickers were opened in.
+    QStringList soundFolders;
+    QStringList pictureFolders;
 
 protected:
-    QString OpenDialog1Execute() override
+    QString OpenDialog1Execute(const QString &folder) override
     {
+        soundFolders << folder;
         return soundAnswers.isEmpty() ? QString() : soundAnswers.takeFirst();
     }
-    QString OpenPictureDialog1Execute() override
+    QString OpenPictureDialog1Execute(const QString &folder) override
     {
+        pictureFolders << folder;
         return pictureAnswers.isEmpty() ? QString() : pictureAnswers.takeFirst();
     }
 };
@@ -64,6 +71,13 @@ struct Dialog
         get<QRadioButton>(QStringLiteral("RadioGroup1Item%1").arg(item))->click();
     }
     void click(const QString &name) const { get<QAbstractButton>(name)->click(); }
+    // Types into a control as the user does, from the start of its text.
+    void type(const QString &name, const QString &keys) const
+    {
+        QWidget *widget = get(name);
+        QTest::keyClick(widget, Qt::Key_Home);
+        QTest::keyClicks(widget, keys);
+    }
 };
 
 const QDate Today(2024, 3, 5);
@@ -105,6 +119,7 @@ class TestAddNew : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void controlsAsDesigned_data();
     void controlsAsDesigned();
     void startValues();
@@ -113,8 +128,15 @@ private Q_SLOTS:
     void storesEachKind();
     void refusedInputChangesNothing_data();
     void refusedInputChangesNothing();
-    void failedStoreStillClears_data();
-    void failedStoreStillClears();
+    void refusalKeepsWhatWasTyped_data();
+    void refusalKeepsWhatWasTyped();
+    void titleStopsAtFifty();
+    void datesTypedWhereTheCursorIs_data();
+    void datesTypedWhereTheCursorIs();
+    void previewGoesWithItsField_data();
+    void previewGoesWithItsField();
+    void pickersStartInTheCurrentFolder_data();
+    void pickersStartInTheCurrentFolder();
     void timeTexts_data();
     void timeTexts();
     void soundPicker();
@@ -123,6 +145,12 @@ private Q_SLOTS:
     void closesAndFreesItself();
     void modalRunEndsByClose();
 };
+
+void TestAddNew::initTestCase()
+{
+    // The short date form of a day-first locale: "05/03/2024".
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+}
 
 void TestAddNew::controlsAsDesigned_data()
 {
@@ -137,7 +165,7 @@ void TestAddNew::controlsAsDesigned_data()
     const auto row = [](const char *name, const QString &parent, QRect place, const QString &text) {
         QTest::addRow("%s", name) << QString::fromLatin1(name) << parent << place << text;
     };
-    row("bsSkinStdLabel1", p2, { 10, 16, 0, 0 }, QStringLiteral("Title(50 words)"));
+    row("bsSkinStdLabel1", p2, { 10, 16, 0, 0 }, QStringLiteral("Title(50 characters)"));
     row("bsSkinEdit1", p2, { 94, 16, 659, 20 }, QStringLiteral(""));
     row("bsSkinStdLabel2", p2, { 16, 48, 0, 0 }, QStringLiteral("Retails"));
     row("bsSkinMemo21", p2, { 96, 48, 657, 137 }, QStringLiteral(""));
@@ -234,11 +262,6 @@ void TestAddNew::startValues()
     for (int i = 0; i < 5; ++i)
         QVERIFY(!dialog.get<QRadioButton>(QStringLiteral("RadioGroup1Item%1").arg(i))->isChecked());
 
-    // The title takes more than its label's 50 characters.
-    const QString longTitle(300, QLatin1Char('t'));
-    dialog.line(QStringLiteral("bsSkinEdit1"))->setText(longTitle);
-    QCOMPARE(dialog.line(QStringLiteral("bsSkinEdit1"))->text(), longTitle);
-
     QVERIFY(dialog.get(QStringLiteral("DateTimePicker8"))->isHidden());
     QVERIFY(dialog.get<QLabel>(QStringLiteral("Image1"))->hasScaledContents());
     auto *memo = dialog.get<QPlainTextEdit>(QStringLiteral("bsSkinMemo21"));
@@ -263,16 +286,16 @@ void TestAddNew::tabOrder()
     AppFolderFixture app;
     Dialog dialog;
     const QStringList expected { QStringLiteral("bsSkinButton1"), QStringLiteral("bsSkinButton2"),
-        QStringLiteral("bsSkinEdit1"), QStringLiteral("RadioGroup1Item0"),
-        QStringLiteral("RadioGroup1Item1"), QStringLiteral("RadioGroup1Item2"),
-        QStringLiteral("RadioGroup1Item3"), QStringLiteral("RadioGroup1Item4"),
-        QStringLiteral("btPlay"), QStringLiteral("btStop"), QStringLiteral("LabeledEditRmdVoice"),
-        QStringLiteral("LabeledEditRmdPic"), QStringLiteral("DateTimePicker8"),
-        QStringLiteral("DateTimePicker7"), QStringLiteral("DateTimePicker6"),
-        QStringLiteral("DateTimePicker5"), QStringLiteral("DateTimePicker4"),
-        QStringLiteral("DateTimePicker3"), QStringLiteral("DateTimePicker2"),
-        QStringLiteral("DateTimePicker1"), QStringLiteral("ComboBox2"), QStringLiteral("ComboBox1"),
-        QStringLiteral("bsSkinMemo21") };
+        QStringLiteral("bsSkinEdit1"), QStringLiteral("bsSkinMemo21"),
+        QStringLiteral("RadioGroup1Item0"), QStringLiteral("RadioGroup1Item1"),
+        QStringLiteral("RadioGroup1Item2"), QStringLiteral("RadioGroup1Item3"),
+        QStringLiteral("RadioGroup1Item4"), QStringLiteral("btPlay"), QStringLiteral("btStop"),
+        QStringLiteral("LabeledEditRmdVoice"), QStringLiteral("LabeledEditRmdPic"),
+        QStringLiteral("DateTimePicker8"), QStringLiteral("DateTimePicker7"),
+        QStringLiteral("DateTimePicker6"), QStringLiteral("DateTimePicker5"),
+        QStringLiteral("DateTimePicker4"), QStringLiteral("DateTimePicker3"),
+        QStringLiteral("DateTimePicker2"), QStringLiteral("DateTimePicker1"),
+        QStringLiteral("ComboBox2"), QStringLiteral("ComboBox1") };
     QWidget *start = dialog.get(expected.first());
     QStringList order { expected.first() };
     for (QWidget *w = start->nextInFocusChain(); w != start; w = w->nextInFocusChain()) {
@@ -284,6 +307,16 @@ void TestAddNew::tabOrder()
     for (const char *name :
         { "bsSkinSpeedButton1", "bsSkinSpeedButton2", "bsSkinStdLabel1", "Image1" })
         QCOMPARE(dialog.get(QLatin1String(name))->focusPolicy(), Qt::NoFocus);
+
+    // The Tab key itself: from the title to the details, from there to the frequencies.
+    dialog->show();
+    QApplication::setActiveWindow(dialog.form);
+    QVERIFY(QTest::qWaitForWindowActive(dialog.form));
+    QCOMPARE(QApplication::focusWidget(), dialog.get(QStringLiteral("bsSkinEdit1")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), dialog.get(QStringLiteral("bsSkinMemo21")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("RadioGroup1Item0"));
 }
 
 void TestAddNew::storesEachKind_data()
@@ -316,11 +349,6 @@ void TestAddNew::storesEachKind_data()
         << ""
         << "07:05:09" << columns + "AlarmWeek,AlarmTime" + tail + "AlarmTaskWeek"
         << QStringList { "1", "2024-03-06 07:05:09" };
-    QTest::addRow("every week, no weekday")
-        << 2 << ""
-        << ""
-        << "07:05:09" << columns + "AlarmWeek,AlarmTime" + tail + "AlarmTaskWeek"
-        << QStringList { "0", "2024-03-06 07:05:09" };
     QTest::addRow("every month, 31")
         << 3 << ""
         << "31"
@@ -418,30 +446,235 @@ void TestAddNew::refusedInputChangesNothing()
         dialog.line(QStringLiteral("DateTimePicker7"))->displayText(), QStringLiteral("09:00:00"));
 }
 
-void TestAddNew::failedStoreStillClears_data()
+void TestAddNew::refusalKeepsWhatWasTyped_data()
 {
-    QTest::addColumn<QString>("title");
     QTest::addColumn<int>("item");
-    QTest::addRow("no day of month") << "monthly" << 3;
-    QTest::addRow("title of 51 characters") << QString(51, QLatin1Char('x')) << 0;
+    QTest::addColumn<QString>("date"); // typed over the once row's date; empty: left as it is
+    QTest::addColumn<QString>("time"); // typed over the chosen kind's time
+    QTest::addColumn<QString>("voice");
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("refusing"); // a table whose inserts the database refuses
+    QTest::addColumn<QString>("message");
+    const QString sound = QStringLiteral("/sounds/chime.wav");
+    const QString longPath = QLatin1Char('/') + QString(255, QLatin1Char('p'));
+    QTest::addRow("weekly without a weekday") << 2 << ""
+                                              << "071500" << sound << ""
+                                              << ""
+                                              << "Please choose the day of the week!";
+    QTest::addRow("monthly without a day") << 3 << ""
+                                           << "071500" << sound << ""
+                                           << ""
+                                           << "Please choose the day of the month!";
+    QTest::addRow("once, its minute gone") << 0 << "05032024"
+                                           << "142959" << sound << ""
+                                           << ""
+                                           << "The time 05/03/2024 14:29:59 has already passed!";
+    QTest::addRow("once, in this very minute")
+        << 0 << "05032024"
+        << "143000" << sound << ""
+        << ""
+        << "The time 05/03/2024 14:30:00 has already passed!";
+    QTest::addRow("once, a year ago") << 0 << "05032023"
+                                      << "160000" << sound << ""
+                                      << ""
+                                      << "The time 05/03/2023 16:00:00 has already passed!";
+    QTest::addRow("sound path of 256 characters")
+        << 1 << ""
+        << "071500" << longPath << ""
+        << ""
+        << "The sound file path has 256 characters; at most 255 fit!";
+    QTest::addRow("picture path of 256 characters")
+        << 4 << ""
+        << "071500" << sound << longPath << ""
+        << "The picture file path has 256 characters; at most 255 fit!";
+    QTest::addRow("the database refuses the row") << 1 << ""
+                                                  << "071500" << sound << ""
+                                                  << "Everyday"
+                                                  << "error occurs!";
 }
 
-void TestAddNew::failedStoreStillClears()
+// Every refusal says what is wrong and keeps every field as typed, so the user only puts right
+// what was wrong.
+void TestAddNew::refusalKeepsWhatWasTyped()
 {
-    QFETCH(QString, title);
     QFETCH(int, item);
+    QFETCH(QString, date);
+    QFETCH(QString, time);
+    QFETCH(QString, voice);
+    QFETCH(QString, picture);
+    QFETCH(QString, refusing);
+    QFETCH(QString, message);
+    FakeSeams seams;
+    AppFolderFixture app;
+    seams.clock.current = QDateTime(Today, QTime(14, 30, 20));
+    if (!refusing.isEmpty())
+        app.exec(QStringLiteral("create trigger refuse before insert on %1 begin "
+                                "select raise(abort, 'refused'); end")
+                     .arg(refusing));
+    Dialog dialog;
+    dialog->show();
+    const QString timeEditor = TimeEditors.at(item);
+    dialog.type(QStringLiteral("bsSkinEdit1"), QStringLiteral("Pay the rent"));
+    dialog.type(QStringLiteral("bsSkinMemo21"), QStringLiteral("to the landlord"));
+    dialog.type(QStringLiteral("LabeledEditRmdVoice"), voice);
+    dialog.type(QStringLiteral("LabeledEditRmdPic"), picture);
+    if (!date.isEmpty())
+        dialog.type(QStringLiteral("DateTimePicker1"), date);
+    dialog.type(timeEditor, time);
+    const QString timeShown = dialog.line(timeEditor)->displayText();
+    QCOMPARE(timeShown, time.left(2) + ':' + time.mid(2, 2) + ':' + time.mid(4, 2));
+    const QDate dateShown = dialog.get<QDateEdit>(QStringLiteral("DateTimePicker1"))->date();
+    dialog.choose(item);
+    dialog.click(QStringLiteral("bsSkinButton1"));
+
+    QCOMPARE(seams.messages.texts(), QStringList { message });
+    QCOMPARE(seams.messages.shown.at(0).icon, tockel::MessageIcon::Warning);
+    QCOMPARE(storedRows(app), 0);
+    QCOMPARE(dialog.line(QStringLiteral("bsSkinEdit1"))->text(), QStringLiteral("Pay the rent"));
+    QCOMPARE(dialog.get<QPlainTextEdit>(QStringLiteral("bsSkinMemo21"))->toPlainText(),
+        QStringLiteral("to the landlord"));
+    QCOMPARE(dialog.line(QStringLiteral("LabeledEditRmdVoice"))->text(), voice);
+    QCOMPARE(dialog.line(QStringLiteral("LabeledEditRmdPic"))->text(), picture);
+    QCOMPARE(dialog.line(timeEditor)->displayText(), timeShown);
+    QCOMPARE(dialog.get<QDateEdit>(QStringLiteral("DateTimePicker1"))->date(), dateShown);
+    QCOMPARE(dialog->frequencyIndex(), item);
+}
+
+void TestAddNew::titleStopsAtFifty()
+{
     FakeSeams seams;
     AppFolderFixture app;
     Dialog dialog;
-    dialog.line(QStringLiteral("bsSkinEdit1"))->setText(title);
-    dialog.choose(item);
+    dialog->show();
+    QLineEdit *title = dialog.line(QStringLiteral("bsSkinEdit1"));
+    QTest::keyClicks(title, QString(49, QLatin1Char('a')) + QStringLiteral("bcdef"));
+    QCOMPARE(title->text(), QString(49, QLatin1Char('a')) + QLatin1Char('b'));
+    // The label says so, and stays clear of the field.
+    auto *label = dialog.get<QLabel>(QStringLiteral("bsSkinStdLabel1"));
+    QCOMPARE(label->text(), QStringLiteral("Title(50 characters)"));
+    QVERIFY2(label->x() + label->fontMetrics().horizontalAdvance(label->text()) <= title->x(),
+        qPrintable(QString::number(label->fontMetrics().horizontalAdvance(label->text()))));
+
+    dialog.choose(1);
     dialog.click(QStringLiteral("bsSkinButton1"));
-    QCOMPARE(seams.messages.texts(), QStringList { QStringLiteral("error occurs!") });
-    QCOMPARE(seams.messages.shown.at(0).icon, tockel::MessageIcon::Warning);
-    QCOMPARE(storedRows(app), 0);
-    QCOMPARE(dialog.line(QStringLiteral("bsSkinEdit1"))->text(), QString());
-    QCOMPARE(
-        dialog.line(QStringLiteral("DateTimePicker7"))->displayText(), QStringLiteral("00:00:00"));
+    QCOMPARE(seams.messages.texts(), QStringList { QStringLiteral("Success!") });
+    QCOMPARE(app.rows(QStringLiteral("select length(Title) from Everyday")),
+        QList<QStringList> { { QStringLiteral("50") } });
+}
+
+void TestAddNew::datesTypedWhereTheCursorIs_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<int>("right"); // the cursor's steps right from the start
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QDate>("date");
+    // The once row starts at 06/03/2024, the yearly row at 05/03/2024.
+    QTest::addRow("whole date from the start")
+        << "DateTimePicker1" << 0 << "15072025" << QDate(2025, 7, 15);
+    QTest::addRow("the day's second digit") << "DateTimePicker1" << 1 << "9" << QDate(2024, 3, 9);
+    QTest::addRow("the month") << "DateTimePicker1" << 3 << "12" << QDate(2024, 12, 6);
+    QTest::addRow("from a separator on") << "DateTimePicker1" << 2 << "11" << QDate(2024, 11, 6);
+    QTest::addRow("the year of the yearly row")
+        << "DateTimePicker5" << 6 << "2030" << QDate(2030, 3, 5);
+}
+
+void TestAddNew::datesTypedWhereTheCursorIs()
+{
+    QFETCH(QString, editor);
+    QFETCH(int, right);
+    QFETCH(QString, keys);
+    QFETCH(QDate, date);
+    FakeSeams seams;
+    AppFolderFixture app;
+    seams.clock.current = QDateTime(Today, QTime(9, 0));
+    Dialog dialog;
+    dialog->show();
+    auto *edit = dialog.get<QDateEdit>(editor);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Home);
+    for (int i = 0; i < right; ++i)
+        QTest::keyClick(edit, Qt::Key_Right);
+    QTest::keyClicks(edit, keys);
+    QCOMPARE(edit->date(), date);
+    QCOMPARE(edit->text(), date.toString(QStringLiteral("dd/MM/yyyy")));
+}
+
+void TestAddNew::previewGoesWithItsField_data()
+{
+    QTest::addColumn<bool>("byAdding"); // else the user empties the field
+    QTest::addRow("a successful addition empties it") << true;
+    QTest::addRow("emptied by hand") << false;
+}
+
+void TestAddNew::previewGoesWithItsField()
+{
+    QFETCH(bool, byAdding);
+    FakeSeams seams;
+    AppFolderFixture app;
+    QImage red(40, 30, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString picture = app.path(QStringLiteral("red.bmp"));
+    QVERIFY(red.save(picture, "BMP"));
+    Dialog dialog;
+    dialog->show();
+    auto *preview = dialog.get<QLabel>(QStringLiteral("Image1"));
+    dialog->pictureAnswers << picture;
+    dialog.click(QStringLiteral("bsSkinSpeedButton2"));
+    QCOMPARE(preview->pixmap().size(), QSize(40, 30));
+    if (byAdding) {
+        dialog.type(QStringLiteral("bsSkinEdit1"), QStringLiteral("Flowers"));
+        dialog.choose(1);
+        dialog.click(QStringLiteral("bsSkinButton1"));
+        QCOMPARE(seams.messages.texts(), QStringList { QStringLiteral("Success!") });
+    } else {
+        QLineEdit *field = dialog.line(QStringLiteral("LabeledEditRmdPic"));
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Backspace);
+    }
+    QCOMPARE(dialog.line(QStringLiteral("LabeledEditRmdPic"))->text(), QString());
+    QVERIFY(preview->pixmap().isNull());
+}
+
+void TestAddNew::pickersStartInTheCurrentFolder_data()
+{
+    QTest::addColumn<bool>("sound"); // else the picture picker
+    QTest::addColumn<QString>("current"); // "@" stands for the application folder
+    QTest::addColumn<bool>("wallpaperFolder"); // the default wallpaper folder exists
+    QTest::addColumn<QString>("folder"); // "~" stands for the home folder
+    QTest::addRow("sound: the current file's folder")
+        << true << "@sounds/chime.wav" << true << "@sounds";
+    QTest::addRow("sound: nothing chosen yet") << true << "" << true << "~";
+    QTest::addRow("sound: a folder that is gone") << true << "@gone/chime.wav" << true << "~";
+    QTest::addRow("picture: the current file's folder")
+        << false << "@pictures/sea.jpg" << true << "@pictures";
+    QTest::addRow("picture: nothing yet, the wallpaper folder")
+        << false << "" << true << "@WallPaper";
+    QTest::addRow("picture: nothing yet, no wallpaper folder") << false << "" << false << "~";
+}
+
+void TestAddNew::pickersStartInTheCurrentFolder()
+{
+    QFETCH(bool, sound);
+    QFETCH(QString, current);
+    QFETCH(bool, wallpaperFolder);
+    QFETCH(QString, folder);
+    FakeSeams seams;
+    AppFolderFixture app;
+    QDir().mkpath(app.path(QStringLiteral("sounds")));
+    QDir().mkpath(app.path(QStringLiteral("pictures")));
+    if (wallpaperFolder)
+        QDir().mkpath(app.path(QStringLiteral("WallPaper")));
+    current.replace(QLatin1Char('@'), app.folder());
+    folder = folder == QLatin1String("~") ? QDir::homePath() : folder.replace('@', app.folder());
+    Dialog dialog;
+    dialog->show();
+    dialog.type(sound ? QStringLiteral("LabeledEditRmdVoice") : QStringLiteral("LabeledEditRmdPic"),
+        current);
+    dialog.click(
+        sound ? QStringLiteral("bsSkinSpeedButton1") : QStringLiteral("bsSkinSpeedButton2"));
+    const QStringList opened = sound ? dialog->soundFolders : dialog->pictureFolders;
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(QDir::cleanPath(opened.first()), QDir::cleanPath(folder));
 }
 
 void TestAddNew::timeTexts_data()
@@ -605,9 +838,8 @@ void TestAddNew::closesAndFreesItself()
     QVERIFY(playerLog.isEmpty());
     QCOMPARE(FormAddNew, dialog.form.data());
     dialog->show();
+    // Escape closes it as "&Close" does.
     QTest::keyClick(dialog.get(QStringLiteral("bsSkinEdit1")), Qt::Key_Escape);
-    QVERIFY(dialog->isVisible());
-    dialog.click(QStringLiteral("bsSkinButton2"));
     QVERIFY(!dialog->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(dialog.form.isNull());

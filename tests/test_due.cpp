@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimeZone>
 
@@ -70,12 +71,14 @@ struct ClockRun
     QStringList raised;
 };
 
-// The titles of the boxes shown, in order.
+// The titles of the boxes shown, in order, without the note of a late raise (lateRaiseSaysWhen
+// checks that).
 QStringList titlesShown(const FakeMessageBoxes &messages)
 {
+    static const QRegularExpression note(QStringLiteral(" \\(due at \\d\\d:\\d\\d\\)$"));
     QStringList titles;
     for (const QString &text : messages.texts())
-        titles << text.section(QLatin1Char('\r'), 0, 0);
+        titles << text.section(QLatin1Char('\r'), 0, 0).remove(note);
     return titles;
 }
 
@@ -117,6 +120,8 @@ private Q_SLOTS:
     void dueMinutes();
     void everyReminderOnceInOrder_data();
     void everyReminderOnceInOrder();
+    void lateRaiseSaysWhen_data();
+    void lateRaiseSaysWhen();
     void failedSelectionLeavesItsMinuteToTheNextCheck();
     void exitWhileRaisingRaisesNothingMore_data();
     void exitWhileRaisingRaisesNothingMore();
@@ -177,7 +182,15 @@ void TestDue::fallsOnToday()
     FakeSeams seams;
     AppFolderFixture app;
     seams.clock.current = now;
-    addReminder(ReminderKind(kind), QStringLiteral("R"), stored, key, QStringLiteral("task"));
+    if (ReminderKind(kind) == Weekly && (key < 1 || key > 7)) {
+        // A weekday the recording now refuses, as older databases may hold it.
+        app.exec(QStringLiteral("insert into AlarmTaskWeek(Title,Task,AlarmWeek,AlarmTime) "
+                                "values('R','task',%1,'%2')")
+                     .arg(key)
+                     .arg(stored.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    } else {
+        addReminder(ReminderKind(kind), QStringLiteral("R"), stored, key, QStringLiteral("task"));
+    }
     FakePlayer player;
 
     TCalendar().FireDueReminders(player);
@@ -411,10 +424,11 @@ void TestDue::boxHeldIntoNextMinuteCoversBothMinutes()
     };
     FakePlayer player;
     TCalendar().FireDueReminders(player);
-    // The rest of 14:30 is raised first, then 14:31, which began while the box was open.
+    // The rest of 14:30 is raised first, late and saying so, then 14:31, which began while the
+    // box was open.
     QCOMPARE(seams.messages.texts(),
-        (QStringList { QStringLiteral("A\r"), QStringLiteral("B\r"), QStringLiteral("C\r"),
-            QStringLiteral("D\r") }));
+        (QStringList { QStringLiteral("A\r"), QStringLiteral("B (due at 14:30)\r"),
+            QStringLiteral("C\r"), QStringLiteral("D\r") }));
 }
 
 void TestDue::boxHeldPastMidnightMovesLaterKindsToNewDay()
@@ -654,6 +668,67 @@ void TestDue::everyReminderOnceInOrder()
         TCalendar().FireDueReminders(player, minutes, {});
     }
     QCOMPARE(titlesShown(seams.messages), run.raised);
+}
+
+void TestDue::lateRaiseSaysWhen_data()
+{
+    QTest::addColumn<ClockRun>("run");
+    const QDate tue(2024, 3, 5);
+    const auto at = [](QDate d, int h, int m, int s = 0) { return QDateTime(d, QTime(h, m, s)); };
+    {
+        ClockRun run;
+        run.reminders = { { Daily, 0, at(tue, 14, 30), QStringLiteral("on time") } };
+        run.checks = { at(tue, 14, 30, 1) };
+        run.raised = QStringList { "on time" };
+        QTest::addRow("in its minute: no note") << run;
+    }
+    {
+        ClockRun run;
+        run.reminders = { { Once, 0, at(tue, 14, 30), QStringLiteral("A") },
+            { Daily, 0, at(tue, 14, 30), QStringLiteral("B") },
+            { Weekly, 2, at(tue, 14, 31), QStringLiteral("C") },
+            { Daily, 0, at(tue, 14, 32), QStringLiteral("D") } };
+        run.checks = { at(tue, 14, 30, 10) };
+        run.heldTitle = QStringLiteral("A");
+        run.heldUntil = at(tue, 14, 32, 30);
+        run.raised = QStringList { "A", "B (due at 14:30)", "C (due at 14:31)", "D" };
+        QTest::addRow("a box held open") << run;
+    }
+    {
+        ClockRun run;
+        run.reminders = { { Once, 0, at(tue, 9, 5), QStringLiteral("slept through") },
+            { Monthly, 5, at(tue, 11, 59), QStringLiteral("monthly") },
+            { Daily, 0, at(tue, 12, 0), QStringLiteral("now") } };
+        run.checks = { at(tue, 9, 0), at(tue, 12, 0, 30) };
+        run.raised
+            = QStringList { "slept through (due at 09:05)", "monthly (due at 11:59)", "now" };
+        QTest::addRow("the machine slept three hours") << run;
+    }
+}
+
+// A reminder raised after its minute by the catch-up says when it was due, beside its title.
+void TestDue::lateRaiseSaysWhen()
+{
+    QFETCH(ClockRun, run);
+    FakeSeams seams;
+    AppFolderFixture app;
+    for (const Stored &reminder : std::as_const(run.reminders))
+        addReminder(
+            reminder.kind, reminder.title, reminder.time, reminder.key, QStringLiteral("x"));
+    seams.messages.whileOpen = [&](const tockel::MessageRequest &request) {
+        if (!run.heldTitle.isEmpty() && request.text.startsWith(run.heldTitle + QLatin1Char('\r')))
+            seams.clock.current = run.heldUntil;
+    };
+    tockel::DueMinutes minutes;
+    FakePlayer player;
+    for (const QDateTime &check : std::as_const(run.checks)) {
+        seams.clock.current = check;
+        TCalendar().FireDueReminders(player, minutes, {});
+    }
+    QStringList expected;
+    for (const QString &title : std::as_const(run.raised))
+        expected << title + QStringLiteral("\rx");
+    QCOMPARE(seams.messages.texts(), expected);
 }
 
 void TestDue::failedSelectionLeavesItsMinuteToTheNextCheck()

@@ -193,9 +193,10 @@ void TestMainWindow::dueCheckPausesItsTimerAndRestartsIt()
             seams.clock.current = seams.clock.current.addMSecs(300250);
     };
     form.Timer3Timer();
-    // The minute that began while the box was open is checked as soon as the box is closed.
-    QCOMPARE(
-        seams.messages.texts(), (QStringList { QStringLiteral("t\rk"), QStringLiteral("u\rv") }));
+    // The minute that passed while the box was open is checked as soon as the box is closed;
+    // its reminder says when it was due.
+    QCOMPARE(seams.messages.texts(),
+        (QStringList { QStringLiteral("t\rk"), QStringLiteral("u (due at 14:33)\rv") }));
     QCOMPARE(timerWasOn, (QList<bool> { false, false }));
     QVERIFY(form.Timer3->enabled());
     QVERIFY(form.Timer3->isCounting());
@@ -236,15 +237,16 @@ void TestMainWindow::dueChecksGoOnFromTheLastCheckedMinute()
                             "('14:31','','2020-01-01 14:31:00','',''),"
                             "('14:32','','2020-01-01 14:32:00','','')"));
     TForm1 form;
-    // Ticks that come late each minute: 14:30:59.95, then 14:32:00.02. No minute is left out.
+    // Ticks that come late each minute: 14:30:59.95, then 14:32:00.02. No minute is left out;
+    // the one caught up says when it was due.
     seams.clock.current = QDateTime(QDate(2024, 3, 5), QTime(14, 30, 59, 950));
     form.Timer3Timer();
     seams.clock.current = QDateTime(QDate(2024, 3, 5), QTime(14, 32, 0, 20));
     form.Timer3Timer();
     form.Timer3Timer();
     QCOMPARE(seams.messages.texts(),
-        (QStringList {
-            QStringLiteral("14:30\r"), QStringLiteral("14:31\r"), QStringLiteral("14:32\r") }));
+        (QStringList { QStringLiteral("14:30\r"), QStringLiteral("14:31 (due at 14:31)\r"),
+            QStringLiteral("14:32\r") }));
 }
 
 void TestMainWindow::exitDuringAReminderBoxEndsTheCheck()

@@ -88,6 +88,8 @@ private Q_SLOTS:
     void cancelWritesNothing();
     void folderButton_data();
     void folderButton();
+    void escapeCloses_data();
+    void escapeCloses();
     void unwritableSettingsFile();
     void failingCreationStillOpens();
 };
@@ -206,8 +208,8 @@ void TestOptions::noSettingsFile()
     TFormOptions form(nullptr);
     QCOMPARE(form.bsSkinCalcEdit1->text(), QStringLiteral("0"));
     QCOMPARE(form.bsSkinEditDskPicLocation->text(), QStringLiteral("None"));
-    QCOMPARE(form.bsSkinComboBox1->currentIndex(), 0);
-    QCOMPARE(form.bsSkinComboBox1->currentText(), QStringLiteral("Animate"));
+    // The skin the windows are drawn with, not the list's first.
+    QCOMPARE(form.bsSkinComboBox1->currentText(), QStringLiteral("Autumn"));
     QVERIFY(!form.CheckBoxAutoRun->isChecked());
     // The window itself is drawn with the default skin.
     QCOMPARE(form.bsSkinData1->FileName(), app.path(QStringLiteral("skins/Autumn/skin.ini")));
@@ -230,7 +232,7 @@ void TestOptions::noSettingsFileThenOkWritesAllFour()
     QCOMPARE(
         setting(app, QStringLiteral("Run"), QStringLiteral("Autorun")), QStringLiteral("false"));
     QCOMPARE(
-        setting(app, QStringLiteral("Skin"), QStringLiteral("Skin")), QStringLiteral("Animate"));
+        setting(app, QStringLiteral("Skin"), QStringLiteral("Skin")), QStringLiteral("Autumn"));
     QCOMPARE(setting(app, QStringLiteral("WallPaper"), QStringLiteral("Wheel Interval")),
         QStringLiteral("0"));
     QCOMPARE(setting(app, QStringLiteral("WallPaper"), QStringLiteral("DIR")),
@@ -274,17 +276,24 @@ void TestOptions::intervalShownAndWrittenBack()
 
 void TestOptions::okGivesTheRunningTimerItsInterval_data()
 {
+    QTest::addColumn<bool>("running"); // else off since the start, which found no interval
     QTest::addColumn<QString>("minutes");
     QTest::addColumn<qint64>("interval");
     QTest::addColumn<bool>("counting");
-    QTest::addRow("0 stops the rotation") << QStringLiteral("0") << qint64(0) << false;
-    QTest::addRow("5 minutes") << QStringLiteral("5") << qint64(300000) << true;
+    QTest::addRow("0 stops the rotation") << true << QStringLiteral("0") << qint64(0) << false;
+    QTest::addRow("empty stops it too") << true << QString() << qint64(0) << false;
+    QTest::addRow("5 minutes") << true << QStringLiteral("5") << qint64(300000) << true;
     QTest::addRow("the longest that fits")
-        << QStringLiteral("71582") << qint64(4294920000LL) << true;
+        << true << QStringLiteral("71582") << qint64(4294920000LL) << true;
+    QTest::addRow("1 minute, off since the start")
+        << false << QStringLiteral("1") << qint64(60000) << true;
+    QTest::addRow("0, off since the start") << false << QStringLiteral("0") << qint64(0) << false;
 }
 
+// The interval typed takes effect at once, as at start-up, whether the rotation ran before or not.
 void TestOptions::okGivesTheRunningTimerItsInterval()
 {
+    QFETCH(bool, running);
     QFETCH(QString, minutes);
     QFETCH(qint64, interval);
     QFETCH(bool, counting);
@@ -293,15 +302,17 @@ void TestOptions::okGivesTheRunningTimerItsInterval()
     QDir().mkpath(app.path(QStringLiteral("WallPaper")));
     tockel::TTimer timer2;
     timer2.setInterval(600000);
-    timer2.setEnabled(true);
-    QVERIFY(timer2.isCounting());
+    timer2.setEnabled(running);
     TFormOptions form(&timer2);
-    form.bsSkinCalcEdit1->setText(minutes);
-    form.bsSkinButton1->click();
+    form.show();
+    QTest::keyClick(form.bsSkinCalcEdit1, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(form.bsSkinCalcEdit1, Qt::Key_Backspace);
+    QTest::keyClicks(form.bsSkinCalcEdit1, minutes);
+    QTest::mouseClick(form.bsSkinButton1, Qt::LeftButton);
     QVERIFY(seams.messages.shown.isEmpty());
+    QCOMPARE(form.result(), int(QDialog::Accepted));
     QCOMPARE(timer2.interval(), interval);
     QCOMPARE(timer2.isCounting(), counting);
-    QVERIFY(timer2.enabled());
     QCOMPARE(setting(app, QStringLiteral("WallPaper"), QStringLiteral("Wheel Interval")),
         QString::number(interval / 1000));
 }
@@ -382,6 +393,7 @@ void TestOptions::folderThatDoesNotExistIsRefused()
     tockel::TTimer timer2;
     TFormOptions form(&timer2);
     form.show();
+    form.CheckBoxAutoRun->setChecked(true);
     form.bsSkinCalcEdit1->setText(QStringLiteral("3"));
     form.bsSkinEditDskPicLocation->setText(folder);
     form.bsSkinButton1->setFocus();
@@ -393,19 +405,15 @@ void TestOptions::folderThatDoesNotExistIsRefused()
     QVERIFY(form.isVisible());
     QCOMPARE(form.result(), 0);
     QCOMPARE(form.focusWidget(), form.bsSkinEditDskPicLocation);
-    // What came before the folder stays written.
-    QCOMPARE(
-        setting(app, QStringLiteral("Skin"), QStringLiteral("Skin")), QStringLiteral("Animate"));
-    QCOMPARE(setting(app, QStringLiteral("WallPaper"), QStringLiteral("Wheel Interval")),
-        QStringLiteral("180"));
-    QCOMPARE(timer2.interval(), qint64(180000));
-    QCOMPARE(setting(app, QStringLiteral("WallPaper"), QStringLiteral("DIR")), AbsentValue);
+    // A refused OK writes nothing at all.
+    QVERIFY(!QFile::exists(app.path(QStringLiteral("cfg.ini"))));
+    QVERIFY(!seams.autoStart.values.contains(QStringLiteral("Tockel")));
+    QCOMPARE(timer2.interval(), qint64(1000));
 }
 
 void TestOptions::intervalThatIsNoNumber_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addRow("empty") << QString();
     QTest::addRow("letters") << QStringLiteral("ten");
     QTest::addRow("decimal") << QStringLiteral("1.5");
     QTest::addRow("trailing blank") << QStringLiteral("5 ");
@@ -431,14 +439,9 @@ void TestOptions::intervalThatIsNoNumber()
             QStringLiteral("'") + text + QStringLiteral("' is not a valid integer value") });
     QCOMPARE(seams.messages.shown.first().icon, tockel::MessageIcon::Critical);
     QCOMPARE(form.result(), 0);
-    // Steps 1 and 2 are done, nothing after them.
-    QVERIFY(seams.autoStart.values.contains(QStringLiteral("Tockel")));
-    QCOMPARE(
-        setting(app, QStringLiteral("Run"), QStringLiteral("Autorun")), QStringLiteral("true"));
-    QCOMPARE(setting(app, QStringLiteral("Skin"), QStringLiteral("Skin")), QStringLiteral("Lime"));
-    QCOMPARE(
-        setting(app, QStringLiteral("WallPaper"), QStringLiteral("Wheel Interval")), AbsentValue);
-    QCOMPARE(setting(app, QStringLiteral("WallPaper"), QStringLiteral("DIR")), AbsentValue);
+    // Refused before anything is written.
+    QVERIFY(!seams.autoStart.values.contains(QStringLiteral("Tockel")));
+    QVERIFY(!QFile::exists(app.path(QStringLiteral("cfg.ini"))));
     QCOMPARE(timer2.interval(), qint64(600000));
 }
 
@@ -481,15 +484,17 @@ void TestOptions::skinSelection_data()
     QTest::addColumn<QString>("selected");
     QTest::addColumn<QString>("skinFolder");
     QTest::addColumn<bool>("skinned");
+    QTest::addColumn<QString>("afterOk"); // the stored name after OK untouched
     QTest::addRow("Lime") << QByteArray("Lime") << QStringLiteral("Lime") << QStringLiteral("Lime")
-                          << true;
-    // The list selects by exact name; the skin folder is found in any letter case.
-    QTest::addRow("lime in other case")
-        << QByteArray("lime") << QStringLiteral("Animate") << QStringLiteral("lime") << true;
-    QTest::addRow("outside the list")
-        << QByteArray("Neon") << QStringLiteral("Animate") << QStringLiteral("Neon") << false;
+                          << true << QStringLiteral("Lime");
+    // The skin folder is found in any letter case: the list shows that skin.
+    QTest::addRow("lime in other case") << QByteArray("lime") << QStringLiteral("Lime")
+                                        << QStringLiteral("lime") << true << QStringLiteral("Lime");
+    // A name outside the list selects nothing, and OK leaves it as it is.
+    QTest::addRow("outside the list") << QByteArray("Neon") << QString() << QStringLiteral("Neon")
+                                      << false << QStringLiteral("Neon");
     QTest::addRow("no skin key") << QByteArray() << QStringLiteral("Autumn")
-                                 << QStringLiteral("Autumn") << true;
+                                 << QStringLiteral("Autumn") << true << QStringLiteral("Autumn");
 }
 
 void TestOptions::skinSelection()
@@ -498,8 +503,10 @@ void TestOptions::skinSelection()
     QFETCH(QString, selected);
     QFETCH(QString, skinFolder);
     QFETCH(bool, skinned);
+    QFETCH(QString, afterOk);
     FakeSeams seams;
     AppFolderFixture app(false);
+    QDir().mkpath(app.path(QStringLiteral("WallPaper")));
     copySkin(app, QStringLiteral("Lime"));
     copySkin(app, QStringLiteral("Autumn"));
     writeSettings(app,
@@ -511,6 +518,9 @@ void TestOptions::skinSelection()
     QCOMPARE(!form.bsSkinData1->Empty(), skinned);
     QCOMPARE(form.styleSheet().isEmpty(), !skinned);
     QVERIFY(seams.messages.shown.isEmpty());
+    QTest::mouseClick(form.bsSkinButton1, Qt::LeftButton);
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QCOMPARE(setting(app, QStringLiteral("Skin"), QStringLiteral("Skin")), afterOk);
 }
 
 void TestOptions::cancelWritesNothing()
@@ -535,31 +545,82 @@ void TestOptions::cancelWritesNothing()
 
 void TestOptions::folderButton_data()
 {
+    QTest::addColumn<QString>("typed"); // "@" stands for the application folder
+    QTest::addColumn<QString>("start"); // "~" stands for the home folder
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("field");
-    QTest::addRow("chosen") << QStringLiteral("/home/me/Pictures")
-                            << QStringLiteral("/home/me/Pictures");
-    QTest::addRow("cancelled") << QString() << QStringLiteral("None");
+    QTest::addRow("chosen, from the folder in the field")
+        << "@pictures"
+        << "@pictures" << QStringLiteral("/home/me/Pictures")
+        << QStringLiteral("/home/me/Pictures");
+    QTest::addRow("cancelled") << "@pictures"
+                               << "@pictures" << QString() << "@pictures";
+    QTest::addRow("None in the field: from home") << "None"
+                                                  << "~" << QString() << "None";
+    QTest::addRow("a folder that is gone: from home") << "@gone"
+                                                      << "~" << QString() << "@gone";
 }
 
 void TestOptions::folderButton()
 {
+    QFETCH(QString, typed);
+    QFETCH(QString, start);
     QFETCH(QString, answer);
     QFETCH(QString, field);
     FakeSeams seams;
     AppFolderFixture app(false);
+    QDir().mkpath(app.path(QStringLiteral("pictures")));
+    const auto expand = [&app](QString text) {
+        return text == QLatin1String("~") ? QDir::homePath()
+                                          : text.replace(QLatin1Char('@'), app.folder());
+    };
     TFormOptions form(nullptr);
+    form.show();
+    QTest::keyClick(form.bsSkinEditDskPicLocation, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(form.bsSkinEditDskPicLocation, expand(typed));
     QString title;
+    QString opened;
     QWidget *owner = nullptr;
-    form.chooseFolder = [&](QWidget *parent, const QString &caption) {
+    form.chooseFolder = [&](QWidget *parent, const QString &caption, const QString &from) {
         owner = parent;
         title = caption;
+        opened = from;
         return answer;
     };
-    form.bsSkinSpeedButton1->click();
+    QTest::mouseClick(form.bsSkinSpeedButton1, Qt::LeftButton);
     QCOMPARE(title, QStringLiteral("Please specify a directory where the pictures in"));
     QCOMPARE(owner, &form);
-    QCOMPARE(form.bsSkinEditDskPicLocation->text(), field);
+    QCOMPARE(QDir::cleanPath(opened), QDir::cleanPath(expand(start)));
+    QCOMPARE(form.bsSkinEditDskPicLocation->text(), expand(field));
+    QVERIFY(!QFile::exists(app.path(QStringLiteral("cfg.ini"))));
+}
+
+void TestOptions::escapeCloses_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addRow("in the folder field") << QStringLiteral("bsSkinEditDskPicLocation");
+    QTest::addRow("in the interval") << QStringLiteral("bsSkinCalcEdit1");
+    QTest::addRow("on the autorun box") << QStringLiteral("CheckBoxAutoRun");
+}
+
+// Escape closes the dialog as Cancel does: nothing written.
+void TestOptions::escapeCloses()
+{
+    QFETCH(QString, focus);
+    FakeSeams seams;
+    AppFolderFixture app(false);
+    QDir().mkpath(app.path(QStringLiteral("WallPaper")));
+    TFormOptions form(nullptr);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto *widget = form.findChild<QWidget *>(focus);
+    QVERIFY(widget);
+    widget->setFocus();
+    QTest::keyClicks(form.bsSkinCalcEdit1, QStringLiteral("7"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!form.isVisible());
+    QCOMPARE(form.result(), int(QDialog::Rejected));
     QVERIFY(!QFile::exists(app.path(QStringLiteral("cfg.ini"))));
 }
 
@@ -578,7 +639,8 @@ void TestOptions::unwritableSettingsFile()
             QStringLiteral("Unable to write to ") + app.path(QStringLiteral("cfg.ini")) });
     QCOMPARE(seams.messages.shown.first().icon, tockel::MessageIcon::Critical);
     QCOMPARE(form.result(), 0);
-    QVERIFY(seams.autoStart.values.contains(QStringLiteral("Tockel")));
+    // The settings are written first: when they cannot be, the autostart entry stays as it was.
+    QVERIFY(!seams.autoStart.values.contains(QStringLiteral("Tockel")));
 }
 
 void TestOptions::failingCreationStillOpens()

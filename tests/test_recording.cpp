@@ -23,6 +23,8 @@ private Q_SLOTS:
     void textsAreStoredExactly();
     void monthlyDayMustBeANumber_data();
     void monthlyDayMustBeANumber();
+    void weekdayMustBeOneToSeven_data();
+    void weekdayMustBeOneToSeven();
     void overLongValuesAreRefused_data();
     void overLongValuesAreRefused();
     void missingDatabaseGivesFalseSilently();
@@ -42,9 +44,9 @@ void TestRecording::allKindsStoreTheirValues_data()
     QTest::addRow("weekly 7")
         << Weekly << 7 << "select Title,Task,AlarmTime,Voice,Picture,AlarmWeek from AlarmTaskWeek"
         << (common + QStringList { "7" });
-    QTest::addRow("weekly 0")
-        << Weekly << 0 << "select Title,Task,AlarmTime,Voice,Picture,AlarmWeek from AlarmTaskWeek"
-        << (common + QStringList { "0" });
+    QTest::addRow("weekly 1")
+        << Weekly << 1 << "select Title,Task,AlarmTime,Voice,Picture,AlarmWeek from AlarmTaskWeek"
+        << (common + QStringList { "1" });
     QTest::addRow("monthly 31")
         << Monthly << 31 << "select Title,Task,AlarmTime,Voice,Picture,AlarmDay from AlarmTaskMonth"
         << (common + QStringList { "31" });
@@ -88,7 +90,12 @@ void TestRecording::monthlyDayMustBeANumber_data()
     QTest::addRow("empty") << "" << false;
     QTest::addRow("letters") << "x1" << false;
     QTest::addRow("1") << "1" << true;
-    QTest::addRow("out of range is stored") << "40" << true;
+    QTest::addRow("31") << "31" << true;
+    // A day no month has would never fall due.
+    QTest::addRow("0") << "0" << false;
+    QTest::addRow("32") << "32" << false;
+    QTest::addRow("40") << "40" << false;
+    QTest::addRow("negative") << "-1" << false;
 }
 
 void TestRecording::monthlyDayMustBeANumber()
@@ -103,6 +110,34 @@ void TestRecording::monthlyDayMustBeANumber()
         stored);
     QCOMPARE(app.rows(QStringLiteral("select count(*) from AlarmTaskMonth")).at(0).at(0),
         stored ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TestRecording::weekdayMustBeOneToSeven_data()
+{
+    QTest::addColumn<int>("weekday");
+    QTest::addColumn<bool>("stored");
+    QTest::addRow("Monday") << 1 << true;
+    QTest::addRow("Sunday") << 7 << true;
+    // 0 is what "no weekday chosen" gave: such a reminder would never fall due.
+    QTest::addRow("0") << 0 << false;
+    QTest::addRow("8") << 8 << false;
+    QTest::addRow("negative") << -3 << false;
+}
+
+void TestRecording::weekdayMustBeOneToSeven()
+{
+    QFETCH(int, weekday);
+    QFETCH(bool, stored);
+    FakeSeams seams;
+    AppFolderFixture app;
+    TCalendar calendar;
+    QCOMPARE(calendar.AddWeeklyReminder(
+                 QStringLiteral("t"), QString(), QString(), QString(), weekday, When),
+        stored);
+    QCOMPARE(app.rows(QStringLiteral("select count(*), max(AlarmWeek) from AlarmTaskWeek")),
+        (QList<QStringList> { { stored ? QStringLiteral("1") : QStringLiteral("0"),
+            stored ? QString::number(weekday) : QStringLiteral("<null>") } }));
+    QVERIFY(seams.messages.shown.isEmpty());
 }
 
 void TestRecording::overLongValuesAreRefused_data()

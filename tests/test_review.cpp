@@ -3,6 +3,7 @@
 #include "core/AdoTable.h"
 #include "core/CalendarClass.h"
 #include "core/Data.h"
+#include "forms/UfrmAddNew.h"
 #include "forms/UfrmReminderReview.h"
 #include "forms/data/DBGrid.h"
 #include "forms/data/DBNavigator.h"
@@ -11,6 +12,8 @@
 #include "tests/support/Reminders.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QPlainTextEdit>
@@ -43,6 +46,7 @@ class TestReview : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void sheets_data();
     void sheets();
     void addedReminderVisible_data();
@@ -61,25 +65,45 @@ private Q_SLOTS:
     void enterMovesFocus_data();
     void enterMovesFocus();
     void dateTimeShownAndStored();
+    void dateTimeTypedIntoItsCell_data();
+    void dateTimeTypedIntoItsCell();
+    void datesInTheAddDialogsForm_data();
+    void datesInTheAddDialogsForm();
+    void weekdayAndDayShownAndEdited_data();
+    void weekdayAndDayShownAndEdited();
+    void rowWithoutWeekdayOrDayIsNotPosted_data();
+    void rowWithoutWeekdayOrDayIsNotPosted();
     void closeClosesTables();
 };
+
+void TestReview::initTestCase()
+{
+    // The short date form of a day-first locale: "06/03/2024".
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+}
 
 void TestReview::sheets_data()
 {
     QTest::addColumn<int>("sheet");
     QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("keyField"); // between title and time; empty: none
     QTest::addColumn<QString>("timeField");
     QTest::addColumn<int>("titleWidth");
     QTest::addColumn<int>("timeWidth");
     QTest::addRow("once") << 0 << "Once Reminder"
+                          << ""
                           << "AlarmTime" << 294 << 143;
     QTest::addRow("every day") << 1 << "Every Day Reminder"
+                               << ""
                                << "AlarmTime" << 297 << 139;
     QTest::addRow("weekly") << 2 << "Weekly Reminder"
-                            << "AlarmTime" << 296 << 139;
+                            << "AlarmWeek"
+                            << "AlarmTime" << 206 << 139;
     QTest::addRow("monthly") << 3 << "Monthly Reminder"
-                             << "AlarmTime" << 296 << 138;
+                             << "AlarmDay"
+                             << "AlarmTime" << 226 << 138;
     QTest::addRow("yearly") << 4 << "Yearly Reminder"
+                            << ""
                             << "AlarmDate" << 296 << 146;
 }
 
@@ -87,6 +111,7 @@ void TestReview::sheets()
 {
     QFETCH(int, sheet);
     QFETCH(QString, caption);
+    QFETCH(QString, keyField);
     QFETCH(QString, timeField);
     QFETCH(int, titleWidth);
     QFETCH(int, timeWidth);
@@ -114,7 +139,7 @@ void TestReview::sheets()
     QVERIFY(page->findChild<TbsSkinDBNavigator *>("bsSkinDBNavigator" + n));
     QVERIFY(page->findChild<QPlainTextEdit *>("bsSkinDBMemo2" + n));
 
-    // Two columns: the title and the time, in that order, with their widths.
+    // The title, the weekday or day of month where the kind has one, and the time.
     auto *table = qobject_cast<AdoTable *>(grid->model());
     QVERIFY(table && table->active());
     QStringList shown;
@@ -123,14 +148,16 @@ void TestReview::sheets()
         if (!grid->isColumnHidden(logical))
             shown << table->fieldName(logical);
     }
-    QCOMPARE(shown, (QStringList { "Title", timeField }));
+    const QStringList columns = keyField.isEmpty() ? QStringList { "Title", timeField }
+                                                   : QStringList { "Title", keyField, timeField };
+    QCOMPARE(shown, columns);
     QCOMPARE(grid->columnWidth(table->fieldIndex("Title")), titleWidth);
     // The time column is at least as wide as designed, and wide enough for its whole text.
     const int time = table->fieldIndex(timeField);
     QVERIFY(grid->columnWidth(time) >= timeWidth);
     dialog.show();
     QCOMPARE(table->recordCount(), 1);
-    QCOMPARE(table->index(0, time).data().toString(), QStringLiteral("18 Dec 2026 09:05:00"));
+    QCOMPARE(table->index(0, time).data().toString(), QStringLiteral("18/12/2026 09:05:00"));
     QStyleOptionViewItem option;
     option.initFrom(grid);
     option.widget = grid;
@@ -138,6 +165,39 @@ void TestReview::sheets()
     QVERIFY2(needed < grid->columnWidth(time),
         qPrintable(QStringLiteral("%1 >= %2").arg(needed).arg(grid->columnWidth(time))));
     QCOMPARE(table->headerData(table->fieldIndex(timeField), Qt::Horizontal).toString(), timeField);
+
+    // The shown columns fit the grid side by side, also in a larger font whose time column is
+    // wider: no scrolling to see the time.
+    for (const int pixels : { 0, 17 }) {
+        if (pixels > 0) {
+            QFont larger = grid->font();
+            larger.setPixelSize(pixels);
+            grid->setFont(larger);
+        }
+        int total = 0;
+        for (const QString &field : columns)
+            total += grid->columnWidth(table->fieldIndex(field));
+        QVERIFY2(total <= grid->viewport()->width(),
+            qPrintable(QStringLiteral("%1 > %2 (time %3)")
+                           .arg(total)
+                           .arg(grid->viewport()->width())
+                           .arg(grid->columnWidth(time))));
+    }
+
+    // The cell's editor fits its column: its whole text shows, seconds included.
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    dialog.bsSkinPageControl1->setCurrentIndex(sheet);
+    grid->setFocus();
+    grid->setCurrentIndex(table->index(0, time));
+    QTest::keyClick(grid, Qt::Key_F2);
+    QVERIFY(grid->EditorMode());
+    auto *editor = qobject_cast<QDateTimeEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QVERIFY2(editor->sizeHint().width() <= grid->columnWidth(time),
+        qPrintable(QStringLiteral("%1 > %2")
+                       .arg(editor->sizeHint().width())
+                       .arg(grid->columnWidth(time))));
 }
 
 void TestReview::addedReminderVisible_data()
@@ -148,19 +208,19 @@ void TestReview::addedReminderVisible_data()
     QTest::addColumn<QString>("time");
     QTest::addRow("once") << 0 << "bsSkinDBGrid1"
                           << "bsSkinDBMemo21"
-                          << "6 Mar 2024 09:15:00";
+                          << "06/03/2024 09:15:00";
     QTest::addRow("every day") << 1 << "bsSkinDBGrid2"
                                << "bsSkinDBMemo22"
-                               << "6 Mar 2024 09:15:00";
+                               << "06/03/2024 09:15:00";
     QTest::addRow("weekly") << 2 << "bsSkinDBGrid3"
                             << "bsSkinDBMemo23"
-                            << "6 Mar 2024 09:15:00";
+                            << "06/03/2024 09:15:00";
     QTest::addRow("monthly") << 3 << "bsSkinDBGrid4"
                              << "bsSkinDBMemo24"
-                             << "6 Mar 2024 09:15:00";
+                             << "06/03/2024 09:15:00";
     QTest::addRow("yearly") << 4 << "bsSkinDBGrid5"
                             << "bsSkinDBMemo25"
-                            << "6 Mar 2024 09:15:00";
+                            << "06/03/2024 09:15:00";
 }
 
 void TestReview::addedReminderVisible()
@@ -424,6 +484,7 @@ void TestReview::insertedRowGetsOnlyShownFields()
     QCOMPARE(table->state(), AdoTable::State::Insert);
     QCOMPARE(table->recordCount(), 1);
     QVERIFY(table->setData(table->index(0, table->fieldIndex("Title")), QStringLiteral("Gym")));
+    QVERIFY(table->setData(table->index(0, table->fieldIndex("AlarmWeek")), 2));
     QVERIFY(table->setData(table->index(0, table->fieldIndex("AlarmTime")),
         QDateTime(QDate(2024, 3, 5), QTime(18, 0))));
     dialog.bsSkinDBMemo23->setPlainText(QStringLiteral("Legs"));
@@ -431,8 +492,7 @@ void TestReview::insertedRowGetsOnlyShownFields()
     QVERIFY(seams.messages.shown.isEmpty());
     QCOMPARE(
         app.rows("select Title, Task, AlarmWeek, AlarmTime, voice, picture from AlarmTaskWeek"),
-        (QList<QStringList> {
-            { "Gym", "Legs", "<null>", "2024-03-05 18:00:00", "<null>", "<null>" } }));
+        (QList<QStringList> { { "Gym", "Legs", "2", "2024-03-05 18:00:00", "<null>", "<null>" } }));
     // The new row shows its key from the table.
     QCOMPARE(table->index(0, table->fieldIndex("ID")).data().toString(), QStringLiteral("1"));
 
@@ -520,7 +580,7 @@ void TestReview::dateTimeShownAndStored()
     dialog.show();
     AdoTable *table = dialog.ADOTableAlarm;
     const QModelIndex time = table->index(0, table->fieldIndex("AlarmTime"));
-    QCOMPARE(time.data(Qt::DisplayRole).toString(), QStringLiteral("6 Mar 2024 09:15:00"));
+    QCOMPARE(time.data(Qt::DisplayRole).toString(), QStringLiteral("06/03/2024 09:15:00"));
     QCOMPARE(time.data(Qt::EditRole).toDateTime(), QDateTime(QDate(2024, 3, 6), QTime(9, 15)));
 
     // The grid edits it in a date-time editor.
@@ -532,14 +592,222 @@ void TestReview::dateTimeShownAndStored()
     QVERIFY(edit);
     delegate->setEditorData(edit, time);
     QCOMPARE(edit->dateTime(), QDateTime(QDate(2024, 3, 6), QTime(9, 15)));
-    QCOMPARE(edit->text(), QStringLiteral("6 Mar 2024 09:15:00"));
+    QCOMPARE(edit->text(), QStringLiteral("06/03/2024 09:15:00"));
     edit->setDateTime(QDateTime(QDate(2024, 12, 24), QTime(18, 5, 30)));
     delegate->setModelData(edit, table, time);
     click(dialog.bsSkinDBNavigator1, TbsSkinDBNavigator::nbPost);
     QVERIFY(seams.messages.shown.isEmpty());
     QCOMPARE(app.rows("select AlarmTime from TaskAlarm"),
         QList<QStringList> { { "2024-12-24 18:05:30" } });
-    QCOMPARE(time.data().toString(), QStringLiteral("24 Dec 2024 18:05:30"));
+    QCOMPARE(time.data().toString(), QStringLiteral("24/12/2024 18:05:30"));
+}
+
+void TestReview::dateTimeTypedIntoItsCell_data()
+{
+    QTest::addColumn<int>("right"); // the cursor's steps right from the start of the cell
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("stored");
+    // The stored row is 06/03/2024 09:15:00.
+    QTest::addRow("whole date and time from the start") << 0 << "24122024180530"
+                                                        << "2024-12-24 18:05:30";
+    QTest::addRow("the day") << 0 << "09"
+                             << "2024-03-09 09:15:00";
+    QTest::addRow("hour and minute") << 11 << "1745"
+                                     << "2024-03-06 17:45:00";
+    QTest::addRow("from a separator on") << 13 << "30"
+                                         << "2024-03-06 09:30:00";
+}
+
+// Digits typed into an open cell go in where the cursor stands, without selecting first.
+void TestReview::dateTimeTypedIntoItsCell()
+{
+    QFETCH(int, right);
+    QFETCH(QString, keys);
+    QFETCH(QString, stored);
+    FakeSeams seams;
+    AppFolderFixture app;
+    app.exec(onceRow);
+    TFormReminderReview dialog;
+    dialog.FormCreate();
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    AdoTable *table = dialog.ADOTableAlarm;
+    TbsSkinDBGrid *grid = dialog.bsSkinDBGrid1;
+    grid->setFocus();
+    grid->setCurrentIndex(table->index(0, table->fieldIndex("AlarmTime")));
+    QTest::keyClick(grid, Qt::Key_F2);
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY(qobject_cast<QDateTimeEdit *>(editor));
+    QTest::keyClick(editor, Qt::Key_Home);
+    for (int i = 0; i < right; ++i)
+        QTest::keyClick(editor, Qt::Key_Right);
+    QTest::keyClicks(editor, keys);
+    QCOMPARE(table->state(), AdoTable::State::Edit);
+    click(dialog.bsSkinDBNavigator1, TbsSkinDBNavigator::nbPost);
+    QVERIFY(seams.messages.shown.isEmpty());
+    QCOMPARE(app.rows("select AlarmTime from TaskAlarm"), QList<QStringList> { { stored } });
+}
+
+void TestReview::datesInTheAddDialogsForm_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("shown");
+    QTest::addRow("British") << QLocale(QLocale::English, QLocale::UnitedKingdom)
+                             << "06/03/2024 09:15:00";
+    QTest::addRow("American") << QLocale(QLocale::English, QLocale::UnitedStates)
+                              << "03/06/2024 09:15:00";
+    QTest::addRow("German") << QLocale(QLocale::German, QLocale::Germany) << "06.03.2024 09:15:00";
+}
+
+// The grid writes dates as the add dialog's date editors do, in the system's own order.
+void TestReview::datesInTheAddDialogsForm()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, shown);
+    const QLocale before;
+    QLocale::setDefault(locale);
+    FakeSeams seams;
+    AppFolderFixture app;
+    app.exec(onceRow);
+    TFormReminderReview dialog;
+    dialog.FormCreate();
+    AdoTable *table = dialog.ADOTableAlarm;
+    const QString text = table->index(0, table->fieldIndex("AlarmTime")).data().toString();
+    TFormAddNew add;
+    add.DateTimePicker1->setDate(QDate(2024, 3, 6));
+    QLocale::setDefault(before);
+    QCOMPARE(text, shown);
+    QCOMPARE(text.left(10), add.DateTimePicker1->text());
+}
+
+void TestReview::weekdayAndDayShownAndEdited_data()
+{
+    QTest::addColumn<int>("sheet");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("keys"); // typed into the cell's list
+    QTest::addColumn<QString>("after");
+    QTest::addRow("Wednesday to Friday") << 2 << 3 << "Wednesday"
+                                         << "F"
+                                         << "5";
+    QTest::addRow("Sunday to Monday") << 2 << 7 << "Sunday"
+                                      << "M"
+                                      << "1";
+    QTest::addRow("a wrong weekday shows and is put right") << 2 << 0 << "0"
+                                                            << "T"
+                                                            << "2";
+    QTest::addRow("the 31st to the 15th") << 3 << 31 << "31"
+                                          << "15"
+                                          << "15";
+    QTest::addRow("a wrong day shows and is put right") << 3 << 40 << "40"
+                                                        << "2"
+                                                        << "2";
+}
+
+void TestReview::weekdayAndDayShownAndEdited()
+{
+    QFETCH(int, sheet);
+    QFETCH(int, stored);
+    QFETCH(QString, shown);
+    QFETCH(QString, keys);
+    QFETCH(QString, after);
+    FakeSeams seams;
+    AppFolderFixture app;
+    const QString tableName = sheet == 2 ? "AlarmTaskWeek" : "AlarmTaskMonth";
+    const QString field = sheet == 2 ? "AlarmWeek" : "AlarmDay";
+    app.exec(QStringLiteral("insert into %1(Title,Task,%2,AlarmTime) "
+                            "values('Gym','Legs',%3,'2024-01-01 18:00:00')")
+                 .arg(tableName, field)
+                 .arg(stored));
+    TFormReminderReview dialog;
+    dialog.FormCreate();
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    dialog.bsSkinPageControl1->setCurrentIndex(sheet);
+    auto *grid = dialog.findChild<TbsSkinDBGrid *>("bsSkinDBGrid" + QString::number(sheet + 1));
+    auto *navigator
+        = dialog.findChild<TbsSkinDBNavigator *>("bsSkinDBNavigator" + QString::number(sheet + 1));
+    auto *table = qobject_cast<AdoTable *>(grid->model());
+    const QModelIndex cell = table->index(0, table->fieldIndex(field));
+
+    QCOMPARE(cell.data().toString(), shown);
+
+    grid->setFocus();
+    grid->setCurrentIndex(cell);
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto *list = qobject_cast<QComboBox *>(QApplication::focusWidget());
+    QVERIFY(list);
+    QCOMPARE(list->count(), sheet == 2 ? 7 : 31);
+    QTest::keyClicks(list, keys);
+    QCOMPARE(table->state(), AdoTable::State::Edit);
+    click(navigator, TbsSkinDBNavigator::nbPost);
+    QVERIFY(seams.messages.shown.isEmpty());
+    QCOMPARE(app.rows(QStringLiteral("select %1 from %2").arg(field, tableName)),
+        QList<QStringList> { { after } });
+}
+
+void TestReview::rowWithoutWeekdayOrDayIsNotPosted_data()
+{
+    QTest::addColumn<int>("sheet");
+    QTest::addColumn<bool>("inserted"); // a new row, else a stored one with a wrong value edited
+    QTest::addColumn<QString>("message");
+    QTest::addRow("weekly, new") << 2 << true << "Please choose the day of the week!";
+    QTest::addRow("weekly, stored with 0") << 2 << false << "Please choose the day of the week!";
+    QTest::addRow("monthly, new") << 3 << true << "Please choose the day of the month!";
+    QTest::addRow("monthly, stored with 32") << 3 << false << "Please choose the day of the month!";
+}
+
+// A weekly or monthly row that would never fall due is not posted: the box says what is missing
+// and the row stays as typed.
+void TestReview::rowWithoutWeekdayOrDayIsNotPosted()
+{
+    QFETCH(int, sheet);
+    QFETCH(bool, inserted);
+    QFETCH(QString, message);
+    FakeSeams seams;
+    AppFolderFixture app;
+    const QString tableName = sheet == 2 ? "AlarmTaskWeek" : "AlarmTaskMonth";
+    const QString field = sheet == 2 ? "AlarmWeek" : "AlarmDay";
+    if (!inserted)
+        app.exec(QStringLiteral("insert into %1(Title,%2,AlarmTime) "
+                                "values('Old',%3,'2024-01-01 18:00:00')")
+                     .arg(tableName, field, sheet == 2 ? "0" : "32"));
+    TFormReminderReview dialog;
+    dialog.FormCreate();
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    dialog.bsSkinPageControl1->setCurrentIndex(sheet);
+    auto *grid = dialog.findChild<TbsSkinDBGrid *>("bsSkinDBGrid" + QString::number(sheet + 1));
+    auto *navigator
+        = dialog.findChild<TbsSkinDBNavigator *>("bsSkinDBNavigator" + QString::number(sheet + 1));
+    auto *table = qobject_cast<AdoTable *>(grid->model());
+    if (inserted)
+        click(navigator, TbsSkinDBNavigator::nbInsert);
+    grid->setFocus();
+    grid->setCurrentIndex(table->index(0, table->fieldIndex("Title")));
+    QTest::keyClick(grid, 'S');
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("wim"));
+    click(navigator, TbsSkinDBNavigator::nbPost);
+    QCOMPARE(seams.messages.texts(), QStringList { message });
+    QCOMPARE(table->state(), inserted ? AdoTable::State::Insert : AdoTable::State::Edit);
+    QVERIFY(table->index(0, table->fieldIndex("Title")).data().toString().endsWith("Swim"));
+    QCOMPARE(app.rows("select count(*) from " + tableName + " where Title like '%Swim'"),
+        QList<QStringList> { { "0" } });
+
+    // Picking one puts it right.
+    grid->setCurrentIndex(table->index(0, table->fieldIndex(field)));
+    QTest::keyClick(grid, Qt::Key_F2);
+    // Tuesday, or the 2nd.
+    QTest::keyClicks(
+        QApplication::focusWidget(), sheet == 2 ? QStringLiteral("T") : QStringLiteral("2"));
+    click(navigator, TbsSkinDBNavigator::nbPost);
+    QCOMPARE(seams.messages.shown.size(), 1);
+    QCOMPARE(table->state(), AdoTable::State::Browse);
+    QCOMPARE(app.rows("select " + field + " from " + tableName + " where Title like '%Swim'"),
+        QList<QStringList> { { "2" } });
 }
 
 void TestReview::closeClosesTables()

@@ -151,7 +151,17 @@ void TestSchema::firstReleaseFileIsUpgradedWithoutLoss()
 
     Db db(file);
     QCOMPARE(db.version(), tockel::schema::currentVersion());
-    QCOMPARE(db.content(), before);
+    // Every row kept; today's rows gain the time column (step 2), empty.
+    QStringList expected;
+    QString table;
+    for (const QString &line : std::as_const(before)) {
+        if (line.startsWith(QLatin1Char('[')))
+            table = line;
+        expected << (table == QLatin1String("[today]") && line != table
+                ? line + QStringLiteral("|NULL")
+                : line);
+    }
+    QCOMPARE(db.content(), expected);
     // The same tables, columns and indexes as a file made from the schema the program ships.
     const QString fresh = app.path(QStringLiteral("fresh.db"));
     makeDatabase(fresh, schemaPath());

@@ -91,7 +91,8 @@ void TestTodayList::snapshot_data()
                "08:00:00')",
                "insert into AlarmTaskWeek(Title,Task,AlarmWeek,AlarmTime) "
                "values('Gym','Legs',3,'2024-01-01 18:00:00')" }
-        << QList<QStringList> { { "Dentist", "Bring card" }, { "Water", "Plants" } };
+        << QList<QStringList> { { "09:00", "Dentist", "Bring card" },
+               { "08:00", "Water", "Plants" } };
     QTest::addRow("kinds in order")
         << tuesday
         << QStringList { "insert into AlarmTaskYear(Title,Task,AlarmDate) "
@@ -102,8 +103,8 @@ void TestTodayList::snapshot_data()
                "values('W','w',2,'2024-01-01 10:00:00')",
                "insert into Everyday(Title,Task,AlarmTime) values('D','d','2024-01-01 10:00:00')",
                "insert into TaskAlarm(Title,Task,AlarmTime) values('O','o','2024-03-05 23:59:00')" }
-        << QList<QStringList> { { "O", "o" }, { "D", "d" }, { "W", "w" }, { "M", "m" },
-               { "Y", "y" } };
+        << QList<QStringList> { { "23:59", "O", "o" }, { "10:00", "D", "d" }, { "10:00", "W", "w" },
+               { "10:00", "M", "m" }, { "10:00", "Y", "y" } };
     QTest::addRow("yearly of another year")
         << tuesday
         << QStringList { "insert into AlarmTaskYear(Title,Task,AlarmDate) "
@@ -112,12 +113,12 @@ void TestTodayList::snapshot_data()
                "08:00:00')",
                "insert into AlarmTaskYear(Title,Task,AlarmDate) values('Other "
                "month','x','2023-04-05 08:00:00')" }
-        << QList<QStringList> { { "Birthday", "Cake" } };
+        << QList<QStringList> { { "08:00", "Birthday", "Cake" } };
     const QString monthly31 = "insert into AlarmTaskMonth(Title,Task,AlarmDay,AlarmTime) "
                               "values('Rent','Pay',31,'2024-01-01 09:00:00')";
     QTest::addRow("monthly 31 on the 31st")
         << QDateTime(QDate(2024, 1, 31), QTime(9, 0)) << QStringList { monthly31 }
-        << QList<QStringList> { { "Rent", "Pay" } };
+        << QList<QStringList> { { "09:00", "Rent", "Pay" } };
     QTest::addRow("monthly 31 on the 30th of a short month") << QDateTime(QDate(2024, 4, 30),
         QTime(9, 0)) << QStringList { monthly31 } << QList<QStringList> {};
     QTest::addRow("weekday 7 on a Sunday, 0 never")
@@ -126,18 +127,25 @@ void TestTodayList::snapshot_data()
                          "values('Sunday','s',7,'2024-01-01 09:00:00')",
                "insert into AlarmTaskWeek(Title,Task,AlarmWeek,AlarmTime) "
                "values('Zero','z',0,'2024-01-01 09:00:00')" }
-        << QList<QStringList> { { "Sunday", "s" } };
+        << QList<QStringList> { { "09:00", "Sunday", "s" } };
     QTest::addRow("quotes, line breaks and other scripts unchanged")
         << tuesday
         << QStringList { "insert into Everyday(Title,Task,AlarmTime) values('O''Brien','Say "
                          "''hi''\r\n"
                          "to \"him\" \\ 日本','2024-01-01 08:00:00')" }
-        << QList<QStringList> { { "O'Brien", "Say 'hi'\r\nto \"him\" \\ 日本" } };
+        << QList<QStringList> { { "08:00", "O'Brien", "Say 'hi'\r\nto \"him\" \\ 日本" } };
     QTest::addRow("old snapshot emptied, empty task kept empty")
         << tuesday
         << QStringList { "insert into today(title,task) values('Stale','old')",
                "insert into Everyday(Title,AlarmTime) values('Bare','2024-01-01 08:00:00')" }
-        << QList<QStringList> { { "Bare", "" } };
+        << QList<QStringList> { { "08:00", "Bare", "" } };
+    QTest::addRow("a database made before the list showed times")
+        << tuesday
+        << QStringList { "drop table today", "create table today(title VARCHAR(50), task TEXT)",
+               "PRAGMA user_version=1",
+               "insert into Everyday(Title,Task,AlarmTime) values('Walk','Park','2024-01-01 "
+               "07:45:00')" }
+        << QList<QStringList> { { "07:45", "Walk", "Park" } };
 }
 
 void TestTodayList::snapshot()
@@ -150,11 +158,14 @@ void TestTodayList::snapshot()
     AppFolderFixture app;
     for (const QString &statement : setup)
         app.exec(statement);
+    // Opened afresh, as at start: an older file is brought up to date then.
+    DataModule1->ADOConnection1.close();
 
     auto form = std::make_unique<TForm2>();
     form->FormCreate();
     QVERIFY(seams.messages.shown.isEmpty());
-    QCOMPARE(app.rows("select title, task from today"), expected);
+    // Each reminder with its time of day.
+    QCOMPARE(app.rows("select AlarmTime, title, task from today"), expected);
     QVERIFY(form->ADOTable1->active());
     QCOMPARE(modelRows(form->ADOTable1), expected);
     QCOMPARE(form->ADOTable1->recNo(), expected.isEmpty() ? -1 : 0);
@@ -198,16 +209,23 @@ void TestTodayList::controls()
         QVERIFY(!button->toolTip().isEmpty());
     }
 
+    // The time first, then the title and the task.
     const AdoTable *table = form->ADOTable1;
-    QCOMPARE(table->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Title"));
-    QCOMPARE(table->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Task"));
-    QVERIFY(!form->bsSkinDBGrid1->isColumnHidden(0));
-    QVERIFY(!form->bsSkinDBGrid1->isColumnHidden(1));
-    QVERIFY(form->bsSkinDBGrid1->columnWidth(0) > form->bsSkinDBGrid1->columnWidth(1));
+    QCOMPARE(table->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Time"));
+    QCOMPARE(table->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Title"));
+    QCOMPARE(table->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Task"));
+    TbsSkinDBGrid *grid = form->bsSkinDBGrid1;
+    for (int column = 0; column < 3; ++column)
+        QVERIFY(!grid->isColumnHidden(column));
+    QVERIFY(grid->columnWidth(1) > grid->columnWidth(2));
+    // The time shows whole in its column, beside the title within the grid's panel.
+    QCOMPARE(table->index(0, 0).data().toString(), QStringLiteral("08:00"));
+    QVERIFY(grid->fontMetrics().horizontalAdvance(QStringLiteral("08:00")) < grid->columnWidth(0));
+    QVERIFY(grid->columnViewportPosition(1) < grid->viewport()->width());
     // The long text shows as the marker in the grid, in capitals when there is text.
-    QCOMPARE(table->index(0, 1).data().toString(), QStringLiteral("(MEMO)"));
-    QCOMPARE(table->index(1, 1).data().toString(), QStringLiteral("(Memo)"));
-    QCOMPARE(table->index(0, 0).data().toString(), QStringLiteral("Water"));
+    QCOMPARE(table->index(0, 2).data().toString(), QStringLiteral("(MEMO)"));
+    QCOMPARE(table->index(1, 2).data().toString(), QStringLiteral("(Memo)"));
+    QCOMPARE(table->index(0, 1).data().toString(), QStringLiteral("Water"));
 }
 
 void TestTodayList::memoFollowsCurrentRow()
@@ -327,10 +345,11 @@ void TestTodayList::survivesConnectionClose()
     DataModule1->ADOConnection1.close();
     QVERIFY(!DataModule1->ADOConnection1.connected());
     AdoTable *table = form->ADOTable1;
-    QCOMPARE(modelRows(table), (QList<QStringList> { { "One", "a" }, { "Two", "b" } }));
+    QCOMPARE(modelRows(table),
+        (QList<QStringList> { { "08:00", "One", "a" }, { "09:00", "Two", "b" } }));
 
     click(form.get(), TbsSkinDBNavigator::nbNext);
-    QVERIFY(table->setData(table->index(1, 0), QStringLiteral("Two edited")));
+    QVERIFY(table->setData(table->index(1, 1), QStringLiteral("Two edited")));
     click(form.get(), TbsSkinDBNavigator::nbPost);
     QVERIFY(seams.messages.shown.isEmpty());
     QCOMPARE(

@@ -2,9 +2,13 @@
 
 #include "core/AdoTable.h"
 #include "platform/Clock.h"
+#include "platform/DateFormat.h"
 #include "platform/Seams.h"
 #include "platform/StandardErrorBox.h"
+#include "skin/DropDownList.h"
+#include "skin/TypedDigits.h"
 
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QEvent>
 #include <QHeaderView>
@@ -15,6 +19,7 @@
 #include <QStyledItemDelegate>
 #include <QWheelEvent>
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -39,14 +44,21 @@ public:
         const QModelIndex &index) const override
     {
         QWidget *editor;
-        if (isDateTime(index)) {
-            auto *edit = new QDateTimeEdit(parent);
-            edit->setLocale(QLocale::c());
-            edit->setDisplayFormat(QLatin1String(ReadableDateTimeFormat));
-            edit->setCalendarPopup(true);
-            QObject::connect(edit, &QDateTimeEdit::dateTimeChanged, m_grid,
-                [grid = m_grid] { grid->cellEdited(); });
-            editor = edit;
+        // A field shown by name is edited by picking one of its names.
+        const auto *table = qobject_cast<const AdoTable *>(index.model());
+        const QStringList names = table ? table->valueNames(index.column()) : QStringList();
+        if (!names.isEmpty()) {
+            auto *list = new QComboBox(parent);
+            list->setEditable(false);
+            list->addItems(names);
+            setDropDownRows(list, 8);
+            QObject::connect(
+                list, &QComboBox::activated, m_grid, [grid = m_grid] { grid->cellEdited(); });
+            editor = list;
+        } else if (isDateTime(index)) {
+            editor = dateTimeEditor(parent);
+            QObject::connect(static_cast<QDateTimeEdit *>(editor), &QDateTimeEdit::dateTimeChanged,
+                m_grid, [grid = m_grid] { grid->cellEdited(); });
         } else {
             editor = QStyledItemDelegate::createEditor(parent, option, index);
             if (auto *line = qobject_cast<QLineEdit *>(editor)) {
@@ -62,8 +74,26 @@ public:
         return editor;
     }
 
+    // Shares the date-time editor's settings with the grid's measure of its width.
+    static QDateTimeEdit *dateTimeEditor(QWidget *parent)
+    {
+        auto *edit = new QDateTimeEdit(parent);
+        edit->setLocale(QLocale::c());
+        edit->setDisplayFormat(tockel::shortDateTimeFormat());
+        edit->setCalendarPopup(true);
+        typeDigitsInPlace(edit);
+        return edit;
+    }
+
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
+        if (auto *list = qobject_cast<QComboBox *>(editor)) {
+            bool number = false;
+            const int value = index.data(Qt::EditRole).toInt(&number);
+            const QSignalBlocker quiet(list);
+            list->setCurrentIndex(number && value >= 1 && value <= list->count() ? value - 1 : -1);
+            return;
+        }
         if (auto *edit = qobject_cast<QDateTimeEdit *>(editor)) {
             QDateTime value = index.data(Qt::EditRole).toDateTime();
             if (!value.isValid()) {
@@ -84,6 +114,13 @@ public:
     {
         if (auto *edit = qobject_cast<QDateTimeEdit *>(editor)) {
             model->setData(index, edit->dateTime(), Qt::EditRole);
+            return;
+        }
+        if (auto *list = qobject_cast<QComboBox *>(editor)) {
+            // Nothing picked leaves the cell as it was.
+            if (list->currentIndex() >= 0
+                && list->currentIndex() + 1 != index.data(Qt::EditRole).toInt())
+                model->setData(index, list->currentIndex() + 1, Qt::EditRole);
             return;
         }
         QStyledItemDelegate::setModelData(editor, model, index);
@@ -134,6 +171,38 @@ void TbsSkinDBGrid::setColumns(const QList<Column> &columns)
     applyColumns();
 }
 
+void TbsSkinDBGrid::setFirstColumnGivesWay(bool on)
+{
+    m_firstGivesWay = on;
+    fitFirstColumn();
+}
+
+void TbsSkinDBGrid::fitFirstColumn()
+{
+    auto *table = qobject_cast<AdoTable *>(model());
+    if (!m_firstGivesWay || !table || m_columns.isEmpty())
+        return;
+    const int first = table->fieldIndex(m_columns.first().field);
+    if (first < 0)
+        return;
+    int others = 0;
+    for (qsizetype i = 1; i < m_columns.size(); ++i) {
+        const int logical = table->fieldIndex(m_columns.at(i).field);
+        if (logical >= 0)
+            others += columnWidth(logical);
+    }
+    const int designed = m_columns.first().width;
+    setColumnWidth(first, std::clamp(viewport()->width() - others, designed / 3, designed));
+}
+
+bool TbsSkinDBGrid::viewportEvent(QEvent *event)
+{
+    // The viewport narrows when the grid does and when the vertical scroll bar appears.
+    if (event->type() == QEvent::Resize)
+        fitFirstColumn();
+    return QTableView::viewportEvent(event);
+}
+
 void TbsSkinDBGrid::cellEdited()
 {
     auto *table = qobject_cast<AdoTable *>(model());
@@ -148,13 +217,15 @@ void TbsSkinDBGrid::cellEdited()
 int TbsSkinDBGrid::dateTimeWidth() const
 {
     // The widest text the grid shows for a date-time, with the cell's margins and grid line.
-    int widest = 0;
-    for (int month = 1; month <= 12; ++month) {
-        const QString text = readableDateTime(QDateTime(QDate(2028, month, 28), QTime(20, 58, 58)));
-        widest = std::max(widest, fontMetrics().horizontalAdvance(text));
-    }
+    const QString text = readableDateTime(QDateTime(QDate(2028, 12, 28), QTime(20, 58, 58)));
     const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
-    return widest + 2 * margin + 4;
+    const int shown = fontMetrics().horizontalAdvance(text) + 2 * margin + 4;
+    // The cell's editor, with its frame and drop-down button, shows the same text whole.
+    std::unique_ptr<QDateTimeEdit> probe(GridDelegate::dateTimeEditor(viewport()));
+    probe->setVisible(false);
+    probe->setDateTime(QDateTime(QDate(2028, 12, 28), QTime(20, 58, 58)));
+    probe->ensurePolished();
+    return std::max(shown, probe->sizeHint().width());
 }
 
 void TbsSkinDBGrid::changeEvent(QEvent *event)
@@ -186,6 +257,7 @@ void TbsSkinDBGrid::applyColumns()
         if (width > 0)
             setColumnWidth(logical, width);
     }
+    fitFirstColumn();
 }
 
 void TbsSkinDBGrid::updateData(bool commit)

@@ -22,6 +22,9 @@ public:
     // The columns to show, in this order; the dataset's other fields stay hidden. Without any,
     // every field shows.
     void setColumns(const QList<Column> &columns);
+    // The first column gives up the room the others need to show beside it (down to a third of
+    // its width), so that the grid needs no scrolling sideways.
+    void setFirstColumnGivesWay(bool on);
     // Closes the editor of a cell being edited, writing its value into the dataset or not.
     void updateData(bool commit);
 
@@ -37,10 +40,13 @@ protected:
     void changeEvent(QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     void applyColumns();
     int dateTimeWidth() const;
+    void fitFirstColumn();
 
     QList<Column> m_columns;
+    bool m_firstGivesWay = false;
 };
