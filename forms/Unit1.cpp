@@ -166,10 +166,6 @@ void TForm2::FormCreate()
     DataModule1->ADOQueryTask.close();
 
     ADOTable1->open();
-    // The current cell is the title's, as before the time column stood in front of it.
-    if (ADOTable1->recordCount() > 0)
-        bsSkinDBGrid1->setCurrentIndex(
-            ADOTable1->index(ADOTable1->recNo(), ADOTable1->fieldIndex(QStringLiteral("title"))));
     loadSkin(skinFileFromSettings());
 }
 
