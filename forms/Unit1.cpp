@@ -166,6 +166,15 @@ void TForm2::FormCreate()
     DataModule1->ADOQueryTask.close();
 
     ADOTable1->open();
+    // The current cell is the title's, as before the time column stood in front of it. Without
+    // auto-scroll while it is set, so the grid does not scroll the time column away when shown.
+    if (ADOTable1->recordCount() > 0) {
+        const bool autoScroll = bsSkinDBGrid1->hasAutoScroll();
+        bsSkinDBGrid1->setAutoScroll(false);
+        bsSkinDBGrid1->setCurrentIndex(
+            ADOTable1->index(ADOTable1->recNo(), ADOTable1->fieldIndex(QStringLiteral("title"))));
+        bsSkinDBGrid1->setAutoScroll(autoScroll);
+    }
     loadSkin(skinFileFromSettings());
 }
 

@@ -61,7 +61,10 @@ done
 [ -n "$sock" ] && [ -n "$display" ] || { echo "FAIL: sway did not start"; cat "$work/sway.log"; echo "0 passed, 1 failed"; exit 1; }
 export SWAYSOCK="$sock" WAYLAND_DISPLAY="$display"
 
-"$work/Tockel/Tockel" >"$work/tockel.log" 2>&1 &
+# The Wayland platform plugin leaves 128 bytes behind in a library unloaded at exit, which the leak
+# check can neither name nor suppress; leaks of the program itself are checked by the other tests.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+  "$work/Tockel/Tockel" >"$work/tockel.log" 2>&1 &
 tockel=$!
 pids+=($tockel)
 
