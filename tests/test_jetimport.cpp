@@ -90,14 +90,14 @@ QJsonObject standardSpec(bool compress)
                 table("hveapp", columns({ { "FileName", "text", 255 } }), history) } } };
 }
 
-// Writes a Jet 4 file from the spec with the project's fixture writer.
-void writeJet(const QString &path, const QJsonObject &spec)
+// Writes a Jet 4 file from the layout with the project's fixture writer.
+void writeJet(const QString &path, const QJsonObject &layout)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QString specPath = path + QStringLiteral(".json");
     QFile specFile(specPath);
     QVERIFY(specFile.open(QIODevice::WriteOnly));
-    specFile.write(QJsonDocument(spec).toJson());
+    specFile.write(QJsonDocument(layout).toJson());
     specFile.close();
     QProcess writer;
     writer.start(QStringLiteral("python3"), { FixtureWriter, path, specPath });
@@ -308,12 +308,12 @@ private Q_SLOTS:
     void aWidenedTitleIsShortenedAndCounted()
     {
         const QString folder = m_dir.filePath("widened") + '/';
-        QJsonObject spec = standardSpec(true);
-        QJsonArray tables = spec["tables"].toArray();
+        QJsonObject layout = standardSpec(true);
+        QJsonArray tables = layout["tables"].toArray();
         tables[1] = table("Everyday", reminderColumns({}, 60),
             QJsonArray { QJsonArray { 9, Title60, "", "1899-12-30 10:00:00", "", "" } });
-        spec["tables"] = tables;
-        writeJet(folder + "DB1.MDB", spec);
+        layout["tables"] = tables;
+        writeJet(folder + "DB1.MDB", layout);
         QVERIFY(mdbExport(folder + "DB1.MDB", "Everyday").contains(Title60));
         const Conversion conversion
             = jet::convertJetDatabase(folder + "DB1.MDB", ReaderProgram, folder);
@@ -327,13 +327,13 @@ private Q_SLOTS:
     void aShortfallIsNamed()
     {
         const QString folder = m_dir.filePath("shortfall") + '/';
-        QJsonObject spec = standardSpec(true);
-        QJsonArray tables = spec["tables"].toArray();
+        QJsonObject layout = standardSpec(true);
+        QJsonArray tables = layout["tables"].toArray();
         QJsonObject weekly = tables[2].toObject();
         weekly["storedRows"] = 3;
         tables[2] = weekly;
-        spec["tables"] = tables;
-        writeJet(folder + "DB1.MDB", spec);
+        layout["tables"] = tables;
+        writeJet(folder + "DB1.MDB", layout);
         const Conversion conversion
             = jet::convertJetDatabase(folder + "DB1.MDB", ReaderProgram, folder);
         QCOMPARE(conversion.result, Conversion::Result::Converted);
@@ -346,9 +346,9 @@ private Q_SLOTS:
     void aDatabasePasswordIsPassedOverSilently()
     {
         const QString folder = m_dir.filePath("password") + '/';
-        QJsonObject spec = standardSpec(true);
-        spec["password"] = "geheim";
-        writeJet(folder + "DB1.MDB", spec);
+        QJsonObject layout = standardSpec(true);
+        layout["password"] = "geheim";
+        writeJet(folder + "DB1.MDB", layout);
         QVERIFY(readAll(folder + "DB1.MDB")
             != readAll(m_dir.filePath("compressed/DB1.MDB.jet-backup")));
         const Conversion conversion

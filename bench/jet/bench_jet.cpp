@@ -103,7 +103,7 @@ int makeFixture(const QString &jetPath, const QString &specPath)
     QJsonArray history;
     for (int i = 0; i < 10000; ++i)
         history << QJsonArray { QStringLiteral("C:\\WallPaper\\picture %1.jpg").arg(i) };
-    const QJsonObject spec { { "tables",
+    const QJsonObject layout { { "tables",
         QJsonArray { reminders("TaskAlarm", "", 1), reminders("Everyday", "", 1),
             reminders("AlarmTaskWeek", "AlarmWeek", 1), reminders("AlarmTaskMonth", "AlarmDay", 1),
             reminders("AlarmTaskYear", "AlarmDate", 1),
@@ -113,7 +113,7 @@ int makeFixture(const QString &jetPath, const QString &specPath)
     QFile specFile(specPath);
     if (!specFile.open(QIODevice::WriteOnly))
         return 1;
-    specFile.write(QJsonDocument(spec).toJson(QJsonDocument::Compact));
+    specFile.write(QJsonDocument(layout).toJson(QJsonDocument::Compact));
     specFile.close();
     QProcess writer;
     writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -128,7 +128,7 @@ int main(int argc, char **argv)
         return makeFixture(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     QTextStream out(stdout);
     QTemporaryDir dir;
-    const QString specPath = dir.filePath("spec.json");
+    const QString specPath = dir.filePath("tables.json");
     const QString jetPath = dir.filePath("source.mdb");
     QProcess maker;
     maker.setProcessChannelMode(QProcess::ForwardedChannels);

@@ -27,7 +27,7 @@ export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
 # The Windows program's database: Tuesday 5 March 2024 has a once reminder at 09:30, a daily one
 # and a monthly one on the 5th; another day's reminder and the snapshot table's leftover are not
 # today's.
-cat >"$work/spec.json" <<'JSON'
+cat >"$work/tables.json" <<'JSON'
 {"compress": true, "tables": [
  {"name": "TaskAlarm", "columns": [["ID","long","auto"],["Title","text",50],["Task","memo"],
    ["AlarmTime","datetime"],["voice","text",255],["picture","text",255]],
@@ -48,7 +48,7 @@ cat >"$work/spec.json" <<'JSON'
  {"name": "today", "columns": [["title","text",50],["task","memo"]], "rows": [["stale", ""]]},
  {"name": "HveApp", "columns": [["filename","text",255]], "rows": []}]}
 JSON
-python3 "$writer" "$work/Tockel/DB1.MDB" "$work/spec.json"
+python3 "$writer" "$work/Tockel/DB1.MDB" "$work/tables.json"
 check "mdb-export reads the Jet file" 'mdb-export "$work/Tockel/DB1.MDB" TaskAlarm | grep -q "Jet dentist"'
 cp "$work/Tockel/DB1.MDB" "$work/original.mdb"
 

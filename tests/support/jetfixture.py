@@ -4,9 +4,9 @@ Integer, DateTime, Boolean, Text and Memo columns, rows spread over as many data
 memos stored inline. No indexes, no long-value pages, no properties. The page layout follows the
 format notes shipped with mdbtools (HACKING.md).
 
-    jetfixture.py OUT.mdb SPEC.json
+    jetfixture.py OUT.mdb LAYOUT.json
 
-SPEC: {"compress": true, "tables": [{"name": "TaskAlarm", "storedRows": null,
+LAYOUT: {"compress": true, "tables": [{"name": "TaskAlarm", "storedRows": null,
         "columns": [["ID", "long", "auto"], ["Title", "text", 50], ["Task", "memo"],
                     ["AlarmTime", "datetime"]],
         "rows": [[1, "Dentist", "memo text", "2024-03-05 09:30:00"], ...]}]}
@@ -231,11 +231,11 @@ def write(path, tables, password=''):
 
 
 def main():
-    spec = json.load(open(sys.argv[2], encoding='utf-8'))
-    compress = spec.get('compress', True)
+    layout = json.load(open(sys.argv[2], encoding='utf-8'))
+    compress = layout.get('compress', True)
     tables = [Table(t['name'], t['columns'], t['rows'], compress=t.get('compress', compress),
-                    stored_rows=t.get('storedRows')) for t in spec['tables']]
-    write(sys.argv[1], tables, spec.get('password', ''))
+                    stored_rows=t.get('storedRows')) for t in layout['tables']]
+    write(sys.argv[1], tables, layout.get('password', ''))
 
 
 if __name__ == '__main__':
