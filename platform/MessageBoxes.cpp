@@ -33,14 +33,14 @@ bool accepted(const MessageRequest &request, MessageAnswer answer)
         && request.buttons.at(answer.button).role == ButtonRole::Accept;
 }
 
-void showMessage(const QString &text)
+void showMessage(const QString &text, MessageIcon icon)
 {
     MessageBoxes *boxes = seams().messages;
     if (!boxes)
         return;
     MessageRequest request;
     request.text = text;
-    request.icon = MessageIcon::None;
+    request.icon = icon;
     boxes->show(request);
 }
 

@@ -71,7 +71,7 @@ inline QString displayText(const QString &text)
     return out;
 }
 
-// The plain message box: the application's title, no icon, one OK button.
-void showMessage(const QString &text);
+// A message box with the application's title, one OK button and the icon given (none unless said).
+void showMessage(const QString &text, MessageIcon icon = MessageIcon::None);
 
 } // namespace tockel
