@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
 
@@ -111,8 +112,14 @@ int main(int argc, char **argv)
     char *qtArgv[] = { argv[0], nullptr };
     QApplication app(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("Tockel"));
-    // The installed desktop entry's name, so that desktops match the windows to its icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.tockel.Tockel"));
+    // The installed desktop entry's name, so that desktops match the windows to its icon. A copied
+    // application folder has no entry: its windows then name the program itself, not a raw id.
+    const QString appId = QStringLiteral("org.tockel.Tockel");
+    QGuiApplication::setDesktopFileName(QStandardPaths::locate(QStandardPaths::ApplicationsLocation,
+                                            appId + QStringLiteral(".desktop"))
+                                            .isEmpty()
+            ? QStringLiteral("Tockel")
+            : appId);
     QApplication::setQuitOnLastWindowClosed(false);
     // The skins are drawn over Fusion, the same look on every desktop.
     QApplication::setStyle(QStringLiteral("Fusion"));

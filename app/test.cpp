@@ -131,6 +131,15 @@ void TForm1::createExportedMenu()
 {
     m_exportedMenu = new QMenu(this);
     m_exportedMenu->setObjectName(QStringLiteral("exportedMenu"));
+    // Hosts that open the exported menu at a left click (GNOME's AppIndicator extension) would
+    // leave today's list a double click away: it is the menu's first item.
+    QAction *today
+        = m_exportedMenu->addAction(applicationIcon(), QStringLiteral("Today's Reminders"));
+    today->setObjectName(QStringLiteral("TodaysReminders"));
+    connect(
+        today, &QAction::triggered, this,
+        [this] { tockel::guarded([this] { showTodayListFromTray(); }); }, Qt::QueuedConnection);
+    m_exportedMenu->addSeparator();
     for (QAction *action : bsSkinPopupMenu1->actions()) {
         if (action->isSeparator()) {
             m_exportedMenu->addSeparator();

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QSet>
 #include <QThread>
@@ -47,10 +48,10 @@ DesktopShell::Kind kindOfName(QString name)
     return Kind::None;
 }
 
-// The bus names a desktop's program owns while it runs (for desktops drawn without a window).
-QStringList busNamesOf(DesktopShell::Kind kind)
+} // namespace
+
+QStringList DesktopShell::busNamesOf(Kind kind)
 {
-    using Kind = DesktopShell::Kind;
     switch (kind) {
     case Kind::Gnome:
         return { QStringLiteral("org.gnome.Shell"), QStringLiteral("org.gnome.Flashback") };
@@ -64,6 +65,8 @@ QStringList busNamesOf(DesktopShell::Kind kind)
         return {};
     }
 }
+
+namespace {
 
 // pcmanfm-qt's saved settings, one file per profile.
 QStringList pcmanfmQtSettingsFiles(const QString &configHome)
@@ -116,7 +119,29 @@ bool isPlainForSway(const QString &path)
     return true;
 }
 
+// The other spelling of the same file: "/./" before its name.
+QString dottedSpelling(const QString &path)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QStringLiteral("./") + path;
+    return path.left(slash) + QStringLiteral("/./") + path.mid(slash + 1);
+}
+
+// True when a stored value holds the dotted spelling of the file.
+bool holdsDotted(const QString &stored, const QString &dottedValue)
+{
+    const int at = dottedValue.lastIndexOf(QStringLiteral("/./"));
+    return at >= 0 && stored.contains(dottedValue.mid(at));
+}
+
 } // namespace
+
+QString DesktopShell::nextSpelling(
+    const QString &stored, const QString &plain, const QString &dotted)
+{
+    return holdsDotted(stored, dotted) ? plain : dotted;
+}
 
 DesktopShell::Kind DesktopShell::kindOf(const QString &currentDesktop, bool swaySocket)
 {
@@ -249,25 +274,15 @@ DesktopShell::Kind DesktopShell::runningDesktop(const Session &session)
 bool DesktopShell::setWallpaper(const Session &session, const QString &path)
 {
     const Kind kind = runningDesktop(session);
-    switch (kind) {
-    case Kind::None:
+    if (kind == Kind::None) {
+        // Desktops whose setting lives in a store of its own get it even before their drawing
+        // program runs: the program shows it when it starts.
+        writeStore(kindOf(session.currentDesktop, session.swaySocket), session, path);
         return false;
-    case Kind::Gnome:
-        setGSettings(QStringLiteral("org.gnome.desktop.background"),
-            QStringLiteral("picture-options"),
-            { QStringLiteral("picture-uri"), QStringLiteral("picture-uri-dark") }, fileUri(path));
+    }
+    if (writeStore(kind, session, path))
         return true;
-    case Kind::Cinnamon:
-        setGSettings(QStringLiteral("org.cinnamon.desktop.background"),
-            QStringLiteral("picture-options"), { QStringLiteral("picture-uri") }, fileUri(path));
-        return true;
-    case Kind::Mate:
-        setGSettings(QStringLiteral("org.mate.background"), QStringLiteral("picture-options"),
-            { QStringLiteral("picture-filename") }, path);
-        return true;
-    case Kind::Xfce:
-        setXfce(session, path);
-        return true;
+    switch (kind) {
     case Kind::Plasma:
         setPlasma(path);
         return true;
@@ -280,12 +295,40 @@ bool DesktopShell::setWallpaper(const Session &session, const QString &path)
     case Kind::Sway:
         setSway(path);
         return true;
+    default:
+        return false;
     }
-    return false;
+}
+
+bool DesktopShell::writeStore(Kind kind, const Session &session, const QString &path)
+{
+    const QString dotted = dottedSpelling(path);
+    switch (kind) {
+    case Kind::Gnome:
+        setGSettings(QStringLiteral("org.gnome.desktop.background"),
+            QStringLiteral("picture-options"),
+            { QStringLiteral("picture-uri"), QStringLiteral("picture-uri-dark") }, fileUri(path),
+            fileUri(dotted));
+        return true;
+    case Kind::Cinnamon:
+        setGSettings(QStringLiteral("org.cinnamon.desktop.background"),
+            QStringLiteral("picture-options"), { QStringLiteral("picture-uri") }, fileUri(path),
+            fileUri(dotted));
+        return true;
+    case Kind::Mate:
+        setGSettings(QStringLiteral("org.mate.background"), QStringLiteral("picture-options"),
+            { QStringLiteral("picture-filename") }, path, dotted);
+        return true;
+    case Kind::Xfce:
+        setXfce(session, path);
+        return true;
+    default:
+        return false;
+    }
 }
 
 void DesktopShell::setGSettings(const QString &schema, const QString &optionsKey,
-    const QStringList &pictureKeys, const QString &value)
+    const QStringList &pictureKeys, const QString &value, const QString &dottedValue)
 {
     // Only keys this desktop's schema has are set: older versions lack some (picture-uri-dark).
     const CommandRunner::Result listed
@@ -295,30 +338,39 @@ void DesktopShell::setGSettings(const QString &schema, const QString &optionsKey
     QSet<QString> keys;
     for (const QByteArray &line : listed.output.split('\n'))
         keys.insert(QString::fromUtf8(line.trimmed()));
+    auto get = [&](const QString &key) {
+        return QString::fromUtf8(
+            m_runner.run(Gsettings, { QStringLiteral("get"), schema, key }).output.trimmed());
+    };
 
-    if (keys.contains(optionsKey))
-        m_runner.run(
-            Gsettings, { QStringLiteral("set"), schema, optionsKey, QStringLiteral("'centered'") });
+    const QString centred = QStringLiteral("'centered'");
+    if (keys.contains(optionsKey) && get(optionsKey) != centred)
+        m_runner.run(Gsettings, { QStringLiteral("set"), schema, optionsKey, centred });
     for (const QString &key : pictureKeys) {
         if (!keys.contains(key))
             continue;
-        // The path is the same at every change: resetting the key first makes the desktop see a
-        // change and load the picture again.
-        m_runner.run(Gsettings, { QStringLiteral("reset"), schema, key });
-        m_runner.run(Gsettings, { QStringLiteral("set"), schema, key, gvariantString(value) });
+        // The path is the same at every change: it goes in the spelling the key does not hold,
+        // so that the desktop sees a change and goes straight to the new picture.
+        m_runner.run(Gsettings,
+            { QStringLiteral("set"), schema, key,
+                gvariantString(nextSpelling(get(key), value, dottedValue)) });
     }
 }
 
 void DesktopShell::setXfce(const Session &session, const QString &path)
 {
-    const CommandRunner::Result listed
-        = m_runner.run(XfconfQuery, { QStringLiteral("-c"), XfceChannel, QStringLiteral("-l") });
-    if (!listed.ok)
-        return;
+    // Every property with its value, one a line: the name, spaces, the value. A profile that
+    // has never had a desktop has no channel yet, and the listing fails: the properties are made.
+    const CommandRunner::Result listed = m_runner.run(XfconfQuery,
+        { QStringLiteral("-c"), XfceChannel, QStringLiteral("-l"), QStringLiteral("-v") });
     const QString suffix = QStringLiteral("/last-image");
     QStringList images;
+    QHash<QString, QString> values;
     for (const QByteArray &line : listed.output.split('\n')) {
-        const QString property = QString::fromUtf8(line.trimmed());
+        const QString text = QString::fromUtf8(line);
+        const int gap = text.indexOf(QLatin1Char(' '));
+        const QString property = gap < 0 ? text.trimmed() : text.left(gap);
+        values.insert(property, gap < 0 ? QString() : text.mid(gap).trimmed());
         if (property.startsWith(QStringLiteral("/backdrop/")) && property.endsWith(suffix))
             images << property;
     }
@@ -337,38 +389,39 @@ void DesktopShell::setXfce(const Session &session, const QString &path)
     if (images.isEmpty())
         images << QStringLiteral("/backdrop/screen0/monitor0/workspace0") + suffix;
 
+    const QString dotted = dottedSpelling(path);
     for (const QString &image : images) {
         const QString style
             = image.left(image.size() - suffix.size()) + QStringLiteral("/image-style");
-        m_runner.run(XfconfQuery,
-            { QStringLiteral("-c"), XfceChannel, QStringLiteral("-p"), style, QStringLiteral("-n"),
-                QStringLiteral("-t"), QStringLiteral("int"), QStringLiteral("-s"),
-                QStringLiteral("1") });
-        // An empty picture first, so that the same path counts as a change.
-        for (const QString &value : { QString(), path }) {
+        if (values.value(style) != QStringLiteral("1"))
             m_runner.run(XfconfQuery,
-                { QStringLiteral("-c"), XfceChannel, QStringLiteral("-p"), image,
-                    QStringLiteral("-n"), QStringLiteral("-t"), QStringLiteral("string"),
-                    QStringLiteral("-s"), value });
-        }
+                { QStringLiteral("-c"), XfceChannel, QStringLiteral("-p"), style,
+                    QStringLiteral("-n"), QStringLiteral("-t"), QStringLiteral("int"),
+                    QStringLiteral("-s"), QStringLiteral("1") });
+        // The spelling the property does not hold, so that the same path counts as a change
+        // with no empty picture in between.
+        m_runner.run(XfconfQuery,
+            { QStringLiteral("-c"), XfceChannel, QStringLiteral("-p"), image, QStringLiteral("-n"),
+                QStringLiteral("-t"), QStringLiteral("string"), QStringLiteral("-s"),
+                nextSpelling(values.value(image), path, dotted) });
     }
 }
 
 void DesktopShell::setPlasma(const QString &path)
 {
-    // Plasma's image wallpaper reloads when its Image entry changes, so it is emptied first.
-    // FillMode 6 is "centred, at the picture's own size".
-    const QString script = QStringLiteral(
-        "var all = desktops();\n"
-        "for (var i = 0; i < all.length; i++) {\n"
-        "    var d = all[i];\n"
-        "    d.wallpaperPlugin = \"org.kde.image\";\n"
-        "    d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
-        "    d.writeConfig(\"Image\", \"\");\n"
-        "    d.writeConfig(\"FillMode\", 6);\n"
-        "    d.writeConfig(\"Image\", %1);\n"
-        "}\n")
-                               .arg(scriptString(fileUri(path)));
+    // Plasma's image wallpaper reloads when its Image entry changes, so it gets the spelling it
+    // does not hold. FillMode 6 is "centred, at the picture's own size".
+    const QString script
+        = QStringLiteral(
+            "var all = desktops();\n"
+            "for (var i = 0; i < all.length; i++) {\n"
+            "    var d = all[i];\n"
+            "    d.wallpaperPlugin = \"org.kde.image\";\n"
+            "    d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
+            "    d.writeConfig(\"FillMode\", 6);\n"
+            "    d.writeConfig(\"Image\", d.readConfig(\"Image\") == %2 ? %1 : %2);\n"
+            "}\n")
+              .arg(scriptString(fileUri(path)), scriptString(fileUri(dottedSpelling(path))));
     m_runner.run(QStringLiteral("dbus-send"),
         { QStringLiteral("--session"), QStringLiteral("--dest=org.kde.plasmashell"),
             QStringLiteral("--type=method_call"), QStringLiteral("/PlasmaShell"),
@@ -388,11 +441,9 @@ void DesktopShell::setPcmanfmQt(const Session &session, const QString &path)
     // pcmanfm-qt ignores a path it already shows, and never saves a mode given on its command
     // line. The path goes in one of two spellings, the one it has not saved, so that it loads the
     // picture again whatever mode it has saved; then its saved mode is made centred.
-    const QFileInfo info(path);
-    const QString other = info.path() + QStringLiteral("/./") + info.fileName();
-    const QStringList files = pcmanfmQtSettingsFiles(session.configHome);
+    const QString other = dottedSpelling(path);
     QString shown = path;
-    for (const QString &file : files) {
+    for (const QString &file : pcmanfmQtSettingsFiles(session.configHome)) {
         if (desktopSetting(readAll(file), "Wallpaper") == path)
             shown = other;
     }
@@ -403,11 +454,11 @@ void DesktopShell::setPcmanfmQt(const Session &session, const QString &path)
              .ok)
         return;
     // The running pcmanfm-qt saves its settings right after the change; the profile that saved
-    // this spelling is the one shown.
+    // this spelling is the one shown. On a new profile that file is made only now.
     QDeadlineTimer deadline(1000);
     for (;;) {
         bool saved = false;
-        for (const QString &file : files) {
+        for (const QString &file : pcmanfmQtSettingsFiles(session.configHome)) {
             const QByteArray text = readAll(file);
             if (desktopSetting(text, "Wallpaper") != shown)
                 continue;

@@ -34,6 +34,8 @@ public:
     static Kind kindOf(const QString &currentDesktop, bool swaySocket = false);
     // The desktop whose program owns a desktop window of that WM_CLASS text.
     static Kind kindOfWindowClass(const QString &windowClass);
+    // The bus names a desktop's program owns while it runs (for desktops drawn without a window).
+    static QStringList busNamesOf(Kind kind);
     // True when the XDG_CURRENT_DESKTOP text names a desktop that draws its own desktop window.
     static bool namesDesktopProgram(const QString &currentDesktop);
 
@@ -47,6 +49,10 @@ public:
     // background. Failures of the tools are not reported: the desktop then keeps what it showed.
     bool setWallpaper(const Session &session, const QString &path);
 
+    // Of the two spellings of the same file, the one a stored value does not hold: the dotted
+    // one ("/./" before the name) unless the store holds that already.
+    static QString nextSpelling(const QString &stored, const QString &plain, const QString &dotted);
+
     // A text as a GVariant string literal, the form gsettings reads its values in.
     static QString gvariantString(const QString &text);
     // A text as a JavaScript string literal.
@@ -54,8 +60,11 @@ public:
 
 private:
     QStringList busNames();
+    // Writes the setting of a desktop that keeps it in a store of its own (dconf, xfconf); false
+    // for a desktop that has none.
+    bool writeStore(Kind kind, const Session &session, const QString &path);
     void setGSettings(const QString &schema, const QString &optionsKey,
-        const QStringList &pictureKeys, const QString &value);
+        const QStringList &pictureKeys, const QString &value, const QString &dottedValue);
     void setXfce(const Session &session, const QString &path);
     void setPlasma(const QString &path);
     void setPcmanfm(const QString &path);

@@ -5,6 +5,9 @@
 #include "platform/linux/WallpaperQueue.h"
 #include "platform/linux/X11Desktop.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QScreen>
@@ -40,7 +43,8 @@ LinuxDesktop::LinuxDesktop()
     : m_ownRunner(std::make_unique<ProcessRunner>())
     , m_runner(*m_ownRunner)
 {
-    m_queue = std::make_unique<WallpaperQueue>([this] { m_runner.cancel(); });
+    m_queue = std::make_unique<WallpaperQueue>(
+        [this] { m_runner.cancel(); }, [this] { return watchDesktopPrograms(); }, WatchIntervalMs);
 }
 
 LinuxDesktop::LinuxDesktop(const QString &valuesFile, CommandRunner &runner, Probes probes)
@@ -48,7 +52,8 @@ LinuxDesktop::LinuxDesktop(const QString &valuesFile, CommandRunner &runner, Pro
     , m_runner(runner)
     , m_probes(std::move(probes))
 {
-    m_queue = std::make_unique<WallpaperQueue>([this] { m_runner.cancel(); });
+    m_queue = std::make_unique<WallpaperQueue>(
+        [this] { m_runner.cancel(); }, [this] { return watchDesktopPrograms(); }, WatchIntervalMs);
 }
 
 LinuxDesktop::~LinuxDesktop()
@@ -106,20 +111,65 @@ void LinuxDesktop::setShellWallpaper(const QString &path)
 {
     // Read now: when no desktop program draws the background, the root window shows it.
     const QImage picture = readPicture(path);
-    m_queue->post([this, path, picture] {
-        const DesktopShell::Session session
-            = m_probes.session ? m_probes.session() : DesktopShell::Session::current();
-        DeadlineRunner runner(m_runner, ChangeBudgetMs);
-        if (DesktopShell(runner).setWallpaper(session, path))
-            return;
-        qCInfo(lcDesktop, "no desktop program draws the background: painting the root window");
-        if (m_probes.paintRoot)
-            m_probes.paintRoot(picture, false);
-        else if (!x11::setRootWallpaper(picture, false))
-            qCWarning(lcDesktop,
-                "the root window cannot be painted: no X display, or the X server refused the "
-                "picture");
-    });
+    m_queue->post([this, path, picture] { applyShellWallpaper(path, picture); });
+}
+
+void LinuxDesktop::applyShellWallpaper(const QString &path, QImage picture)
+{
+    // Looked at before the change, so that a program that appears during it is seen as new.
+    m_lastPath = path;
+    m_lastPrograms = desktopPrograms();
+    const DesktopShell::Session session
+        = m_probes.session ? m_probes.session() : DesktopShell::Session::current();
+    DeadlineRunner runner(m_runner, ChangeBudgetMs);
+    if (DesktopShell(runner).setWallpaper(session, path))
+        return;
+    qCInfo(lcDesktop, "no desktop program draws the background: painting the root window");
+    if (picture.isNull())
+        picture = readPicture(path);
+    if (m_probes.paintRoot)
+        m_probes.paintRoot(picture, false);
+    else if (!x11::setRootWallpaper(picture, false))
+        qCWarning(lcDesktop,
+            "the root window cannot be painted: no X display, or the X server refused the "
+            "picture");
+}
+
+std::function<void()> LinuxDesktop::watchDesktopPrograms()
+{
+    if (m_lastPath.isEmpty())
+        return {};
+    const QStringList now = desktopPrograms();
+    bool appeared = false;
+    for (const QString &program : now)
+        appeared = appeared || !m_lastPrograms.contains(program);
+    m_lastPrograms = now;
+    if (!appeared)
+        return {};
+    qCInfo(lcDesktop, "a desktop program appeared: showing the picture again");
+    return [this, path = m_lastPath] { applyShellWallpaper(path, QImage()); };
+}
+
+QStringList LinuxDesktop::desktopPrograms()
+{
+    if (m_probes.desktopPrograms)
+        return m_probes.desktopPrograms();
+    QStringList programs = x11::desktopWindowKeys();
+    // Desktops drawn without a window of their own are known by their bus name's owner.
+    const DesktopShell::Kind named
+        = DesktopShell::kindOf(qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
+    const QStringList names = DesktopShell::busNamesOf(named);
+    if (!names.isEmpty()) {
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        if (bus.isConnected()) {
+            for (const QString &name : names) {
+                const QDBusReply<QString> owner = bus.interface()->serviceOwner(name);
+                if (owner.isValid())
+                    programs << name + QLatin1Char('=') + owner.value();
+            }
+        }
+    }
+    return programs;
 }
 
 } // namespace tockel

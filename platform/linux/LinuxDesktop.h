@@ -1,7 +1,8 @@
 // The desktop on Linux: the primary screen's size, the desktop-program test, the user's desktop
 // values with the change notice that paints the X11 root window, and the desktop program's own
 // wallpaper setting. Changes of the picture run on a thread of their own (WallpaperQueue), so that
-// no desktop tool can hold up the caller.
+// no desktop tool can hold up the caller. A desktop program that appears later, or starts again,
+// gets the last picture within a second or two.
 #pragma once
 
 #include "platform/Desktop.h"
@@ -27,6 +28,9 @@ public:
     {
         std::function<DesktopShell::Session()> session;
         std::function<bool(const QImage &picture, bool tile)> paintRoot;
+        // The desktop programs there now, each as a text that changes when it starts again
+        // (its desktop window, or the owner of its bus name).
+        std::function<QStringList()> desktopPrograms;
     };
 
     // The user's desktop values file and real processes.
@@ -47,12 +51,25 @@ public:
 
     // A change may run its tools this long before the rest of its tools are skipped.
     static constexpr int ChangeBudgetMs = 8000;
+    // How often the desktop programs are looked for once a picture was shown.
+    static constexpr int WatchIntervalMs = 1000;
 
 private:
+    // On the queue's thread: the change that shows the file, with the picture read from it when
+    // none is given.
+    void applyShellWallpaper(const QString &path, QImage picture);
+    // On the queue's thread, when idle: the change that shows the last file again when a desktop
+    // program appeared since the last look.
+    std::function<void()> watchDesktopPrograms();
+    QStringList desktopPrograms();
+
     DesktopValues m_values;
     std::unique_ptr<ProcessRunner> m_ownRunner;
     CommandRunner &m_runner;
     Probes m_probes;
+    // Used on the queue's thread only.
+    QString m_lastPath;
+    QStringList m_lastPrograms;
     std::unique_ptr<WallpaperQueue> m_queue;
 };
 

@@ -6,8 +6,10 @@
 
 namespace tockel {
 
-WallpaperQueue::WallpaperQueue(std::function<void()> stop)
+WallpaperQueue::WallpaperQueue(std::function<void()> stop, std::function<Job()> idle, int idleMs)
     : m_stop(std::move(stop))
+    , m_idle(std::move(idle))
+    , m_idleMs(idleMs)
     , m_thread([this] { loop(); })
 {
 }
@@ -47,16 +49,25 @@ void WallpaperQueue::loop()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        m_changed.wait(lock, [this] { return m_quit || m_waiting; });
+        const auto ready = [this] { return m_quit || bool(m_waiting); };
+        const bool woken = m_idle && m_idleMs > 0
+            ? m_changed.wait_for(lock, std::chrono::milliseconds(m_idleMs), ready)
+            : (m_changed.wait(lock, ready), true);
         if (m_quit)
             return;
-        Job job = std::move(m_waiting);
-        m_waiting = nullptr;
+        Job job;
+        if (woken) {
+            job = std::move(m_waiting);
+            m_waiting = nullptr;
+        }
         m_running = true;
         lock.unlock();
         // A change that failed leaves the desktop as it was; the next one is tried all the same.
         try {
-            job();
+            if (!job)
+                job = m_idle();
+            if (job)
+                job();
         } catch (const std::exception &e) {
             qCWarning(lcDesktop, "the wallpaper change failed: %s", e.what());
         } catch (...) {

@@ -15,8 +15,10 @@ class WallpaperQueue
 public:
     using Job = std::function<void()>;
 
-    // stop is called, from the destroying thread, to make a running job end soon.
-    explicit WallpaperQueue(std::function<void()> stop = {});
+    // stop is called, from the destroying thread, to make a running job end soon. idle, when set,
+    // is called on the queue's thread after each idleMs without a job; a job it gives is run.
+    explicit WallpaperQueue(
+        std::function<void()> stop = {}, std::function<Job()> idle = {}, int idleMs = 0);
     // Drops the waiting job, stops the running one and waits for its end.
     ~WallpaperQueue();
     WallpaperQueue(const WallpaperQueue &) = delete;
@@ -30,6 +32,8 @@ private:
     void loop();
 
     std::function<void()> m_stop;
+    std::function<Job()> m_idle;
+    int m_idleMs = 0;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     Job m_waiting;

@@ -345,6 +345,27 @@ QStringList desktopWindowClasses()
     return classes;
 }
 
+QStringList desktopWindowKeys()
+{
+    Connection conn;
+    if (!conn.ok() || !conn.screen())
+        return {};
+    xcb_connection_t *c = conn.get();
+    QStringList keys;
+    for (const xcb_window_t w : desktopWindows(c, conn.screen()->root)) {
+        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr));
+        QByteArray name;
+        if (reply && reply->format == 8)
+            name = QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())),
+                xcb_get_property_value_length(reply.get()))
+                       .split('\0')
+                       .value(0);
+        keys << QString::number(w) + QLatin1Char(' ') + QString::fromLocal8Bit(name);
+    }
+    return keys;
+}
+
 QStringList outputNames()
 {
     Connection conn;

@@ -17,6 +17,9 @@ bool hasDesktopWindow();
 // The WM_CLASS texts (instance and class name) of those desktop windows.
 QStringList desktopWindowClasses();
 
+// One text per desktop window, "id class": a program that starts again gets a new one.
+QStringList desktopWindowKeys();
+
 // The names of the RandR outputs that show a part of the screen ("HDMI-1", "screen" under Xvfb).
 QStringList outputNames();
 
