@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 using namespace tockel;
@@ -112,8 +113,22 @@ struct FakeSession
             [this](const QImage &picture, bool) {
                 painted << picture;
                 return true;
+            },
+            [this] {
+                std::lock_guard<std::mutex> lock(mutex);
+                return programs;
             } };
     }
+    // The desktop programs there now, as the watcher sees them; changed while the queue runs.
+    void setPrograms(const QStringList &now)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        programs = now;
+    }
+
+private:
+    std::mutex mutex;
+    QStringList programs;
 };
 
 const QString ListNames = QStringLiteral(
@@ -136,6 +151,9 @@ using Outputs = QHash<QString, QByteArray>;
 
 const QString Picture = QStringLiteral("/home/ann/My Tockel/tmp.bmp");
 const QString PictureUri = QStringLiteral("file:///home/ann/My%20Tockel/tmp.bmp");
+// The other spelling of the same file, given when a store holds the plain one.
+const QString Dotted = QStringLiteral("/home/ann/My Tockel/./tmp.bmp");
+const QString DottedUri = QStringLiteral("file:///home/ann/My%20Tockel/./tmp.bmp");
 
 QStringList gsettings(const QStringList &args)
 {
@@ -180,7 +198,10 @@ private Q_SLOTS:
     void processRunnerEndsTheWholeGroup();
     void processRunnerCancel();
     void deadlineRunner();
+    void pcmanfmQtReloadsAndSavesCentre_data();
     void pcmanfmQtReloadsAndSavesCentre();
+    void lateDesktopProgramGetsThePicture_data();
+    void lateDesktopProgramGetsThePicture();
     void hungSetterNeverStallsTheLoop();
 };
 
@@ -436,20 +457,47 @@ void TestDesktop::shellCommands_data()
     const QString gnome = QStringLiteral("org.gnome.desktop.background");
     const QString gnomeList = QStringLiteral("gsettings list-keys ") + gnome;
     const QString quotedUri = QLatin1Char('\'') + PictureUri + QLatin1Char('\'');
+    const QString quotedDottedUri = QLatin1Char('\'') + DottedUri + QLatin1Char('\'');
     const QByteArray shellOnBus = busReply({ QStringLiteral("org.gnome.Shell") });
-    const Commands gnomeCommands {
-        ListNamesCommand, gsettings({ QStringLiteral("list-keys"), gnome }),
-        gsettings({ QStringLiteral("set"), gnome, QStringLiteral("picture-options"),
-            QStringLiteral("'centered'") }),
-        gsettings({ QStringLiteral("reset"), gnome, QStringLiteral("picture-uri") }),
-        gsettings({ QStringLiteral("set"), gnome, QStringLiteral("picture-uri"), quotedUri }),
-        gsettings({ QStringLiteral("reset"), gnome, QStringLiteral("picture-uri-dark") }),
-        gsettings({ QStringLiteral("set"), gnome, QStringLiteral("picture-uri-dark"), quotedUri })
+    auto get = [](const QString &schema, const char *key) {
+        return gsettings({ QStringLiteral("get"), schema, QLatin1String(key) });
     };
+    auto getKey = [](const QString &schema, const char *key) -> QString {
+        return QStringLiteral("gsettings get ") + schema + QLatin1Char(' ') + QLatin1String(key);
+    };
+    auto set = [](const QString &schema, const char *key, const QString &value) {
+        return gsettings({ QStringLiteral("set"), schema, QLatin1String(key), value });
+    };
+    const QString centred = QStringLiteral("'centered'");
+    // The keys hold another picture: the mode is made centred, the path goes in dotted.
+    const Commands gnomeCommands { ListNamesCommand,
+        gsettings({ QStringLiteral("list-keys"), gnome }), get(gnome, "picture-options"),
+        set(gnome, "picture-options", centred), get(gnome, "picture-uri"),
+        set(gnome, "picture-uri", quotedDottedUri), get(gnome, "picture-uri-dark"),
+        set(gnome, "picture-uri-dark", quotedDottedUri) };
     QTest::addRow("GNOME") << "ubuntu:GNOME" << none << none << 0
                            << Outputs { { ListNames, shellOnBus },
                                   { gnomeList, allKeys.join(QLatin1Char('\n')).toUtf8() + '\n' } }
                            << gnomeCommands << false;
+    // The keys hold this picture dotted and the mode centred: the plain path, nothing else.
+    QTest::addRow("GNOME showing the dotted spelling")
+        << "GNOME" << none << none << 0
+        << Outputs { { ListNames, shellOnBus },
+               { gnomeList, allKeys.join(QLatin1Char('\n')).toUtf8() },
+               { getKey(gnome, "picture-options"), "'centered'\n" },
+               { getKey(gnome, "picture-uri"), quotedDottedUri.toUtf8() + '\n' },
+               { getKey(gnome, "picture-uri-dark"), quotedDottedUri.toUtf8() + '\n' } }
+        << Commands { ListNamesCommand, gsettings({ QStringLiteral("list-keys"), gnome }),
+               get(gnome, "picture-options"), get(gnome, "picture-uri"),
+               set(gnome, "picture-uri", quotedUri), get(gnome, "picture-uri-dark"),
+               set(gnome, "picture-uri-dark", quotedUri) }
+        << false;
+    QTest::addRow("GNOME showing the plain spelling")
+        << "GNOME" << none << none << 0
+        << Outputs { { ListNames, shellOnBus },
+               { gnomeList, allKeys.join(QLatin1Char('\n')).toUtf8() },
+               { getKey(gnome, "picture-uri"), quotedUri.toUtf8() + '\n' } }
+        << gnomeCommands << false;
     QTest::addRow("Budgie") << "Budgie:GNOME" << none << none << 0
                             << Outputs { { ListNames, shellOnBus },
                                    { gnomeList, allKeys.join(QLatin1Char('\n')).toUtf8() } }
@@ -462,15 +510,18 @@ void TestDesktop::shellCommands_data()
     QTest::addRow("GNOME without dark key")
         << "GNOME" << none << none << 0
         << Outputs { { ListNames, shellOnBus }, { gnomeList, "picture-options\npicture-uri\n" } }
-        << gnomeCommands.mid(0, 5) << false;
+        << gnomeCommands.mid(0, 6) << false;
     QTest::addRow("GNOME schema missing")
         << "GNOME" << none << none << 0 << Outputs { { ListNames, shellOnBus } }
         << gnomeCommands.mid(0, 2) << false;
+    // Not running yet: the setting is written all the same, for the shell to find at its start.
     QTest::addRow("GNOME shell not running")
-        << "GNOME" << none << none << 0 << Outputs { { ListNames, busReply({}) } }
-        << Commands { ListNamesCommand } << true;
+        << "GNOME" << none << none << 0
+        << Outputs { { ListNames, busReply({}) },
+               { gnomeList, allKeys.join(QLatin1Char('\n')).toUtf8() } }
+        << gnomeCommands << true;
     QTest::addRow("GNOME without a session bus")
-        << "GNOME" << none << none << 0 << Outputs {} << Commands { ListNamesCommand } << true;
+        << "GNOME" << none << none << 0 << Outputs {} << gnomeCommands.mid(0, 2) << true;
 
     const QString cinnamon = QStringLiteral("org.cinnamon.desktop.background");
     QTest::addRow("Cinnamon")
@@ -479,78 +530,111 @@ void TestDesktop::shellCommands_data()
                { QStringLiteral("gsettings list-keys ") + cinnamon,
                    "picture-options\npicture-uri\n" } }
         << Commands { ListNamesCommand, gsettings({ QStringLiteral("list-keys"), cinnamon }),
-               gsettings({ QStringLiteral("set"), cinnamon, QStringLiteral("picture-options"),
-                   QStringLiteral("'centered'") }),
-               gsettings({ QStringLiteral("reset"), cinnamon, QStringLiteral("picture-uri") }),
-               gsettings(
-                   { QStringLiteral("set"), cinnamon, QStringLiteral("picture-uri"), quotedUri }) }
+               get(cinnamon, "picture-options"), set(cinnamon, "picture-options", centred),
+               get(cinnamon, "picture-uri"), set(cinnamon, "picture-uri", quotedDottedUri) }
         << false;
 
     const QString mate = QStringLiteral("org.mate.background");
     const Outputs mateKeys { { QStringLiteral("gsettings list-keys ") + mate,
         "picture-filename\npicture-options\n" } };
     const Commands mateCommands { gsettings({ QStringLiteral("list-keys"), mate }),
-        gsettings({ QStringLiteral("set"), mate, QStringLiteral("picture-options"),
-            QStringLiteral("'centered'") }),
-        gsettings({ QStringLiteral("reset"), mate, QStringLiteral("picture-filename") }),
-        gsettings({ QStringLiteral("set"), mate, QStringLiteral("picture-filename"),
-            QLatin1Char('\'') + Picture + QLatin1Char('\'') }) };
+        get(mate, "picture-options"), set(mate, "picture-options", centred),
+        get(mate, "picture-filename"),
+        set(mate, "picture-filename", QLatin1Char('\'') + Dotted + QLatin1Char('\'')) };
     QTest::addRow("MATE") << "MATE" << caja << none << 0 << mateKeys << mateCommands << false;
+    QTest::addRow("MATE showing the dotted spelling")
+        << "MATE" << caja << none << 0
+        << Outputs { { QStringLiteral("gsettings list-keys ") + mate,
+                         "picture-filename\npicture-options\n" },
+               { getKey(mate, "picture-options"), "'centered'\n" },
+               { getKey(mate, "picture-filename"), QByteArray("'") + Dotted.toUtf8() + "'\n" } }
+        << Commands { gsettings({ QStringLiteral("list-keys"), mate }),
+               get(mate, "picture-options"), get(mate, "picture-filename"),
+               set(mate, "picture-filename", QLatin1Char('\'') + Picture + QLatin1Char('\'')) }
+        << false;
     QTest::addRow("MATE without caja's desktop")
-        << "MATE" << none << none << 0 << mateKeys << Commands {} << true;
+        << "MATE" << none << none << 0 << mateKeys << mateCommands << true;
     QTest::addRow("no desktop named, caja's window")
         << "" << caja << none << 0 << mateKeys << mateCommands << false;
 
     const QStringList xfceList { QStringLiteral("xfconf-query"), QStringLiteral("-c"),
-        QStringLiteral("xfce4-desktop"), QStringLiteral("-l") };
-    auto xfceSet = [&](const QStringList &prefixes) {
+        QStringLiteral("xfce4-desktop"), QStringLiteral("-l"), QStringLiteral("-v") };
+    // Per property: the style made centred when it is not, then the spelling not held.
+    struct XfceImage
+    {
+        QString prefix;
+        bool styleSet;
+        QString value;
+    };
+    auto xfceSet = [&](const QList<XfceImage> &images) {
         Commands out { xfceList };
-        for (const QString &prefix : prefixes) {
-            out << xfconf(
-                prefix + QStringLiteral("/image-style"), QStringLiteral("int"), QStringLiteral("1"))
-                << xfconf(
-                       prefix + QStringLiteral("/last-image"), QStringLiteral("string"), QString())
-                << xfconf(
-                       prefix + QStringLiteral("/last-image"), QStringLiteral("string"), Picture);
+        for (const XfceImage &image : images) {
+            if (image.styleSet)
+                out << xfconf(image.prefix + QStringLiteral("/image-style"), QStringLiteral("int"),
+                    QStringLiteral("1"));
+            out << xfconf(image.prefix + QStringLiteral("/last-image"), QStringLiteral("string"),
+                image.value);
         }
         return out;
     };
+    auto fresh = [&](const QStringList &prefixes) {
+        QList<XfceImage> images;
+        for (const QString &prefix : prefixes)
+            images.append({ prefix, true, Dotted });
+        return xfceSet(images);
+    };
     const QString m0 = QStringLiteral("/backdrop/screen0/monitorVGA-1/workspace0");
     const QString m1 = QStringLiteral("/backdrop/screen0/monitorHDMI-1/workspace1");
+    // m0 is centred and holds the dotted spelling; m1 stretches another picture.
     const Outputs xfceListed { { xfceList.join(QLatin1Char(' ')),
-        (m0 + QStringLiteral("/color-style\n") + m0 + QStringLiteral("/last-image\n") + m1
-            + QStringLiteral("/last-image\n/desktop-icons/style\n"))
+        (m0 + QStringLiteral("/color-style       0\n") + m0
+            + QStringLiteral("/image-style       1\n") + m0 + QStringLiteral("/last-image        ")
+            + Dotted + QLatin1Char('\n') + m1 + QStringLiteral("/image-style       5\n") + m1
+            + QStringLiteral("/last-image        /usr/share/backgrounds/xfce/blue.png\n")
+            + QStringLiteral("/desktop-icons/style  2\n"))
             .toUtf8() } };
-    QTest::addRow("XFCE") << "XFCE" << xfdesktop << none << 0 << xfceListed << xfceSet({ m0, m1 })
+    const Commands xfceListedSet = xfceSet({ { m0, false, Picture }, { m1, true, Dotted } });
+    QTest::addRow("XFCE") << "XFCE" << xfdesktop << none << 0 << xfceListed << xfceListedSet
                           << false;
     QTest::addRow("XFCE, outputs and workspaces it has not shown")
         << "XFCE" << xfdesktop << QStringList { QStringLiteral("VGA-1"), QStringLiteral("DP-2") }
         << 2 << xfceListed
-        << xfceSet({ m0, m1, QStringLiteral("/backdrop/screen0/monitorVGA-1/workspace1"),
-               QStringLiteral("/backdrop/screen0/monitorDP-2/workspace0"),
-               QStringLiteral("/backdrop/screen0/monitorDP-2/workspace1") })
+        << (xfceListedSet
+               + fresh({ QStringLiteral("/backdrop/screen0/monitorVGA-1/workspace1"),
+                           QStringLiteral("/backdrop/screen0/monitorDP-2/workspace0"),
+                           QStringLiteral("/backdrop/screen0/monitorDP-2/workspace1") })
+                     .mid(1))
         << false;
     QTest::addRow("XFCE on a new profile under Xvfb")
         << "XFCE" << xfdesktop << QStringList { QStringLiteral("screen") } << 1
-        << Outputs { { xfceList.join(QLatin1Char(' ')), "/desktop-icons/style\n" } }
-        << xfceSet({ QStringLiteral("/backdrop/screen0/monitorscreen/workspace0") }) << false;
+        << Outputs { { xfceList.join(QLatin1Char(' ')), "/desktop-icons/style  2\n" } }
+        << fresh({ QStringLiteral("/backdrop/screen0/monitorscreen/workspace0") }) << false;
     QTest::addRow("XFCE without outputs or pictures")
         << "XFCE" << xfdesktop << none << 0
-        << Outputs { { xfceList.join(QLatin1Char(' ')), "/desktop-icons/style\n" } }
-        << xfceSet({ QStringLiteral("/backdrop/screen0/monitor0/workspace0") }) << false;
-    QTest::addRow("XFCE settings not running")
-        << "XFCE" << xfdesktop << none << 0 << Outputs {} << Commands { xfceList } << false;
+        << Outputs { { xfceList.join(QLatin1Char(' ')), "/desktop-icons/style  2\n" } }
+        << fresh({ QStringLiteral("/backdrop/screen0/monitor0/workspace0") }) << false;
+    // A channel never written fails to list: its properties are made.
+    QTest::addRow("XFCE channel empty")
+        << "XFCE" << xfdesktop << QStringList { QStringLiteral("screen") } << 1 << Outputs {}
+        << fresh({ QStringLiteral("/backdrop/screen0/monitorscreen/workspace0") }) << false;
+    // xfdesktop not up yet (a login where Tockel starts first): xfconf gets the setting, the root
+    // window the picture.
     QTest::addRow("XFCE without xfdesktop")
-        << "XFCE" << none << none << 0 << Outputs { { ListNames, busReply({}) } }
-        << Commands { ListNamesCommand } << true;
+        << "XFCE" << none << QStringList { QStringLiteral("screen") } << 1
+        << Outputs { { ListNames, busReply({}) } }
+        << (Commands { ListNamesCommand }
+               + fresh({ QStringLiteral("/backdrop/screen0/monitorscreen/workspace0") }))
+        << true;
     QTest::addRow("XFCE, xfdesktop on the bus only")
         << "XFCE" << none << none << 0
         << Outputs { { ListNames, busReply({ QStringLiteral("org.xfce.xfdesktop") }) } }
-        << (Commands { ListNamesCommand } + Commands { xfceList }) << false;
+        << (Commands { ListNamesCommand }
+               + fresh({ QStringLiteral("/backdrop/screen0/monitor0/workspace0") }))
+        << false;
     QTest::addRow("i3 with xfdesktop's window")
-        << "i3" << xfdesktop << none << 0 << xfceListed << xfceSet({ m0, m1 }) << false;
+        << "i3" << xfdesktop << none << 0 << xfceListed << xfceListedSet << false;
     QTest::addRow("LXDE named, xfdesktop drawing")
-        << "LXDE" << xfdesktop << none << 0 << xfceListed << xfceSet({ m0, m1 }) << false;
+        << "LXDE" << xfdesktop << none << 0 << xfceListed << xfceListedSet << false;
 
     const QString script
         = QStringLiteral(
@@ -559,10 +643,10 @@ void TestDesktop::shellCommands_data()
               "    var d = all[i];\n"
               "    d.wallpaperPlugin = \"org.kde.image\";\n"
               "    d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
-              "    d.writeConfig(\"Image\", \"\");\n"
               "    d.writeConfig(\"FillMode\", 6);\n"
-              "    d.writeConfig(\"Image\", \"")
-        + PictureUri + QStringLiteral("\");\n}\n");
+              "    d.writeConfig(\"Image\", d.readConfig(\"Image\") == \"")
+        + DottedUri + QStringLiteral("\" ? \"") + PictureUri + QStringLiteral("\" : \"") + DottedUri
+        + QStringLiteral("\");\n}\n");
     QTest::addRow("KDE") << "KDE" << none << none << 0
                          << Outputs { { ListNames,
                                 busReply({ QStringLiteral("org.kde.plasmashell") }) } }
@@ -640,7 +724,17 @@ void TestDesktop::shellCommands()
         QCOMPARE(fake.painted.size(), 1);
         QCOMPARE(fake.painted[0].size(), QSize(40, 30));
         QCOMPARE(fake.painted[0].pixel(20, 15), qRgb(255, 0, 0));
-        QCOMPARE(runner.commands, expected);
+        // The same commands, naming the file in its folder.
+        const QString folder = QFileInfo(Picture).path();
+        const QString folderUri = QString::fromUtf8(QUrl::fromLocalFile(folder).toEncoded());
+        const QString dirUri = QString::fromUtf8(QUrl::fromLocalFile(dir.path()).toEncoded());
+        Commands moved;
+        for (QStringList command : expected) {
+            for (QString &arg : command)
+                arg.replace(folderUri, dirUri).replace(folder, dir.path());
+            moved << command;
+        }
+        QCOMPARE(runner.commands, moved);
     } else {
         QVERIFY(fake.painted.isEmpty());
     }
@@ -708,10 +802,6 @@ void TestDesktop::gnomeKeysForReal()
     LinuxDesktop desktop(QString(), runner, fake.probes());
 
     const QString path = config.path() + QStringLiteral("/it's #1/tmp.bmp");
-    desktop.setShellWallpaper(path);
-    QVERIFY(desktop.waitForChanges(10000));
-    desktop.setShellWallpaper(path);
-    QVERIFY(desktop.waitForChanges(10000));
     auto get = [&](const char *key) {
         return QString::fromUtf8(
             real.run(gsettingsProgram,
@@ -720,16 +810,25 @@ void TestDesktop::gnomeKeysForReal()
                 .output.trimmed());
     };
     const QString uri = QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded());
+    const QString dottedUri = QString::fromUtf8(
+        QUrl::fromLocalFile(config.path() + QStringLiteral("/it's #1/./tmp.bmp")).toEncoded());
     QVERIFY(uri.contains(QStringLiteral("%23")));
-    // gsettings prints a text holding an apostrophe in double quotes.
-    QCOMPARE(get("picture-uri"), QStringLiteral("\"") + uri + QStringLiteral("\""));
-    QCOMPARE(get("picture-uri-dark"), get("picture-uri"));
+    // The same path, changed three times: the keys take turns between the two spellings, read
+    // back through gsettings' own quoting (a text holding an apostrophe goes in double quotes).
+    QStringList seen;
+    for (int change = 0; change < 3; ++change) {
+        desktop.setShellWallpaper(path);
+        QVERIFY(desktop.waitForChanges(10000));
+        seen << get("picture-uri");
+        QCOMPARE(get("picture-uri-dark"), get("picture-uri"));
+    }
+    const QString quotedUri = QStringLiteral("\"") + uri + QStringLiteral("\"");
+    const QString quotedDotted = QStringLiteral("\"") + dottedUri + QStringLiteral("\"");
+    QCOMPARE(seen, (QStringList { quotedDotted, quotedUri, quotedDotted }));
     QCOMPARE(get("picture-options"), QStringLiteral("'centered'"));
-    // Each change resets the key before setting it, so that an unchanged path still counts.
-    QCOMPARE(runner.commands.size(), 14);
-    QCOMPARE(runner.commands[10].mid(0, 4),
-        gsettings({ QStringLiteral("reset"), QStringLiteral("org.gnome.desktop.background"),
-            QStringLiteral("picture-uri") }));
+    // Never an empty or reset key between two pictures.
+    for (const QStringList &command : runner.commands)
+        QVERIFY2(command.value(1) != QStringLiteral("reset"), qPrintable(command.join(' ')));
 }
 
 void TestDesktop::literals_data()
@@ -841,8 +940,21 @@ void TestDesktop::deadlineRunner()
     QCOMPARE(inner.commands.size(), 1);
 }
 
+void TestDesktop::pcmanfmQtReloadsAndSavesCentre_data()
+{
+    QTest::addColumn<bool>("newProfile");
+    QTest::addColumn<QStringList>("spellings");
+    const QString dotted = QStringLiteral("/home/ann/My Tockel/./tmp.bmp");
+    QTest::addRow("saved settings showing the picture")
+        << false << QStringList { dotted, Picture, dotted };
+    // No settings file until pcmanfm-qt saves its first change.
+    QTest::addRow("new profile") << true << QStringList { Picture, dotted, Picture };
+}
+
 void TestDesktop::pcmanfmQtReloadsAndSavesCentre()
 {
+    QFETCH(bool, newProfile);
+    QFETCH(QStringList, spellings);
     QTemporaryDir config;
     const QString settings = config.path() + QStringLiteral("/pcmanfm-qt/lxqt/settings.conf");
     QVERIFY(QDir().mkpath(QFileInfo(settings).path()));
@@ -852,7 +964,8 @@ void TestDesktop::pcmanfmQtReloadsAndSavesCentre()
         out.write("[Behavior]\nWallpaperMode=keep\n\n[Desktop]\nBgColor=#000000\nWallpaper="
             + wallpaper.toUtf8() + "\nWallpaperMode=stretch\nWallpaperRandomize=false\n");
     };
-    save(Picture);
+    if (!newProfile)
+        save(Picture);
     FakeSession fake;
     fake.session.currentDesktop = QStringLiteral("LXQt");
     fake.session.desktopWindowClasses = { QStringLiteral("pcmanfm-qt") };
@@ -886,11 +999,90 @@ void TestDesktop::pcmanfmQtReloadsAndSavesCentre()
         QVERIFY(text.startsWith("[Behavior]\nWallpaperMode=keep\n"));
     }
     // The spelling it has saved is never the one sent: each change is one it loads.
-    QCOMPARE(shown,
-        (QStringList { QStringLiteral("--set-wallpaper=") + dotted,
-            QStringLiteral("--set-wallpaper=") + Picture,
-            QStringLiteral("--set-wallpaper=") + dotted }));
+    QStringList expected;
+    for (const QString &spelling : spellings)
+        expected << QStringLiteral("--set-wallpaper=") + spelling;
+    QCOMPARE(shown, expected);
     QVERIFY(fake.painted.isEmpty());
+}
+
+void TestDesktop::lateDesktopProgramGetsThePicture_data()
+{
+    QTest::addColumn<QString>("currentDesktop");
+    QTest::addColumn<QString>("windowClass");
+    QTest::addColumn<QString>("program");
+    QTest::addRow("XFCE") << "XFCE"
+                          << "xfdesktop"
+                          << "xfconf-query";
+    QTest::addRow("LXQt") << "LXQt"
+                          << "pcmanfm-qt"
+                          << "pcmanfm-qt";
+    QTest::addRow("LXDE") << "LXDE"
+                          << "pcmanfm"
+                          << "pcmanfm";
+    QTest::addRow("MATE") << "MATE"
+                          << "caja"
+                          << "gsettings";
+    QTest::addRow("none named, caja's window") << ""
+                                               << "caja"
+                                               << "gsettings";
+}
+
+// Tockel first, the desktop's drawing program later (a login where it is slow), then the
+// program starting again: each time it gets the last picture without a change being asked for.
+void TestDesktop::lateDesktopProgramGetsThePicture()
+{
+    QFETCH(QString, currentDesktop);
+    QFETCH(QString, windowClass);
+    QFETCH(QString, program);
+    QTemporaryDir dir;
+    FakeSession fake;
+    fake.session.currentDesktop = currentDesktop;
+    fake.session.outputs = QStringList { QStringLiteral("screen") };
+    fake.session.workspaces = 1;
+    fake.session.configHome = dir.path();
+    RecordingRunner runner;
+    runner.outputs.insert(ListNames, busReply({}));
+    runner.outputs.insert(QStringLiteral("gsettings list-keys org.mate.background"),
+        "picture-filename\npicture-options\n");
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    const QString file = dir.path() + QStringLiteral("/tmp.bmp");
+    QVERIFY(picture.save(file, "BMP"));
+    LinuxDesktop desktop(QString(), runner, fake.probes());
+    desktop.setShellWallpaper(file);
+    QVERIFY(desktop.waitForChanges(10000));
+    QCOMPARE(fake.painted.size(), 1);
+
+    // Waits until a change ran the drawing program's tool; the file it names, in either spelling.
+    auto shownBy = [&]() -> QString {
+        for (int round = 0; round < 200; ++round) {
+            if (desktop.waitForChanges(10000)) {
+                for (const QStringList &command : runner.commands) {
+                    if (command.value(0) != program)
+                        continue;
+                    for (const QString &arg : command) {
+                        if (arg.endsWith(QStringLiteral("tmp.bmp"))
+                            || arg.endsWith(QStringLiteral("tmp.bmp'")))
+                            return QDir::cleanPath(
+                                arg.mid(arg.indexOf(QLatin1Char('/'))).remove(QLatin1Char('\'')));
+                    }
+                }
+            }
+            QTest::qWait(50);
+        }
+        return {};
+    };
+    runner.commands.clear();
+    fake.session.desktopWindowClasses = { windowClass };
+    fake.setPrograms({ QStringLiteral("4194305 ") + windowClass });
+    QCOMPARE(shownBy(), QDir::cleanPath(file));
+    // Started again: a new window.
+    QVERIFY(desktop.waitForChanges(10000));
+    runner.commands.clear();
+    fake.setPrograms({ QStringLiteral("4194410 ") + windowClass });
+    QCOMPARE(shownBy(), QDir::cleanPath(file));
+    QCOMPARE(fake.painted.size(), 1);
 }
 
 void TestDesktop::hungSetterNeverStallsTheLoop()

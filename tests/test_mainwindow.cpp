@@ -79,6 +79,7 @@ private Q_SLOTS:
     void trayClicksAreHandledAfterTheCall_data();
     void trayClicksAreHandledAfterTheCall();
     void menuItemsInOrder();
+    void exportedMenuOpensTodaysList();
     void exportedMenuCommandsRunAfterTheCall_data();
     void exportedMenuCommandsRunAfterTheCall();
     void menuCommandsOpenTheirDialogs_data();
@@ -543,15 +544,34 @@ void TestMainWindow::menuItemsInOrder()
     TForm1 form;
     const QStringList expected { "Add A New Reminder", "Reminder Review", "-", "Options", "-",
         "Hide This PopMenu", "-", "About", "-", "exit" };
-    // The popup and the menu exported to StatusNotifier hosts list the same items.
-    for (QMenu *menu : { form.bsSkinPopupMenu1, form.exportedMenu() }) {
-        QStringList items;
+    // The menu exported to StatusNotifier hosts lists the popup's items after today's list.
+    const QList<QPair<QMenu *, QStringList>> menus { { form.bsSkinPopupMenu1, expected },
+        { form.exportedMenu(), QStringList { "Today's Reminders", "-" } + expected } };
+    for (const auto &[menu, items] : menus) {
+        QStringList seen;
         for (QAction *a : menu->actions()) {
-            items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+            seen << (a->isSeparator() ? QStringLiteral("-") : a->text());
             QVERIFY(a->isSeparator() || !a->icon().isNull());
         }
-        QCOMPARE(items, expected);
+        QCOMPARE(seen, items);
     }
+}
+
+// The exported menu's first item opens today's list once the host's call is answered.
+void TestMainWindow::exportedMenuOpensTodaysList()
+{
+    FakeSeams seams;
+    AppFolderFixture app;
+    TForm1 form;
+    QAction *today = form.exportedMenu()->actions().value(0);
+    QVERIFY(today);
+    today->trigger();
+    QVERIFY(!Form2);
+    int lists = 0;
+    closeListWhenShown(&lists);
+    QTRY_COMPARE(lists, 1);
+    QTRY_VERIFY(!Form2);
+    QVERIFY(seams.messages.shown.isEmpty());
 }
 
 void TestMainWindow::exportedMenuCommandsRunAfterTheCall_data()
