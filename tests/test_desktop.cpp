@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -200,6 +201,9 @@ private Q_SLOTS:
     void deadlineRunner();
     void pcmanfmQtReloadsAndSavesCentre_data();
     void pcmanfmQtReloadsAndSavesCentre();
+    void pcmanfmQtSettingsWithoutItsDesktop_data();
+    void pcmanfmQtSettingsWithoutItsDesktop();
+    void pcmanfmQtModeBackAfterItEnds();
     void lateDesktopProgramGetsThePicture_data();
     void lateDesktopProgramGetsThePicture();
     void hungSetterNeverStallsTheLoop();
@@ -1004,6 +1008,93 @@ void TestDesktop::pcmanfmQtReloadsAndSavesCentre()
         expected << QStringLiteral("--set-wallpaper=") + spelling;
     QCOMPARE(shown, expected);
     QVERIFY(fake.painted.isEmpty());
+}
+
+void TestDesktop::pcmanfmQtSettingsWithoutItsDesktop_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addRow("new profile") << QByteArray();
+    QTest::addRow("saved settings") << QByteArray(
+        "[Behavior]\nWallpaperMode=keep\n\n[Desktop]\nBgColor=#102030\nWallpaper=/usr/share/a.png\n"
+        "WallpaperMode=none\n");
+}
+
+// LXQt named, pcmanfm-qt not up yet: its settings get the picture and the centred mode, which it
+// reads when it starts; no command runs, and the root window shows the picture meanwhile.
+void TestDesktop::pcmanfmQtSettingsWithoutItsDesktop()
+{
+    QFETCH(QByteArray, before);
+    QTemporaryDir config;
+    const QString settings = config.path() + QStringLiteral("/pcmanfm-qt/lxqt/settings.conf");
+    if (!before.isEmpty()) {
+        QVERIFY(QDir().mkpath(QFileInfo(settings).path()));
+        QFile out(settings);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(before);
+    }
+    FakeSession fake;
+    fake.session.currentDesktop = QStringLiteral("LXQt");
+    fake.session.configHome = config.path();
+    RecordingRunner runner;
+    LinuxDesktop desktop(QString(), runner, fake.probes());
+    desktop.setShellWallpaper(Picture);
+    QVERIFY(desktop.waitForChanges(10000));
+    QVERIFY(runner.commands.isEmpty());
+    QCOMPARE(fake.painted.size(), 1);
+    QSettings saved(settings, QSettings::IniFormat);
+    QCOMPARE(saved.value(QStringLiteral("Desktop/Wallpaper")).toString(), Picture);
+    QCOMPARE(
+        saved.value(QStringLiteral("Desktop/WallpaperMode")).toString(), QStringLiteral("center"));
+    if (!before.isEmpty()) {
+        QCOMPARE(
+            saved.value(QStringLiteral("Desktop/BgColor")).toString(), QStringLiteral("#102030"));
+        QCOMPARE(saved.value(QStringLiteral("Behavior/WallpaperMode")).toString(),
+            QStringLiteral("keep"));
+    }
+}
+
+// pcmanfm-qt saves the mode it read at its start as it ends; when its window goes, a profile that
+// shows the picture gets the centred mode back, and one showing another picture is left alone.
+void TestDesktop::pcmanfmQtModeBackAfterItEnds()
+{
+    QTemporaryDir config;
+    auto save = [&](const char *profile, const QString &wallpaper) {
+        const QString file = config.path() + QStringLiteral("/pcmanfm-qt/") + QLatin1String(profile)
+            + QStringLiteral("/settings.conf");
+        QDir().mkpath(QFileInfo(file).path());
+        QFile out(file);
+        if (out.open(QIODevice::WriteOnly))
+            out.write("[Desktop]\nWallpaper=" + wallpaper.toUtf8() + "\nWallpaperMode=none\n");
+        return file;
+    };
+    const QString ours = save("lxqt", Picture);
+    FakeSession fake;
+    fake.session.currentDesktop = QStringLiteral("LXQt");
+    fake.session.desktopWindowClasses = { QStringLiteral("pcmanfm-qt") };
+    fake.session.configHome = config.path();
+    fake.setPrograms({ QStringLiteral("4194305 pcmanfm-qt") });
+    RecordingRunner runner;
+    runner.outputs.insert(QStringLiteral("pcmanfm-qt --set-wallpaper=") + Dotted
+            + QStringLiteral(" --wallpaper-mode=center"),
+        QByteArray());
+    runner.onRun = [&](const QStringList &) { save("lxqt", Dotted); };
+    LinuxDesktop desktop(QString(), runner, fake.probes());
+    desktop.setShellWallpaper(Picture);
+    QVERIFY(desktop.waitForChanges(10000));
+    auto modeOf = [](const QString &file) {
+        return QSettings(file, QSettings::IniFormat)
+            .value(QStringLiteral("Desktop/WallpaperMode"))
+            .toString();
+    };
+    QCOMPARE(modeOf(ours), QStringLiteral("center"));
+    // It ends, saving its own mode again; another profile shows another picture.
+    save("lxqt", Dotted);
+    const QString other = save("other", QStringLiteral("/usr/share/a.png"));
+    fake.session.desktopWindowClasses.clear();
+    fake.setPrograms({});
+    QTRY_COMPARE_WITH_TIMEOUT(modeOf(ours), QStringLiteral("center"), 10000);
+    QCOMPARE(modeOf(other), QStringLiteral("none"));
+    QCOMPARE(runner.commands.size(), 1);
 }
 
 void TestDesktop::lateDesktopProgramGetsThePicture_data()

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QSaveFile>
 #include <QSet>
+#include <QSettings>
 #include <QThread>
 #include <QUrl>
 
@@ -277,7 +278,11 @@ bool DesktopShell::setWallpaper(const Session &session, const QString &path)
     if (kind == Kind::None) {
         // Desktops whose setting lives in a store of its own get it even before their drawing
         // program runs: the program shows it when it starts.
-        writeStore(kindOf(session.currentDesktop, session.swaySocket), session, path);
+        const Kind named = kindOf(session.currentDesktop, session.swaySocket);
+        if (named == Kind::Lxqt)
+            savePcmanfmQt(session, path);
+        else
+            writeStore(named, session, path);
         return false;
     }
     if (writeStore(kind, session, path))
@@ -463,23 +468,7 @@ void DesktopShell::setPcmanfmQt(const Session &session, const QString &path)
             if (desktopSetting(text, "Wallpaper") != shown)
                 continue;
             saved = true;
-            if (desktopSetting(text, "WallpaperMode") == QStringLiteral("center"))
-                continue;
-            QByteArray out;
-            bool inDesktop = false;
-            for (const QByteArray &raw : text.split('\n')) {
-                const QByteArray line = raw.trimmed();
-                if (line.startsWith('['))
-                    inDesktop = line == "[Desktop]";
-                out += inDesktop && line.startsWith("WallpaperMode=") ? "WallpaperMode=center"
-                                                                      : raw;
-                out += '\n';
-            }
-            out.chop(1);
-            QSaveFile save(file);
-            if (!save.open(QIODevice::WriteOnly) || save.write(out) != out.size() || !save.commit())
-                qCWarning(lcDesktop, "pcmanfm-qt's mode cannot be made centred in %s: %s",
-                    qUtf8Printable(file), qUtf8Printable(save.errorString()));
+            centreSavedMode(file, text);
         }
         if (saved)
             return;
@@ -490,6 +479,67 @@ void DesktopShell::setPcmanfmQt(const Session &session, const QString &path)
             return;
         }
         QThread::msleep(50);
+    }
+}
+
+void DesktopShell::centreSavedMode(const QString &file, const QByteArray &text)
+{
+    if (desktopSetting(text, "WallpaperMode") == QStringLiteral("center"))
+        return;
+    QByteArray out;
+    bool inDesktop = false;
+    for (const QByteArray &raw : text.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith('['))
+            inDesktop = line == "[Desktop]";
+        out += inDesktop && line.startsWith("WallpaperMode=") ? "WallpaperMode=center" : raw;
+        out += '\n';
+    }
+    out.chop(1);
+    QSaveFile save(file);
+    if (!save.open(QIODevice::WriteOnly) || save.write(out) != out.size() || !save.commit())
+        qCWarning(lcDesktop, "pcmanfm-qt's mode cannot be made centred in %s: %s",
+            qUtf8Printable(file), qUtf8Printable(save.errorString()));
+}
+
+void DesktopShell::savePcmanfmQt(const Session &session, const QString &path)
+{
+    // pcmanfm-qt reads its settings when it starts: with the picture and the centred mode saved,
+    // it shows the picture and keeps the mode when it saves them again. The LXQt session starts it
+    // with the "lxqt" profile.
+    QStringList files = pcmanfmQtSettingsFiles(session.configHome);
+    if (files.isEmpty()) {
+        const QString folder = session.configHome + QStringLiteral("/pcmanfm-qt/lxqt");
+        if (!QDir().mkpath(folder)) {
+            qCWarning(lcDesktop, "pcmanfm-qt's settings folder %s cannot be made",
+                qUtf8Printable(folder));
+            return;
+        }
+        files << folder + QStringLiteral("/settings.conf");
+    }
+    for (const QString &file : files) {
+        QSettings settings(file, QSettings::IniFormat);
+        settings.beginGroup(QStringLiteral("Desktop"));
+        settings.setValue(QStringLiteral("Wallpaper"), path);
+        settings.setValue(QStringLiteral("WallpaperMode"), QStringLiteral("center"));
+        settings.endGroup();
+        settings.sync();
+        if (settings.status() != QSettings::NoError)
+            qCWarning(
+                lcDesktop, "pcmanfm-qt's settings %s cannot be written", qUtf8Printable(file));
+    }
+}
+
+void DesktopShell::desktopProgramEnded(const Session &session, const QString &path)
+{
+    // pcmanfm-qt saves its settings as it ends, with the mode it read at its start: a profile
+    // that showed this picture gets its centred mode back.
+    const QString dotted = dottedSpelling(path);
+    for (const QString &file : pcmanfmQtSettingsFiles(session.configHome)) {
+        const QByteArray text = readAll(file);
+        const QString saved = desktopSetting(text, "Wallpaper");
+        if (saved == path || saved == dotted)
+            centreSavedMode(file, text);
     }
 }
 

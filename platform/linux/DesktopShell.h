@@ -53,6 +53,9 @@ public:
     // one ("/./" before the name) unless the store holds that already.
     static QString nextSpelling(const QString &stored, const QString &plain, const QString &dotted);
 
+    // After a desktop program ended while it showed the picture: puts back what it saved over.
+    void desktopProgramEnded(const Session &session, const QString &path);
+
     // A text as a GVariant string literal, the form gsettings reads its values in.
     static QString gvariantString(const QString &text);
     // A text as a JavaScript string literal.
@@ -70,6 +73,10 @@ private:
     void setPcmanfm(const QString &path);
     void setPcmanfmQt(const Session &session, const QString &path);
     void setSway(const QString &path);
+    // pcmanfm-qt's settings, written while it does not run.
+    void savePcmanfmQt(const Session &session, const QString &path);
+    // Makes the [Desktop] mode of a pcmanfm-qt settings file (its text given) centred.
+    void centreSavedMode(const QString &file, const QByteArray &text);
 
     CommandRunner &m_runner;
 };

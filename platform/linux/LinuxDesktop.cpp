@@ -141,13 +141,24 @@ std::function<void()> LinuxDesktop::watchDesktopPrograms()
         return {};
     const QStringList now = desktopPrograms();
     bool appeared = false;
+    bool ended = false;
     for (const QString &program : now)
         appeared = appeared || !m_lastPrograms.contains(program);
+    for (const QString &program : std::as_const(m_lastPrograms))
+        ended = ended || !now.contains(program);
     m_lastPrograms = now;
-    if (!appeared)
+    if (appeared) {
+        qCInfo(lcDesktop, "a desktop program appeared: showing the picture again");
+        return [this, path = m_lastPath] { applyShellWallpaper(path, QImage()); };
+    }
+    if (!ended)
         return {};
-    qCInfo(lcDesktop, "a desktop program appeared: showing the picture again");
-    return [this, path = m_lastPath] { applyShellWallpaper(path, QImage()); };
+    return [this, path = m_lastPath] {
+        const DesktopShell::Session session
+            = m_probes.session ? m_probes.session() : DesktopShell::Session::current();
+        DeadlineRunner runner(m_runner, ChangeBudgetMs);
+        DesktopShell(runner).desktopProgramEnded(session, path);
+    };
 }
 
 QStringList LinuxDesktop::desktopPrograms()

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Tockel on one real desktop under Xvfb: the picture on screen after two changes of the same file,
 # the desktop's own wallpaper setting, the icon in that desktop's panel, its left click, its menu,
-# and a panel started ten seconds after Tockel.
+# a panel started ten seconds after Tockel, and on a new desktop profile the drawing program
+# started ten seconds after Tockel; on XFCE and MATE no other colour between two pictures.
 #
 #   desktop_e2e.sh DESKTOP APPDIR [SHOTDIR]
 #
 # DESKTOP is xfce, lxqt, mate, lxde or lxde-bare (LXDE with no pcmanfm desktop). Screenshots go to
 # SHOTDIR when given. The last line is a table row: desktop, icon, left click, menu item, late
-# panel, wallpaper shown, setting written, worst event-loop wait during changes (ms).
+# panel, wallpaper shown, setting written, worst event-loop wait during changes (ms), today's list
+# from the exported menu, late drawing program (ms from its window to the picture), setting on the
+# new profile, frames of another colour in 20 changes.
 set -u
 desktop="$1"
 appdir="$2"
@@ -20,7 +23,8 @@ source "$here/../lib.sh"
 
 passed=0
 failed=0
-declare -A row=([icon]=no [left]=no [menu]=no [late]=no [shown]=no [setting]=no)
+declare -A row=([icon]=no [left]=no [menu]=no [late]=no [shown]=no [setting]=no [today]=n/a
+  [drawer]=n/a [fresh]=n/a [flash]=n/a)
 E2E_PREFIX="$desktop: "
 check() { # name key condition: also marks the key in the table row
   if eval "$3"; then
@@ -217,7 +221,19 @@ if [ -n "$icon" ]; then
   click_at "$icon" 3
   sleep 1.5
   shot menu
-  xdotool key Down Return
+  if [ -z "$(icon_window)" ]; then
+    # The exported menu (a StatusNotifier host): today's list first, then the popup's items.
+    row[today]=no
+    xdotool key Down Return
+    list=$(wait_for "Today Reminder" 15)
+    check "the exported menu's first item opens Today Reminder" today '[ -n "$list" ]'
+    close_window "Today Reminder"
+    click_at "$icon" 3
+    sleep 1.5
+    xdotool key Down Down Return
+  else
+    xdotool key Down Return
+  fi
   add=$(wait_for "Add A New Reminder" 15)
   check "the menu's Add A New Reminder opens the add dialog" menu '[ -n "$add" ]'
   shot add
@@ -230,17 +246,78 @@ else
 fi
 stop_tockel
 
-# Phase 2: Tockel first, its panel ten seconds later (as at a login where the panel is slow).
+# Phase 2: Tockel first, and ten seconds later its panel and, on a new desktop profile, the program
+# that draws the background (as at a login where they are slow). On XFCE and MATE the pictures then
+# change every second, watched for frames of any other colour.
+ms_now() { echo $(($(date +%s%N) / 1000000)); }
+either_colour() { # true when either picture is whole on screen
+  local c n
+  for c in "${colours[@]}"; do
+    n=$(colour_count "$c")
+    [ "${n:-0}" -ge 60000 ] && return 0
+  done
+  return 1
+}
+drawer=yes
+[ "$desktop" = lxde-bare ] && drawer=no
+flash=no
+[ "$desktop" = xfce ] || [ "$desktop" = mate ] && flash=yes
 session_stop panel
+if [ "$drawer" = yes ]; then
+  session_stop drawer
+  desktop_forget
+fi
+[ "$flash" = yes ] && printf '[WallPaper]\nWheel Interval=1\n' >"$work/Tockel/cfg.ini"
 sleep 1
 start_tockel
 sleep 10
+if [ "$drawer" = yes ]; then
+  DESKTOP_SETTLE=0 desktop_start drawer
+  appeared=$(ms_now)
+  # Two seconds after its window appeared, and again later, the picture is the one shown.
+  sleep 2
+  row[drawer]=no
+  shown_at=$(($(ms_now) - appeared))
+  either_colour || shown_at=""
+  shot drawer-late
+  check "a drawing program started 10 s after Tockel shows the picture within 2 s" "" \
+    '[ -n "$shown_at" ]'
+  sleep 2
+  check "the picture stays on that desktop" drawer 'either_colour'
+  [ "${row[drawer]}" = yes ] && row[drawer]="$shown_at"
+  setting="$(desktop_setting)"
+  echo "$setting" | sed "s|^|  setting on a new profile: |"
+  row[fresh]=no
+  if [ "$desktop" = lxqt ]; then
+    check "the new profile's setting names tmp.bmp, centred" fresh \
+      '[[ "$setting" == *"tmp.bmp"* ]] && [[ "$setting" == *"WallpaperMode=center"* ]]'
+  else
+    check "the new profile's setting names tmp.bmp" fresh '[[ "$setting" == *"tmp.bmp"* ]]'
+  fi
+fi
 desktop_start panel
 icon=$(find_icon 30)
 shot late
 check "a panel started 10 s after Tockel gets the icon" late '[ -n "$icon" ]'
+if [ "$flash" = yes ]; then
+  cc -O1 -o "$work/flash_probe" "$here/flash_probe.c" -lX11
+  started=$(ms_now)
+  probe=$("$work/flash_probe" 640 400 "${colours[0]}" "${colours[1]}" 20 90)
+  echo "  $probe in $(($(ms_now) - started)) ms"
+  read -r _ changes _ frames _ <<<"$probe"
+  row[flash]="${frames:-?}"
+  check "20 changes show no colour but the two pictures'" "" \
+    '[ "${changes:-0}" -ge 20 ] && [ "${frames:-1}" -eq 0 ]'
+fi
 stop_tockel
+if [ "$desktop" = lxqt ]; then
+  # pcmanfm-qt saves its settings again when it ends.
+  session_stop drawer
+  setting="$(desktop_setting)"
+  check "pcmanfm-qt's saved mode stays centred after it ends" "" \
+    '[[ "$setting" == *"WallpaperMode=center"* ]]'
+fi
 
 echo "$passed passed, $failed failed"
-echo "ROW | $desktop | ${row[icon]} | ${row[left]} | ${row[menu]} | ${row[late]} | ${row[shown]} | ${row[setting]} | ${stall:-?}"
+echo "ROW | $desktop | ${row[icon]} | ${row[left]} | ${row[menu]} | ${row[late]} | ${row[shown]} | ${row[setting]} | ${stall:-?} | ${row[today]} | ${row[drawer]} | ${row[fresh]} | ${row[flash]}"
 [ "$failed" -eq 0 ]

@@ -5,6 +5,7 @@
 #   session_spawn LABEL COMMAND...                any other program, logged to $SESSION_DIR/LABEL.log
 #   session_stop LABEL                            stops one program and what it started, by pid
 #   desktop_setting                               prints the desktop's own wallpaper setting
+#   desktop_forget                                the desktop's wallpaper setting as on a new profile
 #   session_end                                   stops everything by pid and removes the folder
 #
 # Each desktop gets a small panel holding only its tray, so that a new icon is the only thing that
@@ -256,8 +257,8 @@ desktop_start() {
     lxde-bare:drawer) return 0 ;;
     *) echo "no $1 for $SESSION_DESKTOP" >&2; return 1 ;;
   esac
-  # Give the component a moment to draw after its window appears.
-  sleep 1
+  # Give the component a moment to draw after its window appears (DESKTOP_SETTLE seconds).
+  sleep "${DESKTOP_SETTLE:-1}"
 }
 
 # The desktop's own record of its wallpaper, one "name=value" per line.
@@ -272,6 +273,19 @@ desktop_setting() {
     lxde) grep -E '^wallpaper(_mode)?=' "$XDG_CONFIG_HOME/pcmanfm/LXDE/desktop-items-0.conf" 2>/dev/null ;;
     lxde-bare) echo "root=$(xprop -root _XROOTPMAP_ID 2>/dev/null)" ;;
   esac
+}
+
+desktop_forget() {
+  case "$SESSION_DESKTOP" in
+    xfce) xfconf-query -c xfce4-desktop -p /backdrop -r -R 2>/dev/null ;;
+    lxqt) rm -f "$XDG_CONFIG_HOME/pcmanfm-qt/lxqt/settings.conf" ;;
+    mate)
+      gsettings reset org.mate.background picture-filename
+      gsettings reset org.mate.background picture-options
+      ;;
+    lxde) rm -f "$XDG_CONFIG_HOME/pcmanfm/LXDE/desktop-items-0.conf" ;;
+  esac
+  return 0
 }
 
 session_end() {
