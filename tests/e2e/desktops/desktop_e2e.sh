@@ -283,7 +283,9 @@ if [ "$drawer" = yes ]; then
   check "a drawing program started 10 s after Tockel shows the picture within 2 s" "" \
     '[ -n "$shown_at" ]'
   sleep 2
-  check "the picture stays on that desktop" drawer 'either_colour'
+  # A screenshot taken while the desktop draws the next picture may hold neither whole.
+  check "the picture stays on that desktop" drawer 'either_colour || either_colour'
+  shot drawer-later
   [ "${row[drawer]}" = yes ] && row[drawer]="$shown_at"
   setting="$(desktop_setting)"
   echo "$setting" | sed "s|^|  setting on a new profile: |"

@@ -27,22 +27,25 @@ static int channel(unsigned long rgb, int shift)
     return (int)((rgb >> shift) & 0xff);
 }
 
-/* True when c lies between a and b on each channel at one common blend, within a few levels. */
+/* True when c lies between a and b on each channel at one common blend, within a few levels; the
+ * blend is read on the channel where a and b differ most. */
 static int is_blend(unsigned long c, unsigned long a, unsigned long b)
 {
-    double t = -1;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const int ca = channel(a, shift), cb = channel(b, shift), cc = channel(c, shift);
-        if (abs(cb - ca) < 32)
-            continue;
-        t = (double)(cc - ca) / (cb - ca);
-        break;
+    int widest = 0;
+    for (int shift = 8; shift <= 16; shift += 8) {
+        if (abs(channel(b, shift) - channel(a, shift))
+            > abs(channel(b, widest) - channel(a, widest)))
+            widest = shift;
     }
+    const int span = channel(b, widest) - channel(a, widest);
+    if (span == 0)
+        return 0;
+    const double t = (double)(channel(c, widest) - channel(a, widest)) / span;
     if (t < -0.02 || t > 1.02)
         return 0;
     for (int shift = 0; shift <= 16; shift += 8) {
         const int ca = channel(a, shift), cb = channel(b, shift), cc = channel(c, shift);
-        if (abs(cc - (ca + t * (cb - ca))) > 6)
+        if (abs(cc - (int)(ca + t * (cb - ca) + 0.5)) > 6)
             return 0;
     }
     return 1;
