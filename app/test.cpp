@@ -15,6 +15,7 @@
 #include "forms/Unit1.h"
 #include "platform/Clock.h"
 #include "platform/Convert.h"
+#include "platform/Desktop.h"
 #include "platform/Error.h"
 #include "platform/Log.h"
 #include "platform/MediaPlayer.h"
@@ -167,6 +168,11 @@ void TForm1::StartUp()
 {
     AddTrayIcon();
     ActionWallPaperExecute();
+    // A desktop program that starts after Tockel (a slow login) gets the picture shown now, also
+    // when this start changed none.
+    const QString shown = AppFolder + QStringLiteral("tmp.bmp");
+    if (QFileInfo::exists(shown))
+        tockel::seams().desktop->keepShellWallpaper(shown);
     Timer1->setEnabled(true);
 
     TCalendar calendar;

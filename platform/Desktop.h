@@ -27,6 +27,10 @@ public:
 
     // Makes the running desktop program show the file, centred.
     virtual void setShellWallpaper(const QString &path) = 0;
+
+    // Names the file the desktop shows now, without a change: a desktop program that appears
+    // later is given it. Nothing by default.
+    virtual void keepShellWallpaper(const QString &path) { (void)path; }
 };
 
 } // namespace tockel

@@ -19,7 +19,7 @@ packages=(
   # Reading the Windows program's Jet database (libmdb), and mdb-export for the tests' fixtures.
   libmdb3 mdbtools-dev mdbtools
   # The desktops of the end-to-end suite: XFCE, LXQt, MATE and LXDE.
-  dbus-daemon dconf-cli dconf-gsettings-backend libglib2.0-dev
+  dbus-daemon dconf-cli dconf-gsettings-backend libglib2.0-dev libx11-dev
   xfdesktop4 xfce4-panel xfwm4 xfconf
   pcmanfm-qt lxqt-panel openbox
   caja mate-panel marco mate-desktop-common mate-settings-daemon-common

@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -1102,21 +1103,19 @@ void TestDesktop::lateDesktopProgramGetsThePicture_data()
     QTest::addColumn<QString>("currentDesktop");
     QTest::addColumn<QString>("windowClass");
     QTest::addColumn<QString>("program");
-    QTest::addRow("XFCE") << "XFCE"
-                          << "xfdesktop"
-                          << "xfconf-query";
-    QTest::addRow("LXQt") << "LXQt"
-                          << "pcmanfm-qt"
-                          << "pcmanfm-qt";
-    QTest::addRow("LXDE") << "LXDE"
-                          << "pcmanfm"
-                          << "pcmanfm";
-    QTest::addRow("MATE") << "MATE"
-                          << "caja"
-                          << "gsettings";
-    QTest::addRow("none named, caja's window") << ""
-                                               << "caja"
-                                               << "gsettings";
+    QTest::addColumn<bool>("changed");
+    const QList<std::array<const char *, 4>> desktops {
+        { "XFCE", "XFCE", "xfdesktop", "xfconf-query" },
+        { "LXQt", "LXQt", "pcmanfm-qt", "pcmanfm-qt" },
+        { "LXDE", "LXDE", "pcmanfm", "pcmanfm" },
+        { "MATE", "MATE", "caja", "gsettings" },
+        { "none named, caja's window", "", "caja", "gsettings" },
+    };
+    for (const auto &[name, desktop, windowClass, program] : desktops) {
+        QTest::addRow("%s, after a change", name) << desktop << windowClass << program << true;
+        // The start changed nothing: the file named as shown is the one given.
+        QTest::addRow("%s, file kept", name) << desktop << windowClass << program << false;
+    }
 }
 
 // Tockel first, the desktop's drawing program later (a login where it is slow), then the
@@ -1126,6 +1125,7 @@ void TestDesktop::lateDesktopProgramGetsThePicture()
     QFETCH(QString, currentDesktop);
     QFETCH(QString, windowClass);
     QFETCH(QString, program);
+    QFETCH(bool, changed);
     QTemporaryDir dir;
     FakeSession fake;
     fake.session.currentDesktop = currentDesktop;
@@ -1141,9 +1141,13 @@ void TestDesktop::lateDesktopProgramGetsThePicture()
     const QString file = dir.path() + QStringLiteral("/tmp.bmp");
     QVERIFY(picture.save(file, "BMP"));
     LinuxDesktop desktop(QString(), runner, fake.probes());
-    desktop.setShellWallpaper(file);
+    if (changed)
+        desktop.setShellWallpaper(file);
+    else
+        desktop.keepShellWallpaper(file);
     QVERIFY(desktop.waitForChanges(10000));
-    QCOMPARE(fake.painted.size(), 1);
+    const int painted = changed ? 1 : 0;
+    QCOMPARE(fake.painted.size(), painted);
 
     // Waits until a change ran the drawing program's tool; the file it names, in either spelling.
     auto shownBy = [&]() -> QString {
@@ -1173,7 +1177,7 @@ void TestDesktop::lateDesktopProgramGetsThePicture()
     runner.commands.clear();
     fake.setPrograms({ QStringLiteral("4194410 ") + windowClass });
     QCOMPARE(shownBy(), QDir::cleanPath(file));
-    QCOMPARE(fake.painted.size(), 1);
+    QCOMPARE(fake.painted.size(), painted);
 }
 
 void TestDesktop::hungSetterNeverStallsTheLoop()

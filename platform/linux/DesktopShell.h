@@ -1,6 +1,8 @@
 // Makes the running desktop program show a picture, centred, through the desktop's own settings
 // tool. A desktop program is talked to only while it runs: its desktop window is there, or its bus
-// name has an owner. Every tool is run through a CommandRunner with an argument list.
+// name has an owner; a desktop that keeps its setting in a store of its own (dconf, xfconf,
+// pcmanfm-qt's settings file) gets it there before its program runs. Every tool is run through a
+// CommandRunner with an argument list.
 #pragma once
 
 #include <QString>
@@ -46,7 +48,8 @@ public:
     Kind runningDesktop(const Session &session);
 
     // Shows the picture file on the running desktop. False when no desktop program draws the
-    // background. Failures of the tools are not reported: the desktop then keeps what it showed.
+    // background (the setting may still be written to the named desktop's store). Failures of the
+    // tools are not reported: the desktop then keeps what it showed.
     bool setWallpaper(const Session &session, const QString &path);
 
     // Of the two spellings of the same file, the one a stored value does not hold: the dotted

@@ -135,8 +135,22 @@ void LinuxDesktop::applyShellWallpaper(const QString &path, QImage picture)
             "picture");
 }
 
+void LinuxDesktop::keepShellWallpaper(const QString &path)
+{
+    const QStringList programs = desktopPrograms();
+    std::lock_guard<std::mutex> lock(m_keptMutex);
+    m_keptPath = path;
+    m_keptPrograms = programs;
+}
+
 std::function<void()> LinuxDesktop::watchDesktopPrograms()
 {
+    if (m_lastPath.isEmpty()) {
+        // No change yet: the file named as shown, from the programs there when it was named.
+        std::lock_guard<std::mutex> lock(m_keptMutex);
+        m_lastPath = m_keptPath;
+        m_lastPrograms = m_keptPrograms;
+    }
     if (m_lastPath.isEmpty())
         return {};
     const QStringList now = desktopPrograms();

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace tockel {
 
@@ -44,6 +45,7 @@ public:
     void writeDesktopValue(const QString &name, const QString &value) override;
     void sendWallpaperChange() override;
     void setShellWallpaper(const QString &path) override;
+    void keepShellWallpaper(const QString &path) override;
 
     const DesktopValues &values() const { return m_values; }
     // Waits until the changes asked for so far are done, at most timeoutMs; true when they are.
@@ -67,6 +69,10 @@ private:
     std::unique_ptr<ProcessRunner> m_ownRunner;
     CommandRunner &m_runner;
     Probes m_probes;
+    // Named by keepShellWallpaper, with the programs there then; taken by the queue's thread.
+    std::mutex m_keptMutex;
+    QString m_keptPath;
+    QStringList m_keptPrograms;
     // Used on the queue's thread only.
     QString m_lastPath;
     QStringList m_lastPrograms;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end on Wayland: headless sway, whose bar (swaybar, a StatusNotifier watcher and host)
 # starts 10 seconds after the program. The item registers with it; today's list, the popup menu and
-# a dialog opened from the exported menu float instead of being tiled; "exit" ends the program.
+# a dialog opened from the exported menu float instead of being tiled, and name their application
+# "Tockel"; "exit" ends the program.
 # sway does not run as root: as root, the whole test runs as the unprivileged user "nobody".
 # Needs sway, qt6-wayland, dbus-daemon and python3 with dbus and gi. Exit code 77: sway missing.
 set -u
@@ -95,6 +96,17 @@ def walk(node, floating):
         walk(child, True)
 walk(json.load(sys.stdin), False)' "$1" | head -n 1
 }
+# The application id sway shows for the window with that title.
+app_of() {
+  swaymsg -t get_tree | "$py" -c '
+import json, sys
+def walk(node):
+    if node.get("name") == sys.argv[1] and node.get("pid"):
+        print(node.get("app_id"))
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        walk(child)
+walk(json.load(sys.stdin))' "$1" | head -n 1
+}
 wait_placement() { # title seconds
   local end=$((SECONDS + $2)) p
   while [ $SECONDS -lt $end ]; do
@@ -109,6 +121,10 @@ answer=$(sni activate "$item" 2>&1)
 check "Activate is answered" '[ "$answer" = answered ]'
 list=$(wait_placement "Today Reminder" 20)
 check "today's list opens and floats" '[ "$list" = floating ]'
+# A copied application folder has no desktop entry installed: its windows name the program.
+app=$(app_of "Today Reminder")
+echo "  application id: $app"
+check "the windows' application is Tockel" '[ "$app" = Tockel ]'
 answer=$(sni context "$item" 2>&1)
 popup=$(wait_placement "Tockel" 20)
 check "the popup menu opens and floats" '[ "$popup" = floating ]'

@@ -248,7 +248,7 @@ stop_tockel
 
 # Phase 2: Tockel first, and ten seconds later its panel and, on a new desktop profile, the program
 # that draws the background (as at a login where they are slow). On XFCE and MATE the pictures then
-# change every second, watched for frames of any other colour.
+# change every second (Tockel started again), watched for frames of any other colour.
 ms_now() { echo $(($(date +%s%N) / 1000000)); }
 either_colour() { # true when either picture is whole on screen
   local c n
@@ -267,7 +267,9 @@ if [ "$drawer" = yes ]; then
   session_stop drawer
   desktop_forget
 fi
-[ "$flash" = yes ] && printf '[WallPaper]\nWheel Interval=1\n' >"$work/Tockel/cfg.ini"
+# No change between the start and the checks: only the program's own start-up change and what
+# it does when the drawing program appears can put the picture there.
+printf '[WallPaper]\nWheel Interval=40\n' >"$work/Tockel/cfg.ini"
 sleep 1
 start_tockel
 sleep 10
@@ -302,6 +304,10 @@ icon=$(find_icon 30)
 shot late
 check "a panel started 10 s after Tockel gets the icon" late '[ -n "$icon" ]'
 if [ "$flash" = yes ]; then
+  # A change every second.
+  stop_tockel
+  printf '[WallPaper]\nWheel Interval=1\n' >"$work/Tockel/cfg.ini"
+  start_tockel
   cc -O1 -o "$work/flash_probe" "$here/flash_probe.c" -lX11
   started=$(ms_now)
   probe=$("$work/flash_probe" 640 400 "${colours[0]}" "${colours[1]}" 20 90)
