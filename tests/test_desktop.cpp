@@ -118,8 +118,15 @@ struct FakeSession
             },
             [this] {
                 std::lock_guard<std::mutex> lock(mutex);
+                ++lookCount;
                 return programs;
             } };
+    }
+    // How many times the programs were looked for.
+    int looks()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return lookCount;
     }
     // The desktop programs there now, as the watcher sees them; changed while the queue runs.
     void setPrograms(const QStringList &now)
@@ -131,6 +138,7 @@ struct FakeSession
 private:
     std::mutex mutex;
     QStringList programs;
+    int lookCount = 0;
 };
 
 const QString ListNames = QStringLiteral(
@@ -1141,13 +1149,34 @@ void TestDesktop::lateDesktopProgramGetsThePicture()
     const QString file = dir.path() + QStringLiteral("/tmp.bmp");
     QVERIFY(picture.save(file, "BMP"));
     LinuxDesktop desktop(QString(), runner, fake.probes());
-    if (changed)
+    if (changed) {
         desktop.setShellWallpaper(file);
-    else
+    } else {
+        const int looks = fake.looks();
         desktop.keepShellWallpaper(file);
+        // The next look for programs comes after the kept file went to the desktop's store.
+        QTRY_VERIFY_WITH_TIMEOUT(fake.looks() > looks + 1, 10000);
+    }
     QVERIFY(desktop.waitForChanges(10000));
     const int painted = changed ? 1 : 0;
     QCOMPARE(fake.painted.size(), painted);
+    // The desktop's own store has the picture before its program starts.
+    if (program == QStringLiteral("xfconf-query") || program == QStringLiteral("gsettings")) {
+        bool stored = false;
+        for (const QStringList &command : runner.commands)
+            stored = stored
+                || (command.contains(QStringLiteral("-s"))
+                    && command.last().endsWith(QStringLiteral("tmp.bmp")))
+                || (command.value(1) == QStringLiteral("set")
+                    && command.last().endsWith(QStringLiteral("tmp.bmp'")));
+        QVERIFY(stored || currentDesktop.isEmpty());
+    }
+    if (program == QStringLiteral("pcmanfm-qt"))
+        QCOMPARE(QSettings(dir.path() + QStringLiteral("/pcmanfm-qt/lxqt/settings.conf"),
+                     QSettings::IniFormat)
+                     .value(QStringLiteral("Desktop/Wallpaper"))
+                     .toString(),
+            file);
 
     // Waits until a change ran the drawing program's tool; the file it names, in either spelling.
     auto shownBy = [&]() -> QString {

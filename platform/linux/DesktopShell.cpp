@@ -276,13 +276,7 @@ bool DesktopShell::setWallpaper(const Session &session, const QString &path)
 {
     const Kind kind = runningDesktop(session);
     if (kind == Kind::None) {
-        // Desktops whose setting lives in a store of its own get it even before their drawing
-        // program runs: the program shows it when it starts.
-        const Kind named = kindOf(session.currentDesktop, session.swaySocket);
-        if (named == Kind::Lxqt)
-            savePcmanfmQt(session, path);
-        else
-            writeStore(named, session, path);
+        writeNamedStore(session, path);
         return false;
     }
     if (writeStore(kind, session, path))
@@ -303,6 +297,23 @@ bool DesktopShell::setWallpaper(const Session &session, const QString &path)
     default:
         return false;
     }
+}
+
+void DesktopShell::storeForLaterStart(const Session &session, const QString &path)
+{
+    if (runningDesktop(session) == Kind::None)
+        writeNamedStore(session, path);
+}
+
+void DesktopShell::writeNamedStore(const Session &session, const QString &path)
+{
+    // Desktops whose setting lives in a store of its own get it even before their drawing
+    // program runs: the program shows it when it starts.
+    const Kind named = kindOf(session.currentDesktop, session.swaySocket);
+    if (named == Kind::Lxqt)
+        savePcmanfmQt(session, path);
+    else
+        writeStore(named, session, path);
 }
 
 bool DesktopShell::writeStore(Kind kind, const Session &session, const QString &path)

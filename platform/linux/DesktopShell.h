@@ -56,6 +56,10 @@ public:
     // one ("/./" before the name) unless the store holds that already.
     static QString nextSpelling(const QString &stored, const QString &plain, const QString &dotted);
 
+    // Writes the picture to the named desktop's store when no desktop program draws the background
+    // now, so that the program shows it when it starts.
+    void storeForLaterStart(const Session &session, const QString &path);
+
     // After a desktop program ended while it showed the picture: puts back what it saved over.
     void desktopProgramEnded(const Session &session, const QString &path);
 
@@ -69,6 +73,8 @@ private:
     // Writes the setting of a desktop that keeps it in a store of its own (dconf, xfconf); false
     // for a desktop that has none.
     bool writeStore(Kind kind, const Session &session, const QString &path);
+    // The store of the desktop XDG_CURRENT_DESKTOP names.
+    void writeNamedStore(const Session &session, const QString &path);
     void setGSettings(const QString &schema, const QString &optionsKey,
         const QStringList &pictureKeys, const QString &value, const QString &dottedValue);
     void setXfce(const Session &session, const QString &path);

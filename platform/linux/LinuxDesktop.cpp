@@ -146,13 +146,22 @@ void LinuxDesktop::keepShellWallpaper(const QString &path)
 std::function<void()> LinuxDesktop::watchDesktopPrograms()
 {
     if (m_lastPath.isEmpty()) {
-        // No change yet: the file named as shown, from the programs there when it was named.
-        std::lock_guard<std::mutex> lock(m_keptMutex);
-        m_lastPath = m_keptPath;
-        m_lastPrograms = m_keptPrograms;
+        // No change yet: the file named as shown, from the programs there when it was named; the
+        // store of a desktop whose program is not up yet gets it at once.
+        {
+            std::lock_guard<std::mutex> lock(m_keptMutex);
+            m_lastPath = m_keptPath;
+            m_lastPrograms = m_keptPrograms;
+        }
+        if (m_lastPath.isEmpty())
+            return {};
+        return [this, path = m_lastPath] {
+            const DesktopShell::Session session
+                = m_probes.session ? m_probes.session() : DesktopShell::Session::current();
+            DeadlineRunner runner(m_runner, ChangeBudgetMs);
+            DesktopShell(runner).storeForLaterStart(session, path);
+        };
     }
-    if (m_lastPath.isEmpty())
-        return {};
     const QStringList now = desktopPrograms();
     bool appeared = false;
     bool ended = false;
