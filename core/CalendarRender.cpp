@@ -10,7 +10,12 @@
 #include "platform/Log.h"
 #include "platform/Seams.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <sys/stat.h>
+#include <vector>
 
 namespace tockel {
 
@@ -24,9 +29,51 @@ bool isExistingFile(const QByteArray &path)
     return ::stat(path.constData(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-} // namespace
+// The picture last rendered into the wallpaper, rendered again when the monitors change.
+QString lastRendered;
 
-WallpaperRender renderWallpaper(const QString &picturePath)
+// A bitmap rendered for the monitors of one size, before it is put in place.
+struct OwnBitmap
+{
+    QString target;
+    PictureFileResult written;
+};
+
+// Renders the bitmaps of the sizes that get their own; each stays a temporary file until placed.
+std::vector<OwnBitmap> renderOwnBitmaps(const QByteArray &file, picture::Format format,
+    const QList<Monitor> &monitors, const QString &rendered)
+{
+    std::vector<OwnBitmap> own;
+    for (const QSize &size : ownMonitorSizes(monitors)) {
+        const QString target = monitorPicturePath(rendered, size);
+        own.push_back({ target,
+            renderPictureFileInBackground(file, format, size.width(), size.height(), target) });
+    }
+    return own;
+}
+
+// Puts the written bitmaps in place and removes those of sizes no monitor has now, so that a
+// desktop never finds an older picture under a size's name.
+void placeOwnBitmaps(std::vector<OwnBitmap> &own, const QString &rendered)
+{
+    QStringList placed;
+    for (OwnBitmap &bitmap : own) {
+        if (placeRenderedFile(bitmap.written, bitmap.target))
+            placed << QFileInfo(bitmap.target).fileName();
+        else if (bitmap.written.outcome != PictureFileResult::Outcome::Stopped)
+            qCWarning(lcPicture, "the bitmap %s cannot be made: %s; that monitor shows %s",
+                qUtf8Printable(bitmap.target), bitmap.written.error.c_str(),
+                qUtf8Printable(rendered));
+    }
+    const QFileInfo main(rendered);
+    const QDir folder = main.dir();
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (isMonitorPictureName(name, main.fileName()) && !placed.contains(name))
+            QFile::remove(folder.filePath(name));
+    }
+}
+
+WallpaperRender renderPicture(const QString &picturePath, bool record)
 {
     WallpaperRender render;
     render.result = Failed;
@@ -40,13 +87,24 @@ WallpaperRender renderWallpaper(const QString &picturePath)
             ? picture::Format::Jpeg
             : picture::Format::Bmp;
         const QByteArray file = fileNameBytes(picturePath);
-        const QSize screen = seams().desktop->screenSize();
+        // One bitmap that every monitor shows whole; with one monitor, the screen's size.
+        const QList<Monitor> monitors = seams().desktop->monitors();
+        const QSize screen
+            = monitors.isEmpty() ? seams().desktop->screenSize() : commonMonitorSize(monitors);
         const QString rendered = AppFolder + QStringLiteral("tmp.bmp");
         PictureFileResult written = renderPictureFileInBackground(
             file, format, screen.width(), screen.height(), rendered);
+        std::vector<OwnBitmap> own;
+        if (written.outcome == PictureFileResult::Outcome::Written)
+            own = renderOwnBitmaps(file, format, monitors, rendered);
         // From here on this thread handles no events: placing, recording and applying come in
         // order, with this rendering's own picture.
         placeRenderedFile(written, rendered);
+        if (written.outcome == PictureFileResult::Outcome::Written)
+            placeOwnBitmaps(own, rendered);
+        else
+            for (OwnBitmap &bitmap : own)
+                QFile::remove(QFile::decodeName(bitmap.written.temporary));
         render.error = written.error;
         if (written.outcome != PictureFileResult::Outcome::Written) {
             render.unloadable = written.outcome == PictureFileResult::Outcome::Unloadable;
@@ -62,8 +120,9 @@ WallpaperRender renderWallpaper(const QString &picturePath)
             return render;
         }
         qCDebug(lcPicture, "rendered %s", qUtf8Printable(picturePath));
+        lastRendered = picturePath;
 
-        if (isExistingFile(file)) {
+        if (record && isExistingFile(file)) {
             AdoConnection &connection = DataModule1->ADOConnection1;
             connection.open();
             // Closed afterwards whatever the statement did.
@@ -87,6 +146,24 @@ WallpaperRender renderWallpaper(const QString &picturePath)
         qCWarning(
             lcPicture, "%s cannot be shown: %s", qUtf8Printable(picturePath), render.error.c_str());
     return render;
+}
+
+} // namespace
+
+WallpaperRender renderWallpaper(const QString &picturePath)
+{
+    return renderPicture(picturePath, true);
+}
+
+void refitWallpaper(TCalendar &calendar)
+{
+    if (lastRendered.isEmpty())
+        return;
+    qCInfo(lcPicture, "the monitors changed: rendering %s again", qUtf8Printable(lastRendered));
+    // Only the fitting changes: the history already has the picture.
+    const WallpaperRender again = renderPicture(lastRendered, false);
+    if (again.result != Failed)
+        applyRendered(calendar, again.result, seams().desktop->isActiveDesktopOn());
 }
 
 } // namespace tockel

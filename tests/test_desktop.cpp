@@ -104,15 +104,19 @@ bool processAlive(int pid)
 struct FakeSession
 {
     DesktopShell::Session session;
+    QList<Monitor> monitors;
     QList<QImage> painted;
+    QList<x11::SizedPictures> paintedOwn;
 
     LinuxDesktop::Probes probes()
     {
         return { [this] { return session; },
-            [this](const QImage &picture, bool) {
+            [this](const QImage &picture, bool, const x11::SizedPictures &own) {
                 painted << picture;
+                paintedOwn << own;
                 return true;
-            } };
+            },
+            [this] { return monitors; } };
     }
 };
 
