@@ -180,6 +180,8 @@ private Q_SLOTS:
     void eachMonitorGetsItsPicture_data();
     void eachMonitorGetsItsPicture();
     void rootShowsEachMonitorItsPicture();
+    void plasmaScaledScreensGetScaledNames_data();
+    void plasmaScaledScreensGetScaledNames();
     void gnomeKeysForReal();
     void literals_data();
     void literals();
@@ -811,6 +813,65 @@ void TestDesktop::rootShowsEachMonitorItsPicture()
         QCOMPARE(fake.paintedOwn[i].value(QStringLiteral("1920x1080")).size(), QSize(30, 20));
         QCOMPARE(fake.paintedOwn[i].value(QStringLiteral("1280x1024")).size(), QSize(20, 10));
     }
+}
+
+void TestDesktop::plasmaScaledScreensGetScaledNames_data()
+{
+    QTest::addColumn<QList<Monitor>>("monitors");
+    QTest::addColumn<QStringList>("links"); // "link→target", in the folder of the bitmaps
+
+    QTest::addRow("one monitor, no scale")
+        << QList<Monitor> { { QStringLiteral("A"), QSize(1280, 800), QRect(0, 0, 1280, 800) } }
+        << QStringList {};
+    QTest::addRow("one monitor at scale 2")
+        << QList<Monitor> { { QStringLiteral("A"), QSize(1280, 800), QRect(0, 0, 640, 400) } }
+        << QStringList { QStringLiteral("tmp@2x.bmp→tmp.bmp") };
+    // A fractional scale has no whole number of pixels a unit: nothing to hand over.
+    QTest::addRow("one monitor at scale 1.5")
+        << QList<Monitor> { { QStringLiteral("A"), QSize(1920, 1200), QRect(0, 0, 1280, 800) } }
+        << QStringList {};
+    QTest::addRow("scale 2 beside scale 1, two sizes")
+        << QList<Monitor> { { QStringLiteral("A"), QSize(1920, 1080), QRect(0, 0, 1920, 1080) },
+               { QStringLiteral("B"), QSize(1280, 1024), QRect(1920, 0, 640, 512) } }
+        << QStringList { QStringLiteral("tmp-1280x1024@2x.bmp→tmp-1280x1024.bmp") };
+    QTest::addRow("scale 3") << QList<Monitor> {
+        { QStringLiteral("A"), QSize(3840, 2160), QRect(0, 0, 1280, 720) }
+    } << QStringList { QStringLiteral("tmp@3x.bmp→tmp.bmp") };
+}
+
+void TestDesktop::plasmaScaledScreensGetScaledNames()
+{
+    QFETCH(QList<Monitor>, monitors);
+    QFETCH(QStringList, links);
+    QTemporaryDir dir;
+    for (const QString &name : { QStringLiteral("tmp.bmp"), QStringLiteral("tmp-1920x1080.bmp"),
+             QStringLiteral("tmp-1280x1024.bmp") }) {
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(dir.filePath(name), "BMP"));
+    }
+    // A link left from an earlier picture of the same name is made to point at the right one.
+    QVERIFY(QFile::link(
+        dir.filePath(QStringLiteral("gone.bmp")), dir.filePath(QStringLiteral("tmp@2x.bmp"))));
+    FakeSession fake;
+    fake.session.currentDesktop = QStringLiteral("KDE");
+    fake.monitors = monitors;
+    RecordingRunner runner;
+    runner.outputs = { { ListNames, busReply({ QStringLiteral("org.kde.plasmashell") }) } };
+    LinuxDesktop desktop(QString(), runner, fake.probes());
+
+    desktop.setShellWallpaper(dir.filePath(QStringLiteral("tmp.bmp")));
+    QVERIFY(desktop.waitForChanges(10000));
+
+    QStringList found;
+    for (const QFileInfo &info :
+        QDir(dir.path()).entryInfoList(QDir::System | QDir::Files, QDir::Name)) {
+        if (info.isSymLink() && info.symLinkTarget() != dir.filePath(QStringLiteral("gone.bmp")))
+            found << info.fileName() + QStringLiteral("→")
+                    + QFileInfo(info.symLinkTarget()).fileName();
+    }
+    QCOMPARE(found, links);
+    QCOMPARE(runner.commands.size(), 2); // the bus names, then the script
 }
 
 void TestDesktop::swayGetsPlainPath()

@@ -270,7 +270,7 @@ bool DesktopShell::setWallpaper(
         setXfce(session, path, monitorPictures);
         return true;
     case Kind::Plasma:
-        setPlasma(path, monitorPictures);
+        setPlasma(session, path, monitorPictures);
         return true;
     case Kind::Lxqt:
         setPcmanfmQt(session, path);
@@ -363,10 +363,13 @@ void DesktopShell::setXfce(
     }
 }
 
-void DesktopShell::setPlasma(const QString &path, const QList<MonitorPicture> &monitorPictures)
+void DesktopShell::setPlasma(
+    const Session &session, const QString &path, const QList<MonitorPicture> &monitorPictures)
 {
     // Plasma's image wallpaper reloads when its Image entry changes, so it is emptied first.
-    // FillMode 6 is "centred, at the picture's own size".
+    // FillMode 6 is "centred, at the picture's own size": at its size in scaled units on a scaled
+    // screen, unless an "@2x" file beside it is there to be loaded instead.
+    linkScaledNames(session, path, monitorPictures);
     QString script;
     if (monitorPictures.isEmpty()) {
         script = QStringLiteral("var all = desktops();\n"
@@ -498,6 +501,35 @@ void DesktopShell::setSway(const QString &path, const QList<MonitorPicture> &mon
         m_runner.run(QStringLiteral("swaymsg"),
             { QStringLiteral("output"), own.monitor.name, QStringLiteral("bg"), file,
                 QStringLiteral("center"), QStringLiteral("#000000") });
+    }
+}
+
+void DesktopShell::linkScaledNames(
+    const Session &session, const QString &path, const QList<MonitorPicture> &monitorPictures)
+{
+    for (const Monitor &monitor : session.monitors) {
+        const int width = monitor.geometry.width();
+        if (width <= 0 || monitor.size.width() % width != 0 || monitor.size.width() / width < 2)
+            continue;
+        QString file = path;
+        for (const MonitorPicture &own : monitorPictures) {
+            if (own.monitor.name == monitor.name)
+                file = own.file;
+        }
+        // Qt Quick loads "<name>@Nx.<suffix>" in place of a picture on a screen of scale N, as
+        // N pixels of the picture a unit: the bitmap, already made for the device pixels, lands
+        // 1:1 on them. A link to the name keeps it the current picture after every rendering.
+        const QFileInfo info(file);
+        const QString scaled = info.path() + QLatin1Char('/') + info.completeBaseName()
+            + QStringLiteral("@%1x").arg(monitor.size.width() / width)
+            + (info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix());
+        const QFileInfo existing(scaled);
+        if (existing.isSymLink() && existing.symLinkTarget() == info.absoluteFilePath())
+            continue;
+        QFile::remove(scaled);
+        if (!QFile::link(info.absoluteFilePath(), scaled))
+            qCWarning(lcDesktop, "the link %s for Plasma's scaled screen cannot be made",
+                qUtf8Printable(scaled));
     }
 }
 

@@ -26,6 +26,7 @@ public:
         QStringList outputs; // RandR output names
         int workspaces = 0; // the window manager's workspace count
         QString configHome; // the user's configuration folder
+        QList<Monitor> monitors; // as the application sees them
 
         // This session, from the environment and the X display.
         static Session current();
@@ -63,12 +64,17 @@ private:
         const QStringList &pictureKeys, const QString &value);
     void setXfce(
         const Session &session, const QString &path, const QList<MonitorPicture> &monitorPictures);
-    void setPlasma(const QString &path, const QList<MonitorPicture> &monitorPictures);
+    void setPlasma(
+        const Session &session, const QString &path, const QList<MonitorPicture> &monitorPictures);
     void setPcmanfm(const QString &path);
     void setPcmanfmQt(const Session &session, const QString &path);
     void setSway(const QString &path, const QList<MonitorPicture> &monitorPictures);
     // path, or a link of a plain name to it in the runtime folder; empty when neither can be had.
     static QString swayPath(const QString &path, const QString &link);
+    // Beside each picture shown on a monitor of a whole scale N of 2 or more, "<name>@Nx.<suffix>"
+    // linked to it.
+    static void linkScaledNames(
+        const Session &session, const QString &path, const QList<MonitorPicture> &monitorPictures);
 
     CommandRunner &m_runner;
 };

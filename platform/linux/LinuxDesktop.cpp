@@ -160,11 +160,13 @@ void LinuxDesktop::setShellWallpaper(const QString &path)
     // Read now: when no desktop program draws the background, the root window shows it.
     const QImage picture = readPicture(path);
     // Where the monitors differ in size, each has its own bitmap beside the common one.
-    const QList<MonitorPicture> pictures = monitorPictures(path, monitors());
+    const QList<Monitor> shown = monitors();
+    const QList<MonitorPicture> pictures = monitorPictures(path, shown);
     const x11::SizedPictures own = readMonitorPictures(pictures);
-    m_queue->post([this, path, picture, pictures, own] {
-        const DesktopShell::Session session
+    m_queue->post([this, path, picture, shown, pictures, own] {
+        DesktopShell::Session session
             = m_probes.session ? m_probes.session() : DesktopShell::Session::current();
+        session.monitors = shown;
         DeadlineRunner runner(m_runner, ChangeBudgetMs);
         if (DesktopShell(runner).setWallpaper(session, path, pictures))
             return;
