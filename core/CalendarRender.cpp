@@ -29,8 +29,15 @@ bool isExistingFile(const QByteArray &path)
     return ::stat(path.constData(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-// The picture last rendered into the wallpaper, rendered again when the monitors change.
-QString lastRendered;
+// The picture last rendered into the wallpaper and the sizes its bitmaps have: when the monitors
+// change, only the sizes that changed are rendered again.
+struct LastRendering
+{
+    QString picture;
+    QSize common;
+    QList<QSize> own;
+};
+LastRendering last;
 
 // A bitmap rendered for the monitors of one size, before it is put in place.
 struct OwnBitmap
@@ -40,12 +47,18 @@ struct OwnBitmap
 };
 
 // Renders the bitmaps of the sizes that get their own; each stays a temporary file until placed.
+// The sizes in keep whose bitmap is there are kept as they are, named in kept.
 std::vector<OwnBitmap> renderOwnBitmaps(const QByteArray &file, picture::Format format,
-    const QList<Monitor> &monitors, const QString &rendered)
+    const QList<Monitor> &monitors, const QString &rendered, const QList<QSize> &keep,
+    QStringList &kept)
 {
     std::vector<OwnBitmap> own;
     for (const QSize &size : ownMonitorSizes(monitors)) {
         const QString target = monitorPicturePath(rendered, size);
+        if (keep.contains(size) && isExistingFile(QFile::encodeName(target))) {
+            kept << QFileInfo(target).fileName();
+            continue;
+        }
         own.push_back({ target,
             renderPictureFileInBackground(file, format, size.width(), size.height(), target) });
     }
@@ -54,9 +67,9 @@ std::vector<OwnBitmap> renderOwnBitmaps(const QByteArray &file, picture::Format 
 
 // Puts the written bitmaps in place and removes those of sizes no monitor has now, so that a
 // desktop never finds an older picture under a size's name.
-void placeOwnBitmaps(std::vector<OwnBitmap> &own, const QString &rendered)
+QList<QSize> placeOwnBitmaps(
+    std::vector<OwnBitmap> &own, const QString &rendered, QStringList placed)
 {
-    QStringList placed;
     for (OwnBitmap &bitmap : own) {
         if (placeRenderedFile(bitmap.written, bitmap.target))
             placed << QFileInfo(bitmap.target).fileName();
@@ -71,6 +84,15 @@ void placeOwnBitmaps(std::vector<OwnBitmap> &own, const QString &rendered)
         if (isMonitorPictureName(name, main.fileName()) && !placed.contains(name))
             QFile::remove(folder.filePath(name));
     }
+    QList<QSize> sizes;
+    for (const QString &name : std::as_const(placed)) {
+        const QStringList wh = QFileInfo(name)
+                                   .completeBaseName()
+                                   .section(QLatin1Char('-'), -1)
+                                   .split(QLatin1Char('x'));
+        sizes << QSize(wh.value(0).toInt(), wh.value(1).toInt());
+    }
+    return sizes;
 }
 
 WallpaperRender renderPicture(const QString &picturePath, bool record)
@@ -92,16 +114,27 @@ WallpaperRender renderPicture(const QString &picturePath, bool record)
         const QSize screen
             = monitors.isEmpty() ? seams().desktop->screenSize() : commonMonitorSize(monitors);
         const QString rendered = AppFolder + QStringLiteral("tmp.bmp");
-        PictureFileResult written = renderPictureFileInBackground(
-            file, format, screen.width(), screen.height(), rendered);
+        // Fitting the same picture again keeps the bitmaps whose size did not change.
+        const bool again = !record && last.picture == picturePath;
+        const bool keepCommon
+            = again && last.common == screen && isExistingFile(QFile::encodeName(rendered));
+        PictureFileResult written;
+        if (keepCommon)
+            written.outcome = PictureFileResult::Outcome::Written;
+        else
+            written = renderPictureFileInBackground(
+                file, format, screen.width(), screen.height(), rendered);
         std::vector<OwnBitmap> own;
+        QStringList kept;
         if (written.outcome == PictureFileResult::Outcome::Written)
-            own = renderOwnBitmaps(file, format, monitors, rendered);
+            own = renderOwnBitmaps(
+                file, format, monitors, rendered, again ? last.own : QList<QSize>(), kept);
         // From here on this thread handles no events: placing, recording and applying come in
         // order, with this rendering's own picture.
-        placeRenderedFile(written, rendered);
+        if (!keepCommon)
+            placeRenderedFile(written, rendered);
         if (written.outcome == PictureFileResult::Outcome::Written)
-            placeOwnBitmaps(own, rendered);
+            last = { picturePath, screen, placeOwnBitmaps(own, rendered, kept) };
         else
             for (OwnBitmap &bitmap : own)
                 QFile::remove(QFile::decodeName(bitmap.written.temporary));
@@ -120,7 +153,6 @@ WallpaperRender renderPicture(const QString &picturePath, bool record)
             return render;
         }
         qCDebug(lcPicture, "rendered %s", qUtf8Printable(picturePath));
-        lastRendered = picturePath;
 
         if (record && isExistingFile(file)) {
             AdoConnection &connection = DataModule1->ADOConnection1;
@@ -157,11 +189,11 @@ WallpaperRender renderWallpaper(const QString &picturePath)
 
 void refitWallpaper(TCalendar &calendar)
 {
-    if (lastRendered.isEmpty())
+    if (last.picture.isEmpty())
         return;
-    qCInfo(lcPicture, "the monitors changed: rendering %s again", qUtf8Printable(lastRendered));
+    qCInfo(lcPicture, "the monitors changed: fitting %s again", qUtf8Printable(last.picture));
     // Only the fitting changes: the history already has the picture.
-    const WallpaperRender again = renderPicture(lastRendered, false);
+    const WallpaperRender again = renderPicture(last.picture, false);
     if (again.result != Failed)
         applyRendered(calendar, again.result, seams().desktop->isActiveDesktopOn());
 }

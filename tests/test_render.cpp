@@ -199,7 +199,27 @@ void TestRender::monitorChangeFitsThePictureAgain()
     QCOMPARE(seams.desktop.calls,
         QStringList { QStringLiteral("shell(%1)").arg(app.path(QStringLiteral("tmp.bmp"))) });
 
-    // It leaves again: one bitmap as before, the others gone, through the desktop values now.
+    // A third, larger one: only its size is rendered; the bitmaps of unchanged sizes stay the
+    // same files.
+    const auto fileId = [&app](const char *name) {
+        struct stat info;
+        return ::stat(QFile::encodeName(app.path(QString::fromLatin1(name))).constData(), &info)
+                == 0
+            ? qulonglong(info.st_ino)
+            : 0;
+    };
+    const qulonglong common = fileId("tmp.bmp"), larger = fileId("tmp-1024x768.bmp");
+    QVERIFY(common != 0 && larger != 0);
+    seams.desktop.monitorList << tockel::Monitor { QStringLiteral("HEADLESS-3"), QSize(1920, 1080),
+        {} };
+    tockel::refitWallpaper(calendar);
+    QCOMPARE(fileId("tmp.bmp"), common);
+    QCOMPARE(fileId("tmp-1024x768.bmp"), larger);
+    QCOMPARE(
+        QImage(app.path(QStringLiteral("tmp-1920x1080.bmp")), "BMP").size(), QSize(1600, 1000));
+    QCOMPARE(seams.desktop.calls.size(), 2);
+
+    // They leave again: one bitmap as before, the others gone, through the desktop values now.
     seams.desktop.calls.clear();
     seams.desktop.activeDesktop = false;
     seams.desktop.monitorList = { { QStringLiteral("HEADLESS-1"), QSize(1024, 768), {} } };
@@ -207,6 +227,7 @@ void TestRender::monitorChangeFitsThePictureAgain()
     QCOMPARE(QImage(app.path(QStringLiteral("tmp.bmp")), "BMP").size(), QSize(1024, 640));
     QVERIFY(!QFileInfo::exists(app.path(QStringLiteral("tmp-1024x768.bmp"))));
     QVERIFY(!QFileInfo::exists(app.path(QStringLiteral("tmp-640x480.bmp"))));
+    QVERIFY(!QFileInfo::exists(app.path(QStringLiteral("tmp-1920x1080.bmp"))));
     QCOMPARE(seams.desktop.calls.last(), QStringLiteral("change()"));
     // The fitting again is no new showing: the history keeps one row.
     QCOMPARE(history(app), QStringList { path });
