@@ -71,7 +71,7 @@ frame_problem() { # output width height
   grim -o "$1" "$shot" 2>/dev/null || { echo "no screenshot"; return; }
   [ "$(identify -format '%wx%h' "$shot")" = "$2x$3" ] || { echo "screenshot $(identify -format '%wx%h' "$shot")"; return; }
   convert "$shot" -fuzz 30% -fill white -opaque '#ff0000' -fill black +opaque white "$mask"
-  box=$(convert "$mask" -format '%@' info:)
+  box=$(convert "$mask" -format '%@' info: 2>/dev/null)
   [[ "$box" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || { echo "no frame"; return; }
   bw=${BASH_REMATCH[1]} bh=${BASH_REMATCH[2]} bx=${BASH_REMATCH[3]} by=${BASH_REMATCH[4]}
   read -r ww wh < <(fitted "$2" "$3")
@@ -88,6 +88,11 @@ frame_problem() { # output width height
     awk -v m="$(convert "$mask" -crop "$side" +repage -format '%[fx:mean]' info:)" 'BEGIN { exit !(m > 0.98) }' \
       || { echo "the side $side of the frame is not whole"; return; }
   done
+}
+
+# A check whose name carries the problem found, if any.
+check_frame() { # name problem
+  if [ -z "$2" ]; then ok "$1"; else bad "$1: $2"; fi
 }
 
 wait_frame() { # output width height seconds: prints the last problem when it never shows
@@ -108,9 +113,9 @@ tockel=$!
 pids+=($tockel)
 
 problem=$(wait_frame HEADLESS-1 1280 800 60)
-check "the larger output shows the whole picture fitted to it ($problem)" '[ -z "$problem" ]'
+check_frame "the larger output shows the whole picture fitted to it" "$problem"
 problem=$(wait_frame HEADLESS-2 800 600 10)
-check "the smaller output, at scale 2, shows the whole picture fitted to its pixels ($problem)" '[ -z "$problem" ]'
+check_frame "the smaller output, at scale 2, shows the whole picture fitted to its pixels" "$problem"
 check "each size has its own bitmap" \
   '[ -f "$work/Tockel/tmp-1280x800.bmp" ] && [ -f "$work/Tockel/tmp-800x600.bmp" ]'
 
@@ -128,9 +133,9 @@ read -r aw ah <<<"$size"
 problem=$(wait_frame HEADLESS-3 "${aw:-0}" "${ah:-0}" 20)
 took=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
 echo "the added output showed its picture after ${took} s"
-check "an output added while running (${aw}x${ah}) gets the whole picture fitted to it ($problem)" '[ -z "$problem" ]'
+check_frame "an output added while running (${aw}x${ah}) gets the whole picture fitted to it" "$problem"
 problem=$(frame_problem HEADLESS-1 1280 800)
-check "the first output still shows its own ($problem)" '[ -z "$problem" ]'
+check_frame "the first output still shows its own" "$problem"
 
 kill "$tockel"
 wait_end "$tockel" 20
