@@ -22,6 +22,8 @@ QList<QSize> ownMonitorSizes(const QList<Monitor> &monitors)
     }
     if (sizes.size() < 2)
         sizes.clear();
+    // Monitors of the common size show the common bitmap itself.
+    sizes.removeAll(commonMonitorSize(monitors));
     return sizes;
 }
 
@@ -55,7 +57,7 @@ QList<MonitorPicture> monitorPictures(const QString &path, const QList<Monitor> 
     if (own.isEmpty() || path.isEmpty())
         return pictures;
     for (const Monitor &monitor : monitors) {
-        if (monitor.name.isEmpty() || monitor.size.isEmpty())
+        if (monitor.name.isEmpty() || !own.contains(monitor.size))
             continue;
         const QString file = monitorPicturePath(path, monitor.size);
         // A size whose bitmap could not be written shows the common one.

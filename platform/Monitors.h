@@ -30,7 +30,7 @@ struct MonitorPicture
 QSize commonMonitorSize(const QList<Monitor> &monitors);
 
 // The sizes that get a bitmap of their own, each once: none when every monitor has the same size
-// (the one bitmap then fits each exactly).
+// (the one bitmap then fits each exactly), and never the common size.
 QList<QSize> ownMonitorSizes(const QList<Monitor> &monitors);
 
 // The bitmap rendered for monitors of that size beside path: "tmp.bmp" gives "tmp-1920x1080.bmp".

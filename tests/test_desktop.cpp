@@ -695,7 +695,7 @@ void TestDesktop::eachMonitorGetsItsPicture_data()
     QTest::addColumn<QStringList>("expected"); // "%1" is the folder of the bitmaps
 
     const Monitor wide { QStringLiteral("HDMI-1"), QSize(1920, 1080), QRect(0, 0, 1920, 1080) };
-    const Monitor square { QStringLiteral("DP-1"), QSize(1280, 1024), QRect(1920, 0, 1280, 1024) };
+    const Monitor square { QStringLiteral("DP-1"), QSize(1280, 1280), QRect(1920, 0, 1280, 1280) };
     const QList<Monitor> two { wide, square };
     const QStringList xfdesktop { QStringLiteral("xfdesktop"), QStringLiteral("Xfdesktop") };
     const Outputs xfceListed { { QStringLiteral("xfconf-query -c xfce4-desktop -l"),
@@ -706,7 +706,7 @@ void TestDesktop::eachMonitorGetsItsPicture_data()
         << "XFCE" << xfdesktop << two << xfceListed
         << QStringList { prefix + QStringLiteral("0/workspace0/last-image=%1/tmp.bmp"),
                prefix + QStringLiteral("HDMI-1/workspace0/last-image=%1/tmp-1920x1080.bmp"),
-               prefix + QStringLiteral("DP-1/workspace0/last-image=%1/tmp-1280x1024.bmp") };
+               prefix + QStringLiteral("DP-1/workspace0/last-image=%1/tmp-1280x1280.bmp") };
     QTest::addRow("XFCE, one monitor")
         << "XFCE" << xfdesktop << QList<Monitor> { wide } << xfceListed
         << QStringList { prefix + QStringLiteral("0/workspace0/last-image=%1/tmp.bmp"),
@@ -714,7 +714,7 @@ void TestDesktop::eachMonitorGetsItsPicture_data()
     QTest::addRow("sway, two sizes") << "sway" << QStringList() << two << Outputs {}
                                      << QStringList { QStringLiteral("*=%1/tmp.bmp"),
                                             QStringLiteral("HDMI-1=%1/tmp-1920x1080.bmp"),
-                                            QStringLiteral("DP-1=%1/tmp-1280x1024.bmp") };
+                                            QStringLiteral("DP-1=%1/tmp-1280x1280.bmp") };
     // The bitmaps of other sizes lying in the folder are not used when the monitors agree.
     QTest::addRow("sway, one monitor")
         << "sway" << QStringList() << QList<Monitor> { wide } << Outputs {}
@@ -728,7 +728,7 @@ void TestDesktop::eachMonitorGetsItsPicture_data()
         << "KDE" << QStringList() << two
         << Outputs { { ListNames, busReply({ QStringLiteral("org.kde.plasmashell") }) } }
         << QStringList { QStringLiteral("own={\"0,0\": \"file://%1/tmp-1920x1080.bmp\", "
-                                        "\"1920,0\": \"file://%1/tmp-1280x1024.bmp\"}"),
+                                        "\"1920,0\": \"file://%1/tmp-1280x1280.bmp\"}"),
                QStringLiteral("others=file://%1/tmp.bmp") };
     // One picture for all monitors: the common bitmap, fitted to the smallest.
     QTest::addRow("GNOME, two sizes")
@@ -753,7 +753,7 @@ void TestDesktop::eachMonitorGetsItsPicture()
     QFETCH(QStringList, expected);
     QTemporaryDir dir;
     for (const QString &name : { QStringLiteral("tmp.bmp"), QStringLiteral("tmp-1920x1080.bmp"),
-             QStringLiteral("tmp-1280x1024.bmp") }) {
+             QStringLiteral("tmp-1280x1280.bmp") }) {
         QImage picture(8, 8, QImage::Format_RGB32);
         picture.fill(Qt::red);
         QVERIFY(picture.save(dir.filePath(name), "BMP"));
@@ -786,7 +786,7 @@ void TestDesktop::rootShowsEachMonitorItsPicture()
     QTemporaryDir dir;
     const QList<std::pair<QString, QSize>> files { { QStringLiteral("tmp.bmp"), QSize(40, 30) },
         { QStringLiteral("tmp-1920x1080.bmp"), QSize(30, 20) },
-        { QStringLiteral("tmp-1280x1024.bmp"), QSize(20, 10) } };
+        { QStringLiteral("tmp-1280x1280.bmp"), QSize(20, 10) } };
     for (const auto &[name, size] : files) {
         QImage picture(size, QImage::Format_RGB32);
         picture.fill(Qt::green);
@@ -794,7 +794,7 @@ void TestDesktop::rootShowsEachMonitorItsPicture()
     }
     FakeSession fake;
     fake.monitors = { { QStringLiteral("HDMI-1"), QSize(1920, 1080), {} },
-        { QStringLiteral("DP-1"), QSize(1280, 1024), {} } };
+        { QStringLiteral("DP-1"), QSize(1280, 1280), {} } };
     RecordingRunner runner;
     QTemporaryDir config;
     LinuxDesktop desktop(config.filePath(QStringLiteral("desktop.ini")), runner, fake.probes());
@@ -811,7 +811,7 @@ void TestDesktop::rootShowsEachMonitorItsPicture()
         QCOMPARE(fake.painted[i].size(), QSize(40, 30));
         QCOMPARE(fake.paintedOwn[i].keys().size(), 2);
         QCOMPARE(fake.paintedOwn[i].value(QStringLiteral("1920x1080")).size(), QSize(30, 20));
-        QCOMPARE(fake.paintedOwn[i].value(QStringLiteral("1280x1024")).size(), QSize(20, 10));
+        QCOMPARE(fake.paintedOwn[i].value(QStringLiteral("1280x1280")).size(), QSize(20, 10));
     }
 }
 
@@ -830,10 +830,15 @@ void TestDesktop::plasmaScaledScreensGetScaledNames_data()
     QTest::addRow("one monitor at scale 1.5")
         << QList<Monitor> { { QStringLiteral("A"), QSize(1920, 1200), QRect(0, 0, 1280, 800) } }
         << QStringList {};
-    QTest::addRow("scale 2 beside scale 1, two sizes")
+    // The smaller monitor shows the common bitmap.
+    QTest::addRow("scale 2 beside scale 1, the smaller at scale 2")
         << QList<Monitor> { { QStringLiteral("A"), QSize(1920, 1080), QRect(0, 0, 1920, 1080) },
                { QStringLiteral("B"), QSize(1280, 1024), QRect(1920, 0, 640, 512) } }
-        << QStringList { QStringLiteral("tmp-1280x1024@2x.bmp→tmp-1280x1024.bmp") };
+        << QStringList { QStringLiteral("tmp@2x.bmp→tmp.bmp") };
+    QTest::addRow("scale 2 beside scale 1, the larger at scale 2")
+        << QList<Monitor> { { QStringLiteral("A"), QSize(1280, 1024), QRect(0, 0, 1280, 1024) },
+               { QStringLiteral("B"), QSize(1920, 1080), QRect(1280, 0, 960, 540) } }
+        << QStringList { QStringLiteral("tmp-1920x1080@2x.bmp→tmp-1920x1080.bmp") };
     QTest::addRow("scale 3") << QList<Monitor> {
         { QStringLiteral("A"), QSize(3840, 2160), QRect(0, 0, 1280, 720) }
     } << QStringList { QStringLiteral("tmp@3x.bmp→tmp.bmp") };

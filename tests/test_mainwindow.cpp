@@ -419,7 +419,8 @@ void TestMainWindow::monitorChangeFitsTheWallpaperAgain()
     QTRY_COMPARE(seams.desktop.calls.size(), 2);
     QCOMPARE(seams.desktop.calls.last(), QStringLiteral("shell(%1)").arg(rendered));
     QVERIFY(QFileInfo::exists(app.path(QStringLiteral("tmp-1920x1080.bmp"))));
-    QVERIFY(QFileInfo::exists(app.path(QStringLiteral("tmp-1024x768.bmp"))));
+    // The smaller monitor shows the common bitmap, fitted to it.
+    QVERIFY(!QFileInfo::exists(app.path(QStringLiteral("tmp-1024x768.bmp"))));
     QCOMPARE(app.rows(QStringLiteral("select filename from HveApp")),
         QList<QStringList> { { app.path(QStringLiteral("WallPaper/a.bmp")) } });
 }

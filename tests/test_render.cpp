@@ -135,8 +135,7 @@ void TestRender::monitorLayouts_data()
     QTest::addRow("two sizes") << Monitors { monitor("HDMI-1", 1920, 1080),
         monitor("DP-1", 1280, 1024) }
                                << SizesByFile { { QStringLiteral("tmp.bmp"), QSize(1280, 800) },
-                                      { QStringLiteral("tmp-1920x1080.bmp"), QSize(1600, 1000) },
-                                      { QStringLiteral("tmp-1280x1024.bmp"), QSize(1280, 800) } };
+                                      { QStringLiteral("tmp-1920x1080.bmp"), QSize(1600, 1000) } };
     // The common bitmap fits the narrowest width and the lowest height, from different monitors.
     QTest::addRow("portrait beside landscape")
         << Monitors { monitor("A", 1920, 1080), monitor("B", 1080, 1920) }
@@ -146,7 +145,6 @@ void TestRender::monitorLayouts_data()
     QTest::addRow("three, two of one size")
         << Monitors { monitor("A", 800, 600), monitor("B", 2560, 1440), monitor("C", 800, 600) }
         << SizesByFile { { QStringLiteral("tmp.bmp"), QSize(800, 500) },
-               { QStringLiteral("tmp-800x600.bmp"), QSize(800, 500) },
                { QStringLiteral("tmp-2560x1440.bmp"), QSize(1600, 1000) } };
 }
 

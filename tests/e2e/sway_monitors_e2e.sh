@@ -116,8 +116,8 @@ problem=$(wait_frame HEADLESS-1 1280 800 60)
 check_frame "the larger output shows the whole picture fitted to it" "$problem"
 problem=$(wait_frame HEADLESS-2 800 600 10)
 check_frame "the smaller output, at scale 2, shows the whole picture fitted to its pixels" "$problem"
-check "each size has its own bitmap" \
-  '[ -f "$work/Tockel/tmp-1280x800.bmp" ] && [ -f "$work/Tockel/tmp-800x600.bmp" ]'
+check "the larger output has a bitmap of its own; the smaller shows the common one" \
+  '[ -f "$work/Tockel/tmp-1280x800.bmp" ] && [ ! -f "$work/Tockel/tmp-800x600.bmp" ]'
 
 start=$(date +%s.%N)
 swaymsg create_output >/dev/null
