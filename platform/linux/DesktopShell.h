@@ -5,6 +5,8 @@
 // CommandRunner with an argument list.
 #pragma once
 
+#include "platform/Monitors.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +28,7 @@ public:
         QStringList outputs; // RandR output names
         int workspaces = 0; // the window manager's workspace count
         QString configHome; // the user's configuration folder
+        QList<Monitor> monitors; // as the application sees them
 
         // This session, from the environment and the X display.
         static Session current();
@@ -47,10 +50,13 @@ public:
     // it runs, else the one whose desktop window is there; Kind::None when no program draws it.
     Kind runningDesktop(const Session &session);
 
-    // Shows the picture file on the running desktop. False when no desktop program draws the
-    // background (the setting may still be written to the named desktop's store). Failures of the
-    // tools are not reported: the desktop then keeps what it showed.
-    bool setWallpaper(const Session &session, const QString &path);
+    // Shows the picture file on the running desktop. Desktops that take a picture per monitor show
+    // a monitor's own file from monitorPictures where it has one; the others show path everywhere.
+    // False when no desktop program draws the background (the setting may still be written to the
+    // named desktop's store). Failures of the tools are not reported: the desktop then keeps what
+    // it showed.
+    bool setWallpaper(const Session &session, const QString &path,
+        const QList<MonitorPicture> &monitorPictures = {});
 
     // Of the two spellings of the same file, the one a stored value does not hold: the dotted
     // one ("/./" before the name) unless the store holds that already.
@@ -72,16 +78,25 @@ private:
     QStringList busNames();
     // Writes the setting of a desktop that keeps it in a store of its own (dconf, xfconf); false
     // for a desktop that has none.
-    bool writeStore(Kind kind, const Session &session, const QString &path);
+    bool writeStore(Kind kind, const Session &session, const QString &path,
+        const QList<MonitorPicture> &monitorPictures = {});
     // The store of the desktop XDG_CURRENT_DESKTOP names.
     void writeNamedStore(const Session &session, const QString &path);
     void setGSettings(const QString &schema, const QString &optionsKey,
         const QStringList &pictureKeys, const QString &value, const QString &dottedValue);
-    void setXfce(const Session &session, const QString &path);
-    void setPlasma(const QString &path);
+    void setXfce(
+        const Session &session, const QString &path, const QList<MonitorPicture> &monitorPictures);
+    void setPlasma(
+        const Session &session, const QString &path, const QList<MonitorPicture> &monitorPictures);
     void setPcmanfm(const QString &path);
     void setPcmanfmQt(const Session &session, const QString &path);
-    void setSway(const QString &path);
+    void setSway(const QString &path, const QList<MonitorPicture> &monitorPictures);
+    // path, or a link of a plain name to it in the runtime folder; empty when neither can be had.
+    static QString swayPath(const QString &path, const QString &link);
+    // Beside each picture shown on a monitor of a whole scale N of 2 or more, "<name>@Nx.<suffix>"
+    // linked to it.
+    static void linkScaledNames(
+        const Session &session, const QString &path, const QList<MonitorPicture> &monitorPictures);
     // pcmanfm-qt's settings, written while it does not run.
     void savePcmanfmQt(const Session &session, const QString &path);
     // Makes the [Desktop] mode of a pcmanfm-qt settings file (its text given) centred.

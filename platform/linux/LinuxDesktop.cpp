@@ -37,6 +37,18 @@ QImage readPicture(const QString &path)
     return picture;
 }
 
+// The monitors' own pictures, read now for the same reason, by the size of their monitors.
+x11::SizedPictures readMonitorPictures(const QList<MonitorPicture> &pictures)
+{
+    x11::SizedPictures read;
+    for (const MonitorPicture &picture : pictures) {
+        const QString key = x11::sizeKey(picture.monitor.size);
+        if (!read.contains(key))
+            read.insert(key, readPicture(picture.file));
+    }
+    return read;
+}
+
 } // namespace
 
 LinuxDesktop::LinuxDesktop()
@@ -75,6 +87,45 @@ QSize LinuxDesktop::screenSize()
     return (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize();
 }
 
+QList<Monitor> LinuxDesktop::monitors()
+{
+    if (m_probes.monitors)
+        return m_probes.monitors();
+    QList<Monitor> monitors;
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return monitors;
+    QList<QScreen *> screens = QGuiApplication::screens();
+    screens.removeAll(primary);
+    screens.prepend(const_cast<QScreen *>(primary));
+    for (const QScreen *screen : std::as_const(screens)) {
+        monitors << Monitor { screen->name(),
+            (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize(),
+            screen->geometry() };
+    }
+    return monitors;
+}
+
+void LinuxDesktop::watchMonitors(std::function<void()> changed)
+{
+    m_monitorWatch = std::make_unique<QObject>();
+    if (!qGuiApp || !changed)
+        return;
+    QObject *watch = m_monitorWatch.get();
+    const auto follow = [watch, changed](QScreen *screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, watch, [changed] { changed(); });
+    };
+    for (QScreen *screen : QGuiApplication::screens())
+        follow(screen);
+    QObject::connect(qGuiApp, &QGuiApplication::screenAdded, watch, [follow, changed](QScreen *s) {
+        follow(s);
+        changed();
+    });
+    QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, watch, [changed] { changed(); });
+    QObject::connect(
+        qGuiApp, &QGuiApplication::primaryScreenChanged, watch, [changed] { changed(); });
+}
+
 bool LinuxDesktop::isActiveDesktopOn()
 {
     if (DesktopShell::namesDesktopProgram(qEnvironmentVariable("XDG_CURRENT_DESKTOP")))
@@ -93,14 +144,16 @@ void LinuxDesktop::writeDesktopValue(const QString &name, const QString &value)
 
 void LinuxDesktop::sendWallpaperChange()
 {
-    const QImage picture = readPicture(m_values.read(QStringLiteral("WallPaper")));
+    const QString path = m_values.read(QStringLiteral("WallPaper"));
+    const QImage picture = readPicture(path);
+    const x11::SizedPictures own = readMonitorPictures(monitorPictures(path, monitors()));
     const bool tile
         = m_values.read(QStringLiteral("TileWallPaper")).trimmed() == QStringLiteral("1");
     auto paint = m_probes.paintRoot;
-    m_queue->post([picture, tile, paint] {
+    m_queue->post([picture, own, tile, paint] {
         if (paint)
-            paint(picture, tile);
-        else if (!x11::setRootWallpaper(picture, tile))
+            paint(picture, tile, own);
+        else if (!x11::setRootWallpaper(picture, tile, own))
             qCWarning(lcDesktop,
                 "the root window cannot be painted: no X display, or the X server refused the "
                 "picture");
@@ -110,26 +163,34 @@ void LinuxDesktop::sendWallpaperChange()
 void LinuxDesktop::setShellWallpaper(const QString &path)
 {
     // Read now: when no desktop program draws the background, the root window shows it.
-    const QImage picture = readPicture(path);
-    m_queue->post([this, path, picture] { applyShellWallpaper(path, picture); });
+    Shown shown;
+    shown.path = path;
+    shown.picture = readPicture(path);
+    // Where the monitors differ in size, each has its own bitmap beside the common one.
+    shown.monitors = monitors();
+    shown.pictures = monitorPictures(path, shown.monitors);
+    shown.own = readMonitorPictures(shown.pictures);
+    m_queue->post([this, shown] { applyShellWallpaper(shown); });
 }
 
-void LinuxDesktop::applyShellWallpaper(const QString &path, QImage picture)
+void LinuxDesktop::applyShellWallpaper(Shown shown)
 {
     // Looked at before the change, so that a program that appears during it is seen as new.
-    m_lastPath = path;
     m_lastPrograms = desktopPrograms();
-    const DesktopShell::Session session
+    if (shown.picture.isNull())
+        shown.picture = readPicture(shown.path);
+    m_last = shown;
+    DesktopShell::Session session
         = m_probes.session ? m_probes.session() : DesktopShell::Session::current();
+    if (!shown.monitors.isEmpty())
+        session.monitors = shown.monitors;
     DeadlineRunner runner(m_runner, ChangeBudgetMs);
-    if (DesktopShell(runner).setWallpaper(session, path))
+    if (DesktopShell(runner).setWallpaper(session, shown.path, shown.pictures))
         return;
     qCInfo(lcDesktop, "no desktop program draws the background: painting the root window");
-    if (picture.isNull())
-        picture = readPicture(path);
     if (m_probes.paintRoot)
-        m_probes.paintRoot(picture, false);
-    else if (!x11::setRootWallpaper(picture, false))
+        m_probes.paintRoot(shown.picture, false, shown.own);
+    else if (!x11::setRootWallpaper(shown.picture, false, shown.own))
         qCWarning(lcDesktop,
             "the root window cannot be painted: no X display, or the X server refused the "
             "picture");
@@ -145,17 +206,17 @@ void LinuxDesktop::keepShellWallpaper(const QString &path)
 
 std::function<void()> LinuxDesktop::watchDesktopPrograms()
 {
-    if (m_lastPath.isEmpty()) {
+    if (m_last.path.isEmpty()) {
         // No change yet: the file named as shown, from the programs there when it was named; the
         // store of a desktop whose program is not up yet gets it at once.
         {
             std::lock_guard<std::mutex> lock(m_keptMutex);
-            m_lastPath = m_keptPath;
+            m_last.path = m_keptPath;
             m_lastPrograms = m_keptPrograms;
         }
-        if (m_lastPath.isEmpty())
+        if (m_last.path.isEmpty())
             return {};
-        return [this, path = m_lastPath] {
+        return [this, path = m_last.path] {
             const DesktopShell::Session session
                 = m_probes.session ? m_probes.session() : DesktopShell::Session::current();
             DeadlineRunner runner(m_runner, ChangeBudgetMs);
@@ -172,11 +233,11 @@ std::function<void()> LinuxDesktop::watchDesktopPrograms()
     m_lastPrograms = now;
     if (appeared) {
         qCInfo(lcDesktop, "a desktop program appeared: showing the picture again");
-        return [this, path = m_lastPath] { applyShellWallpaper(path, QImage()); };
+        return [this, shown = m_last] { applyShellWallpaper(shown); };
     }
     if (!ended)
         return {};
-    return [this, path = m_lastPath] {
+    return [this, path = m_last.path] {
         const DesktopShell::Session session
             = m_probes.session ? m_probes.session() : DesktopShell::Session::current();
         DeadlineRunner runner(m_runner, ChangeBudgetMs);

@@ -9,8 +9,10 @@
 #include "platform/linux/CommandRunner.h"
 #include "platform/linux/DesktopShell.h"
 #include "platform/linux/DesktopValues.h"
+#include "platform/linux/X11Desktop.h"
 
 #include <QImage>
+#include <QObject>
 
 #include <functional>
 #include <memory>
@@ -28,7 +30,13 @@ public:
     struct Probes
     {
         std::function<DesktopShell::Session()> session;
-        std::function<bool(const QImage &picture, bool tile)> paintRoot;
+        // Paints picture centred on each monitor, or the monitor's own picture where
+        // monitorPictures has one for its size.
+        std::function<bool(
+            const QImage &picture, bool tile, const x11::SizedPictures &monitorPictures)>
+            paintRoot;
+        // The monitors; the application's screens by default.
+        std::function<QList<Monitor>()> monitors;
         // The desktop programs there now, each as a text that changes when it starts again
         // (its desktop window, or the owner of its bus name).
         std::function<QStringList()> desktopPrograms;
@@ -41,6 +49,8 @@ public:
     ~LinuxDesktop() override;
 
     QSize screenSize() override;
+    QList<Monitor> monitors() override;
+    void watchMonitors(std::function<void()> changed) override;
     bool isActiveDesktopOn() override;
     void writeDesktopValue(const QString &name, const QString &value) override;
     void sendWallpaperChange() override;
@@ -57,9 +67,18 @@ public:
     static constexpr int WatchIntervalMs = 1000;
 
 private:
-    // On the queue's thread: the change that shows the file, with the picture read from it when
-    // none is given.
-    void applyShellWallpaper(const QString &path, QImage picture);
+    // A picture as shown: its file, the picture read from it (read again when null), the monitors
+    // then and their own bitmaps.
+    struct Shown
+    {
+        QString path;
+        QImage picture;
+        QList<Monitor> monitors;
+        QList<MonitorPicture> pictures;
+        x11::SizedPictures own;
+    };
+    // On the queue's thread: the change that shows the picture.
+    void applyShellWallpaper(Shown shown);
     // On the queue's thread, when idle: the change that shows the last file again when a desktop
     // program appeared since the last look.
     std::function<void()> watchDesktopPrograms();
@@ -74,9 +93,11 @@ private:
     QString m_keptPath;
     QStringList m_keptPrograms;
     // Used on the queue's thread only.
-    QString m_lastPath;
+    Shown m_last;
     QStringList m_lastPrograms;
     std::unique_ptr<WallpaperQueue> m_queue;
+    // Holds the connections to the application's screen signals.
+    std::unique_ptr<QObject> m_monitorWatch;
 };
 
 } // namespace tockel
