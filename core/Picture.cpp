@@ -107,6 +107,35 @@ std::uint8_t toByte(float v)
     return std::uint8_t(std::clamp(v + 0.5f, 0.0f, 255.0f));
 }
 
+// The loops over whole rows at the picture's width, where most of a shrinking's work lies, also in
+// a version for processors with AVX2 (eight 32-bit lanes), chosen when the program loads.
+#define TOCKEL_ROW_LOOP __attribute__((target_clones("avx2", "default")))
+
+TOCKEL_ROW_LOOP void addRow(std::uint32_t *sums, const std::uint8_t *bytes, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        sums[i] += bytes[i];
+}
+
+// The factor is below 65536, so that the products are the vector unit's 16 x 16 bits.
+TOCKEL_ROW_LOOP void addWeightedRow(
+    std::uint32_t *sums, const std::uint8_t *bytes, std::size_t n, std::uint16_t factor)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        sums[i] += std::uint32_t(factor) * std::uint32_t(std::uint16_t(bytes[i]));
+}
+
+// levels = (weighted + whole * full) * scale, rounded; both sums are emptied on the way.
+TOCKEL_ROW_LOOP void takeLevels(std::uint16_t *levels, std::uint32_t *weighted,
+    std::uint32_t *whole, std::size_t n, std::uint32_t full, float scale)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        levels[i] = std::uint16_t(float(weighted[i] + whole[i] * full) * scale + 0.5f);
+        weighted[i] = 0;
+        whole[i] = 0;
+    }
+}
+
 class Resampler
 {
 public:
@@ -424,22 +453,14 @@ private:
             return;
         const std::size_t n = std::size_t(c1 - c0) * 3;
         if (m_vWeight0 == std::uint32_t(m_out.height())) {
-            std::uint32_t *whole = wholeRows() + std::size_t(c0) * 3;
-            for (std::size_t i = 0; i < n; ++i)
-                whole[i] += bgr[i];
+            addRow(wholeRows() + std::size_t(c0) * 3, bgr, n);
             return;
         }
-        std::uint32_t *first = rowSums(m_vRow) + std::size_t(c0) * 3;
-        // 16-bit factors (the output height is below 65536), so that the products are the
-        // vector unit's 16 x 16 bits.
-        const std::uint16_t w0 = std::uint16_t(m_vWeight0);
-        for (std::size_t i = 0; i < n; ++i)
-            first[i] += std::uint32_t(w0) * std::uint32_t(std::uint16_t(bgr[i]));
-        if (const std::uint16_t w1 = std::uint16_t(m_vWeight1)) {
-            std::uint32_t *second = rowSums(m_vRow + 1) + std::size_t(c0) * 3;
-            for (std::size_t i = 0; i < n; ++i)
-                second[i] += std::uint32_t(w1) * std::uint32_t(std::uint16_t(bgr[i]));
-        }
+        // The output height is below 65536: the weights fit 16 bits.
+        addWeightedRow(rowSums(m_vRow) + std::size_t(c0) * 3, bgr, n, std::uint16_t(m_vWeight0));
+        if (m_vWeight1)
+            addWeightedRow(
+                rowSums(m_vRow + 1) + std::size_t(c0) * 3, bgr, n, std::uint16_t(m_vWeight1));
     }
 
     // Emits the output rows that the source row just ended completes.
@@ -455,17 +476,9 @@ private:
              ++m_nextOut) {
             // The row's levels: its average in 1/256 of a unit, so that the horizontal sums fit
             // 32 bits.
-            std::uint32_t *sums = rowSums(m_nextOut);
-            std::uint32_t *whole = wholeRows();
             std::uint16_t *levels = m_rowLevels.data();
-            const std::uint32_t full = std::uint32_t(destination);
-            const float levelScale = m_levelScale;
-            // The sums are emptied on the way, for the rows to come.
-            for (std::size_t i = 0, n = std::size_t(m_sourceWidth) * 3; i < n; ++i) {
-                levels[i] = std::uint16_t(float(sums[i] + whole[i] * full) * levelScale + 0.5f);
-                sums[i] = 0;
-                whole[i] = 0;
-            }
+            takeLevels(levels, rowSums(m_nextOut), wholeRows(), std::size_t(m_sourceWidth) * 3,
+                std::uint32_t(destination), m_levelScale);
             std::uint8_t *out = outRow(m_nextOut);
             // The usual runs with a loop the compiler unrolls.
             switch (run) {
