@@ -6,6 +6,7 @@
 #   - a 24-megapixel 24-bit bitmap and the same picture as a baseline JPEG rendered to 1920x1080,
 #     against djpeg decoding the JPEG (no output) at the DCT scale our render uses;
 #   - the due check with 10 000 reminders per table right after the connection was closed;
+#   - opening today's list with 2 358 reminders due today, and the commits of its rebuild;
 #   - start-up on a new user's HOME (no GStreamer registry) until the icon shows in a tray, against
 #     a minimal Qt tray program started the same way; the same with the registry present; the
 #     processor time of the start and the resident size a few seconds after the icon showed;
@@ -27,7 +28,7 @@ done
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOCKEL_SANITIZE=OFF \
   -DTOCKEL_BENCH=ON >/dev/null
-cmake --build "$build" -j2 --target app tockel_render_bench bench_due minimal_tray >/dev/null
+cmake --build "$build" -j2 --target app tockel_render_bench bench_due bench_today minimal_tray >/dev/null
 bench=$build/bench/render/tockel_render_bench
 anchor_tray=$build/bench/tray/minimal_tray
 appdir=$build/Tockel
@@ -78,6 +79,11 @@ printf '  peak RSS (KB, whole process): bitmap %s, JPEG %s, djpeg %s\n\n' \
 printf 'Due check, 10 000 reminders per table (processor time on its thread):\n'
 "$build/bench/due/bench_due" | sed 's/^/  /' || true
 printf '  goal: connection closed <= 8 ms\n\n'
+
+# --- Today's list --------------------------------------------------------------------------------
+printf "Today's list:\n"
+QT_QPA_PLATFORM=offscreen "$build/bench/today/bench_today" "$rounds" | sed 's/^/  /' || true
+printf '  goal: <= 300 ms, 1 commit\n\n'
 
 # --- Start-up and memory -------------------------------------------------------------------------
 work=$(mktemp -d)
