@@ -10,7 +10,7 @@
 #   - start-up on a new user's HOME (no GStreamer registry) until the icon shows in a tray, against
 #     a minimal Qt tray program started the same way; the same with the registry present; the
 #     processor time of the start and the resident size a few seconds after the icon showed;
-#   - the peak resident size of each.
+#   - the peak resident size of each, and of a start whose wallpaper change is the 24 MP JPEG.
 # Builds the bench tree (build-bench/) with the program, the benchmarks and the anchor.
 #   bench/all.sh [rounds, default 9]
 # Needs djpeg (libjpeg-turbo-progs), Xvfb, trayer, xdotool, x11-utils and gst-inspect-1.0.
@@ -121,9 +121,10 @@ icon_of() {
   done
   return 1
 }
-# One start on a new HOME: "ms-to-icon cpu-ms-at-icon rss-kb-after peak-kb". registry: yes/no.
+# One start on a new HOME: "ms-to-icon cpu-ms-at-icon rss-kb-after peak-kb". registry: yes/no;
+# picture: the one picture of the wallpaper folder, when given.
 start_once() {
-  local command=$1 registry=$2 home start p t cpu rss peak
+  local command=$1 registry=$2 picture=${3:-} home start p t cpu rss peak
   home=$(mktemp -d "$work/home.XXXXXX")
   mkdir -p "$home/run" "$home/config" "$home/cache"
   chmod 700 "$home/run"
@@ -132,6 +133,11 @@ start_once() {
     rm -rf "$home/Tockel"
     cp -r "$appdir" "$home/Tockel"
     rm -f "$home/Tockel/cfg.ini" "$home/Tockel/tmp.bmp"
+    if [ -n "$picture" ]; then
+      rm -rf "$home/Tockel/WallPaper"
+      mkdir "$home/Tockel/WallPaper"
+      cp "$picture" "$home/Tockel/WallPaper/"
+    fi
     command=$home/Tockel/Tockel
   fi
   start=$(now_ms)
@@ -158,11 +164,12 @@ start_once() {
 
 declare -A to_icon cpu rss peak
 for ((r = 0; r < rounds; r++)); do
-  for c in anchor new registry; do
+  for c in anchor new registry large; do
     case $c in
       anchor) line=$(start_once "$anchor_tray" no) ;;
       new) line=$(start_once "$appdir/Tockel" no) ;;
       registry) line=$(start_once "$appdir/Tockel" yes) ;;
+      large) line=$(start_once "$appdir/Tockel" yes "$data/photo24.jpg") ;;
     esac
     read -r a b d e <<<"$line"
     to_icon[$c]+=" $a" cpu[$c]+=" $b" rss[$c]+=" $d" peak[$c]+=" $e"
@@ -176,6 +183,8 @@ read -r new_c_min new_c_med <<<"$(stats <<<"${cpu[new]}")"
 read -r an_r_min an_r_med <<<"$(stats <<<"${rss[anchor]}")"
 read -r new_r_min new_r_med <<<"$(stats <<<"${rss[new]}")"
 read -r _ new_p_med <<<"$(stats <<<"${peak[new]}")"
+read -r large_p_min large_p_med <<<"$(stats <<<"${peak[large]}")"
+read -r large_r_min large_r_med <<<"$(stats <<<"${rss[large]}")"
 printf 'Start-up until the icon shows (ms, min/median): minimal tray %s/%s; new HOME %s/%s;\n' \
   "$an_t_min" "$an_t_med" "$new_t_min" "$new_t_med"
 printf '  with the GStreamer registry present %s/%s\n' "$reg_t_min" "$reg_t_med"
@@ -188,3 +197,7 @@ printf '  resident size 6 s after the icon (MB, min/median): Tockel %.1f/%.1f, m
   "$(awk -v k="$an_r_min" 'BEGIN{print k/1024}')" "$(awk -v k="$an_r_med" 'BEGIN{print k/1024}')"
 printf '  peak resident size of the start (median, MB): %.1f\n' \
   "$(awk -v k="$new_p_med" 'BEGIN{print k/1024}')"
+printf '  a start whose wallpaper change is the 24 MP JPEG (screen 1280x1024), MB at min/median:\n'
+printf '    peak resident size %.1f/%.1f (goal <= 100), resident size after it %.1f/%.1f\n' \
+  "$(awk -v k="$large_p_min" 'BEGIN{print k/1024}')" "$(awk -v k="$large_p_med" 'BEGIN{print k/1024}')" \
+  "$(awk -v k="$large_r_min" 'BEGIN{print k/1024}')" "$(awk -v k="$large_r_med" 'BEGIN{print k/1024}')"
