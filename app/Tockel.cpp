@@ -12,6 +12,7 @@
 #include "platform/StandardErrorBox.h"
 #include "platform/VersionNote.h"
 #include "platform/linux/CommandChannel.h"
+#include "platform/linux/DBusNotifications.h"
 #include "platform/linux/DesktopValues.h"
 #include "platform/linux/ExitSignals.h"
 #include "platform/linux/GstMediaPlayer.h"
@@ -138,12 +139,18 @@ int main(int argc, char **argv)
         = [](const tockel::MessageRequest &request) { return showSkinnedMessage(request); };
     tockel::LinuxDesktop desktop;
     tockel::LinuxTrayHost trayHost;
+    tockel::DBusNotifications notifications(
+        QStringLiteral("org.tockel.Tockel"), QStringLiteral("org.tockel.Tockel"));
+    // A click on a reminder's notification brings its box to the front.
+    QObject::connect(&notifications, &tockel::Notifications::activated, &notifications,
+        [&messages] { messages.bringToFront(); });
     tockel::Seams &seams = tockel::seams();
     seams.clock = &clock;
     seams.messages = &messages;
     seams.autoStart = &autoStart;
     seams.desktop = &desktop;
     seams.trayHost = &trayHost;
+    seams.notifications = &notifications;
     seams.createPlayer = [] { return std::make_unique<tockel::GstMediaPlayer>(); };
 
     // Without a lock only this user controls, a second copy could raise every reminder again.

@@ -10,21 +10,25 @@ MessageAnswer firstOfRole(const MessageRequest &request, ButtonRole role)
 {
     for (int i = 0; i < request.buttons.size(); ++i) {
         if (request.buttons.at(i).role == role)
-            return { i };
+            return { i, 0 };
     }
-    return { 0 };
+    return { 0, 0 };
 }
 
 } // namespace
 
 MessageAnswer closedAnswer(const MessageRequest &request)
 {
-    return firstOfRole(request, ButtonRole::Reject);
+    MessageAnswer answer = firstOfRole(request, ButtonRole::Reject);
+    answer.choice = request.choice;
+    return answer;
 }
 
 MessageAnswer defaultAnswer(const MessageRequest &request)
 {
-    return firstOfRole(request, ButtonRole::Accept);
+    MessageAnswer answer = firstOfRole(request, ButtonRole::Accept);
+    answer.choice = request.choice;
+    return answer;
 }
 
 bool accepted(const MessageRequest &request, MessageAnswer answer)

@@ -23,6 +23,7 @@ public:
     void stop() override;
     void close() override;
     bool isOpen() const override { return m_pipeline != nullptr; }
+    bool isPlaying() const override;
 
 private:
     void pollBus();

@@ -31,8 +31,12 @@ class FakeMessageBoxes : public MessageBoxes
 {
 public:
     QList<MessageRequest> shown;
-    // The texts of the buttons pressed, in turn; the default button (OK) once they run out.
+    // The texts of the buttons pressed, in turn; the default button (OK) once they run out. The
+    // text of an action ("Stop sound") runs it and the box stays for the next answer.
     QStringList answers;
+    // The entries chosen in the lists of the boxes that have one, in turn, by text; the
+    // preselected entry once they run out.
+    QStringList chosen;
     // Runs while the "modal" box is open, before it answers.
     std::function<void(const MessageRequest &)> whileOpen;
 
@@ -70,13 +74,19 @@ public:
     QString fileName() const override { return m_fileName; }
     void open() override;
     void play() override;
-    void stop() override { calls << QStringLiteral("stop"); }
+    void stop() override
+    {
+        calls << QStringLiteral("stop");
+        m_playing = false;
+    }
     void close() override;
     bool isOpen() const override { return m_open; }
+    bool isPlaying() const override { return m_playing; }
 
 private:
     QString m_fileName;
     bool m_open = false;
+    bool m_playing = false;
 };
 
 class FakeAutoStart : public AutoStart
