@@ -131,6 +131,8 @@ private Q_SLOTS:
     void snoozeChoiceRemembered();
     void stopSound_data();
     void stopSound();
+    void notificationsFollowTheSetting_data();
+    void notificationsFollowTheSetting();
 };
 
 void TestDue::fallsOnToday_data()
@@ -1021,6 +1023,33 @@ void TestDue::stopSound()
         made << call.section(QLatin1Char('('), 0, 0);
     QCOMPARE(made, calls);
     QVERIFY(!player.isPlaying());
+}
+
+void TestDue::notificationsFollowTheSetting_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QStringList>("sent");
+    const QStringList both { "a|x", "b (snoozed) (due at 14:25)|y" };
+    QTest::addRow("no settings file") << QByteArray() << both;
+    QTest::addRow("on") << QByteArray("[Alert]\r\nNotifications=true\r\n") << both;
+    QTest::addRow("off") << QByteArray("[Alert]\r\nNotifications=false\r\n") << QStringList {};
+}
+
+// Each raised reminder, snoozed ones too, goes to the notifications with the title its box shows.
+void TestDue::notificationsFollowTheSetting()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QStringList, sent);
+    FakeSeams seams;
+    AppFolderFixture app;
+    if (!settings.isEmpty())
+        app.writeFile(QStringLiteral("cfg.ini"), settings);
+    addReminder(Daily, QStringLiteral("a"), At1430, 0, QStringLiteral("x"));
+    app.exec(QStringLiteral("insert into Snooze(Kind,Title,Task,AlarmTime) values('Everyday','b',"
+                            "'y','2024-03-05 14:25:00')"));
+    TCalendar().FireDueReminders(*std::make_unique<FakePlayer>());
+    QCOMPARE(seams.messages.shown.size(), 2);
+    QCOMPARE(seams.notifications.sent, sent);
 }
 
 QTEST_GUILESS_MAIN(TestDue)

@@ -122,6 +122,7 @@ FakeSeams::FakeSeams()
     s.desktop = &desktop;
     s.autoStart = &autoStart;
     s.trayHost = &trayHost;
+    s.notifications = &notifications;
     s.createPlayer = [this] {
         auto player = std::make_unique<FakePlayer>();
         players.append(player.get());

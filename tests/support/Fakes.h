@@ -6,6 +6,7 @@
 #include "platform/Desktop.h"
 #include "platform/MediaPlayer.h"
 #include "platform/MessageBoxes.h"
+#include "platform/Notifications.h"
 #include "platform/TrayHost.h"
 
 #include <QDateTime>
@@ -123,6 +124,17 @@ public:
     }
 };
 
+// A notification service that records each notification as "summary|body".
+class FakeNotifications : public Notifications
+{
+public:
+    QStringList sent;
+    void notify(const QString &summary, const QString &body) override
+    {
+        sent << summary + QLatin1Char('|') + body;
+    }
+};
+
 // Installs the fakes as the seams for the life of the object, and restores what was there.
 class FakeSeams
 {
@@ -134,6 +146,7 @@ public:
     FakeDesktop desktop;
     FakeAutoStart autoStart;
     FakeTrayHost trayHost;
+    FakeNotifications notifications;
     // The players that createPlayer handed out, newest last (owned by their users).
     QList<FakePlayer *> players;
 
