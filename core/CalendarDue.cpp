@@ -301,8 +301,10 @@ bool raiseReminder(const Reminder &reminder, tockel::DueMinutes::Minute minute,
     tockel::MessageRequest request;
     // CR alone puts the task on the line below the title.
     request.text = title + QLatin1Char('\r') + reminder.task;
+    // The minutes, Snooze, then OK at the right; OK is the default button.
+    constexpr int SnoozeButton = 0;
     request.buttons
-        = { tockel::okButton(), { QStringLiteral("Snooze"), tockel::ButtonRole::Other } };
+        = { { QStringLiteral("Snooze"), tockel::ButtonRole::Other }, tockel::okButton() };
     const QList<int> &choices = TCalendar::SnoozeChoices();
     for (const int minutes : choices)
         request.choices << QStringLiteral("%1 minutes").arg(minutes);
@@ -310,12 +312,12 @@ bool raiseReminder(const Reminder &reminder, tockel::DueMinutes::Minute minute,
     if (sounding)
         request.actions = { { QStringLiteral("Stop sound"), [&player] { player.stop(); } } };
     request.urgent = true;
-    tockel::MessageAnswer answer { 0, request.choice };
+    tockel::MessageAnswer answer = tockel::defaultAnswer(request);
     if (tockel::MessageBoxes *boxes = tockel::seams().messages)
         answer = boxes->show(request);
     if (sounding)
         player.stop();
-    if (answer.button == 1 && answer.choice >= 0 && answer.choice < choices.size()) {
+    if (answer.button == SnoozeButton && answer.choice >= 0 && answer.choice < choices.size()) {
         const int minutes = choices.at(answer.choice);
         try {
             storeSnooze(reminder,

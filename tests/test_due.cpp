@@ -948,7 +948,8 @@ void TestDue::snoozes()
         QVERIFY2(soundsAtBox.at(i).count(QStringLiteral("open(")) == i + 1,
             qPrintable(soundsAtBox.at(i)));
     for (const tockel::MessageRequest &request : std::as_const(seams.messages.shown)) {
-        QCOMPARE(FakeMessageBoxes::buttonTexts(request), (QStringList { "OK", "Snooze" }));
+        QCOMPARE(FakeMessageBoxes::buttonTexts(request), (QStringList { "Snooze", "OK" }));
+        QCOMPARE(tockel::defaultAnswer(request).button, 1);
         QCOMPARE(request.choices,
             (QStringList { "5 minutes", "10 minutes", "15 minutes", "30 minutes", "60 minutes" }));
         QVERIFY(request.urgent);
