@@ -2,6 +2,7 @@
 // that copy), then the data module and the hidden main window.
 #include "app/CommandLine.h"
 #include "app/Commands.h"
+#include "app/Icons.h"
 #include "app/test.h"
 #include "core/Data.h"
 #include "platform/Clock.h"
@@ -26,6 +27,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
 #include <QTimer>
 #include <cstdio>
 
@@ -139,8 +141,10 @@ int main(int argc, char **argv)
         = [](const tockel::MessageRequest &request) { return showSkinnedMessage(request); };
     tockel::LinuxDesktop desktop;
     tockel::LinuxTrayHost trayHost;
-    tockel::DBusNotifications notifications(
-        QStringLiteral("org.tockel.Tockel"), QStringLiteral("org.tockel.Tockel"));
+    // The installed icon by its name; where it is not installed, the drawn one goes along.
+    const QString iconName = QStringLiteral("org.tockel.Tockel");
+    tockel::DBusNotifications notifications(iconName, iconName,
+        QIcon::hasThemeIcon(iconName) ? QImage() : applicationIcon().pixmap(48).toImage());
     // A click on a reminder's notification brings its box to the front.
     QObject::connect(&notifications, &tockel::Notifications::activated, &notifications,
         [&messages] { messages.bringToFront(); });

@@ -16,7 +16,7 @@ constexpr UpgradeStep Steps[] = {
     { 2, "ALTER TABLE today ADD COLUMN AlarmTime VARCHAR(5) CHECK (length(AlarmTime) <= 5);" },
     // Snoozed reminders, dropped with their reminder.
     { 3,
-        "CREATE TABLE Snooze (\n"
+        "CREATE TABLE IF NOT EXISTS Snooze (\n"
         "  ID         INTEGER PRIMARY KEY AUTOINCREMENT,\n"
         "  Kind       VARCHAR(20)  CHECK (length(Kind) <= 20),\n"
         "  ReminderID INTEGER,\n"
@@ -28,20 +28,23 @@ constexpr UpgradeStep Steps[] = {
         "  voice      VARCHAR(255) CHECK (length(voice) <= 255),\n"
         "  picture    VARCHAR(255) CHECK (length(picture) <= 255)\n"
         ");\n"
-        "CREATE INDEX SnoozeAlarmTime ON Snooze (AlarmTime);\n"
-        "CREATE TRIGGER TaskAlarmDropsSnoozes AFTER DELETE ON TaskAlarm BEGIN\n"
+        "CREATE INDEX IF NOT EXISTS SnoozeAlarmTime ON Snooze (AlarmTime);\n"
+        "CREATE TRIGGER IF NOT EXISTS TaskAlarmDropsSnoozes AFTER DELETE ON TaskAlarm BEGIN\n"
         "  DELETE FROM Snooze WHERE Kind = 'TaskAlarm' AND ReminderID = old.ID;\n"
         "END;\n"
-        "CREATE TRIGGER EverydayDropsSnoozes AFTER DELETE ON Everyday BEGIN\n"
+        "CREATE TRIGGER IF NOT EXISTS EverydayDropsSnoozes AFTER DELETE ON Everyday BEGIN\n"
         "  DELETE FROM Snooze WHERE Kind = 'Everyday' AND ReminderID = old.ID;\n"
         "END;\n"
-        "CREATE TRIGGER AlarmTaskWeekDropsSnoozes AFTER DELETE ON AlarmTaskWeek BEGIN\n"
+        "CREATE TRIGGER IF NOT EXISTS AlarmTaskWeekDropsSnoozes AFTER DELETE ON AlarmTaskWeek "
+        "BEGIN\n"
         "  DELETE FROM Snooze WHERE Kind = 'AlarmTaskWeek' AND ReminderID = old.ID;\n"
         "END;\n"
-        "CREATE TRIGGER AlarmTaskMonthDropsSnoozes AFTER DELETE ON AlarmTaskMonth BEGIN\n"
+        "CREATE TRIGGER IF NOT EXISTS AlarmTaskMonthDropsSnoozes AFTER DELETE ON AlarmTaskMonth "
+        "BEGIN\n"
         "  DELETE FROM Snooze WHERE Kind = 'AlarmTaskMonth' AND ReminderID = old.ID;\n"
         "END;\n"
-        "CREATE TRIGGER AlarmTaskYearDropsSnoozes AFTER DELETE ON AlarmTaskYear BEGIN\n"
+        "CREATE TRIGGER IF NOT EXISTS AlarmTaskYearDropsSnoozes AFTER DELETE ON AlarmTaskYear "
+        "BEGIN\n"
         "  DELETE FROM Snooze WHERE Kind = 'AlarmTaskYear' AND ReminderID = old.ID;\n"
         "END;\n" },
 };

@@ -2,6 +2,8 @@
 
 #include "platform/Seams.h"
 
+#include <algorithm>
+
 namespace tockel {
 
 namespace {
@@ -19,7 +21,10 @@ MessageAnswer firstOfRole(const MessageRequest &request, ButtonRole role)
 
 MessageAnswer closedAnswer(const MessageRequest &request)
 {
-    MessageAnswer answer = firstOfRole(request, ButtonRole::Reject);
+    const bool hasReject = std::any_of(request.buttons.begin(), request.buttons.end(),
+        [](const MessageButton &button) { return button.role == ButtonRole::Reject; });
+    MessageAnswer answer
+        = firstOfRole(request, hasReject ? ButtonRole::Reject : ButtonRole::Accept);
     answer.choice = request.choice;
     return answer;
 }

@@ -13,7 +13,7 @@ namespace tockel {
 enum class MessageIcon { None, Information, Warning, Critical };
 
 // What a button means to the box. The Accept button is the default one (Enter); closing the box
-// or Escape chooses the Reject button.
+// or Escape chooses the Reject button, or the Accept button in a box without one.
 enum class ButtonRole { Accept, Reject, Other };
 
 struct MessageButton
@@ -79,7 +79,8 @@ public:
     virtual void bringToFront() { }
 };
 
-// The answer of a box closed without a button: its Reject button, else its first button.
+// The answer of a box closed without a button: its Reject button, else its Accept button, else its
+// first button.
 MessageAnswer closedAnswer(const MessageRequest &request);
 // The answer of the box's default button: its Accept button, else its first button.
 MessageAnswer defaultAnswer(const MessageRequest &request);

@@ -950,6 +950,8 @@ void TestDue::snoozes()
     for (const tockel::MessageRequest &request : std::as_const(seams.messages.shown)) {
         QCOMPARE(FakeMessageBoxes::buttonTexts(request), (QStringList { "Snooze", "OK" }));
         QCOMPARE(tockel::defaultAnswer(request).button, 1);
+        // Escape or the frame's close button is OK, never Snooze.
+        QCOMPARE(tockel::closedAnswer(request).button, 1);
         QCOMPARE(request.choices,
             (QStringList { "5 minutes", "10 minutes", "15 minutes", "30 minutes", "60 minutes" }));
         QVERIFY(request.urgent);

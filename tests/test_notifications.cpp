@@ -7,6 +7,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QFile>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -63,9 +64,18 @@ private:
 
 void TestNotifications::initTestCase()
 {
-    // A private bus: the test never reaches the desktop's own service.
+    // A private bus that starts no services on demand: the test never reaches a notification
+    // service installed on the machine.
+    const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
+    QFile file(config);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<busconfig><type>session</type><listen>unix:dir=" + QFile::encodeName(m_dir.path())
+        + "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" "
+          "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
+          "</busconfig>\n");
+    file.close();
     m_bus.start(QStringLiteral("dbus-daemon"),
-        { QStringLiteral("--session"), QStringLiteral("--nofork"),
+        { QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
             QStringLiteral("--print-address=1") });
     QVERIFY2(m_bus.waitForStarted(), "dbus-daemon is needed");
     QTRY_VERIFY(m_bus.canReadLine());
@@ -109,8 +119,10 @@ void TestNotifications::notifyCarriesTheReminderAndItsDefaultAction()
     QTRY_VERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(Service));
 
     LogCapture log;
+    QImage picture(3, 2, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
     DBusNotifications notifications(
-        QStringLiteral("org.tockel.Tockel"), QStringLiteral("org.tockel.Tockel"));
+        QStringLiteral("org.tockel.Tockel"), QStringLiteral("org.tockel.Tockel"), picture);
     QSignalSpy activated(&notifications, &Notifications::activated);
     notifications.notify(QStringLiteral("tea (snoozed)"), QStringLiteral("milk & <sugar>"));
     QByteArray line;
@@ -132,6 +144,9 @@ void TestNotifications::notifyCarriesTheReminderAndItsDefaultAction()
         QStringLiteral("default"));
     QCOMPARE(call.value(QStringLiteral("hints")).toObject().value(QStringLiteral("desktop-entry")),
         QStringLiteral("org.tockel.Tockel"));
+    // The picture as RGBA rows: width, height, stride, alpha, bits per sample, channels, size.
+    QCOMPARE(call.value(QStringLiteral("image")).toVariant().toList(),
+        (QVariantList { 3, 2, 12, true, 8, 4, 24 }));
     const uint id = uint(call.value(QStringLiteral("id")).toInt());
     settle();
 

@@ -2,8 +2,10 @@
 
 #include "platform/Log.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QVariantMap>
@@ -16,14 +18,42 @@ const QString Service = QStringLiteral("org.freedesktop.Notifications");
 const QString Path = QStringLiteral("/org/freedesktop/Notifications");
 const QString Interface = QStringLiteral("org.freedesktop.Notifications");
 
+// The "image-data" hint: width, height, row stride, alpha, bits per sample, channels, bytes.
+struct ImageData
+{
+    QImage image; // RGBA8888
+};
+
 } // namespace
+} // namespace tockel
+
+Q_DECLARE_METATYPE(tockel::ImageData)
+
+QDBusArgument &operator<<(QDBusArgument &argument, const tockel::ImageData &data)
+{
+    const QImage &image = data.image;
+    argument.beginStructure();
+    argument << image.width() << image.height() << int(image.bytesPerLine()) << true << 8 << 4
+             << QByteArray(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes());
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, tockel::ImageData &)
+{
+    return argument;
+}
+
+namespace tockel {
 
 DBusNotifications::DBusNotifications(
-    const QString &icon, const QString &desktopEntry, QObject *parent)
+    const QString &icon, const QString &desktopEntry, const QImage &image, QObject *parent)
     : Notifications(parent)
     , m_icon(icon)
     , m_desktopEntry(desktopEntry)
+    , m_image(image.isNull() ? QImage() : image.convertToFormat(QImage::Format_RGBA8888))
 {
+    qDBusRegisterMetaType<ImageData>();
 }
 
 void DBusNotifications::notify(const QString &summary, const QString &body)
@@ -49,6 +79,8 @@ void DBusNotifications::notify(const QString &summary, const QString &body)
     QVariantMap hints;
     if (!m_desktopEntry.isEmpty())
         hints.insert(QStringLiteral("desktop-entry"), m_desktopEntry);
+    if (!m_image.isNull())
+        hints.insert(QStringLiteral("image-data"), QVariant::fromValue(ImageData { m_image }));
     // Kept in the notification list after it leaves the screen.
     hints.insert(QStringLiteral("resident"), true);
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(1)));

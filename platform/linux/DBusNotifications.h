@@ -4,6 +4,7 @@
 
 #include "platform/Notifications.h"
 
+#include <QImage>
 #include <QSet>
 
 namespace tockel {
@@ -13,7 +14,10 @@ class DBusNotifications final : public Notifications
     Q_OBJECT
 public:
     // icon is an icon name of the theme or a file path; desktopEntry the desktop entry's name.
-    DBusNotifications(const QString &icon, const QString &desktopEntry, QObject *parent = nullptr);
+    // image, when not null, goes with each notification as its picture (for a program whose
+    // icon is not installed in the theme).
+    DBusNotifications(const QString &icon, const QString &desktopEntry, const QImage &image = {},
+        QObject *parent = nullptr);
 
     void notify(const QString &summary, const QString &body) override;
 
@@ -24,6 +28,7 @@ private Q_SLOTS:
 private:
     QString m_icon;
     QString m_desktopEntry;
+    QImage m_image;
     QSet<uint> m_ids; // this program's notifications still open
     bool m_failureNoted = false;
     bool m_connected = false;

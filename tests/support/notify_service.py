@@ -30,7 +30,11 @@ class Service(dbus.service.Object):
         self.next_id += 1
         record = {"id": nid, "app": str(app), "icon": str(icon), "summary": str(summary),
                   "body": str(body), "actions": [str(a) for a in actions],
-                  "hints": {str(k): str(v) for k, v in hints.items()}}
+                  "hints": {str(k): str(v) for k, v in hints.items() if k != "image-data"}}
+        if "image-data" in hints:
+            w, h, stride, alpha, bits, channels, data = hints["image-data"]
+            record["image"] = [int(w), int(h), int(stride), bool(alpha), int(bits), int(channels),
+                               len(data)]
         with open(self.out, "a", encoding="utf-8") as f:
             f.write(json.dumps(record) + "\n")
         return dbus.UInt32(nid)
