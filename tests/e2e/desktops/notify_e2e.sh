@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A reminder answered on XFCE under Xvfb with xfce4-notifyd as the desktop's notification service:
-# the reminder's box comes up and its notification is listed in the service's log; Snooze with
-# the preselected 5 minutes stores the snooze; with the program's clock moved on to the snooze's
-# minute (libfaketime), the box comes back marked as snoozed, and OK empties the snoozes.
+# the reminder's box comes up above other windows and its notification is listed in the service's
+# log; Snooze with the preselected 5 minutes stores the snooze; with the program's clock moved on
+# to the snooze's minute (libfaketime), the box comes back marked as snoozed, and OK empties the
+# snoozes.
 #
 #   notify_e2e.sh APPDIR [SHOTDIR]
 set -u
@@ -113,6 +114,8 @@ box=$(wait_for Tockel 30)
 check "the reminder's box comes up" '[ -n "$box" ]'
 check "the box shows the reminder" 'wait_text "Tea Kettle on" 10'
 check "the notification is listed" 'wait_logged Tea 10'
+check "the box stays above other windows" \
+  'xprop -id "$box" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_ABOVE'
 shot raised
 [ -n "$box" ] && xdotool windowactivate --sync "$box" 2>/dev/null
 # OK has the focus; the Snooze button is the one before it.
