@@ -15,6 +15,7 @@
 #include "forms/Unit1.h"
 #include "platform/Clock.h"
 #include "platform/Convert.h"
+#include "platform/Desktop.h"
 #include "platform/Error.h"
 #include "platform/Log.h"
 #include "platform/MediaPlayer.h"
@@ -66,6 +67,11 @@ TForm1::TForm1(QWidget *parent)
     Timer3->setObjectName(QStringLiteral("Timer3"));
     Timer3->setInterval(60000);
     Timer3->onTimer = [this] { Timer3Timer(); };
+
+    m_monitorsSettle = new QTimer(this);
+    m_monitorsSettle->setSingleShot(true);
+    m_monitorsSettle->setInterval(300);
+    connect(m_monitorsSettle, &QTimer::timeout, this, [this] { refitWallpaperToMonitors(); });
 
     createActions();
     createMenu();
@@ -157,6 +163,8 @@ void TForm1::FormCreate()
 void TForm1::StartUp()
 {
     AddTrayIcon();
+    // A monitor added, removed or resized gets the current picture fitted to it.
+    tockel::seams().desktop->watchMonitors([this] { m_monitorsSettle->start(); });
     ActionWallPaperExecute();
     Timer1->setEnabled(true);
 
@@ -304,6 +312,23 @@ void TForm1::ActionWallPaperExecute()
         }
     }
     LastWallpaperDay = TodayText();
+}
+
+void TForm1::refitWallpaperToMonitors()
+{
+    // A change under way is waited for; the fitting follows it.
+    if (m_changingWallpaper) {
+        m_monitorsSettle->start();
+        return;
+    }
+    m_changingWallpaper = true;
+    const struct Done
+    {
+        bool &flag;
+        ~Done() { flag = false; }
+    } done { m_changingWallpaper };
+    TCalendar calendar;
+    tockel::refitWallpaper(calendar);
 }
 
 void TForm1::Timer1Timer()

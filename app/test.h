@@ -86,6 +86,7 @@ private:
     void stopWaitingForTrayHost();
     void showTrayIcon(tockel::TrayHost::Kind kind);
     void showTodayListFromTray();
+    void refitWallpaperToMonitors();
 
     QSystemTrayIcon *m_tray = nullptr;
     QMenu *m_exportedMenu = nullptr;
@@ -98,6 +99,9 @@ private:
     // The minutes Timer3's checks have covered.
     tockel::DueMinutes m_dueMinutes;
     bool m_changingWallpaper = false;
+    // Monitor changes come in bursts (added, then placed): the picture is fitted again once they
+    // settle.
+    QTimer *m_monitorsSettle = nullptr;
 };
 
 extern TForm1 *Form1;

@@ -21,6 +21,10 @@ struct WallpaperRender
 // handles its events; the recording follows on this thread, in order.
 WallpaperRender renderWallpaper(const QString &picturePath);
 
+// Renders the picture last rendered again for the monitors as they are now, and applies it; nothing
+// when none was rendered. For a monitor added, removed or resized.
+void refitWallpaper(TCalendar &calendar);
+
 // One change of the rotation: PickNextPicture, then RenderPicture. A picture that cannot be loaded
 // is passed over for the rest of its cycle and the next candidate is tried in the same change.
 // Gives the rendered file's path, "false" when nothing could be rendered, or "not found" when the

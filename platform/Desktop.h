@@ -1,8 +1,13 @@
-// The desktop: screen size, the desktop-shell test and the two ways of setting the wallpaper.
+// The desktop: screen size, the monitors, the desktop-shell test and the two ways of setting the
+// wallpaper.
 #pragma once
+
+#include "platform/Monitors.h"
 
 #include <QSize>
 #include <QString>
+
+#include <functional>
 
 namespace tockel {
 
@@ -13,6 +18,14 @@ public:
 
     // Size of the primary screen in device pixels.
     virtual QSize screenSize() = 0;
+
+    // The monitors, the primary first, each with its size in device pixels. One monitor of the
+    // screen's size where the desktop tells no more.
+    virtual QList<Monitor> monitors() { return { Monitor { QString(), screenSize(), {} } }; }
+
+    // Calls changed whenever a monitor is added or removed or changes its size; nothing where the
+    // desktop tells no such changes.
+    virtual void watchMonitors(std::function<void()> changed) { Q_UNUSED(changed) }
 
     // True when a desktop program draws the desktop (the root window is hidden under it).
     virtual bool isActiveDesktopOn() = 0;

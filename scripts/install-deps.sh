@@ -14,7 +14,7 @@ packages=(
   gstreamer1.0-plugins-bad gstreamer1.0-libav timgm6mb-soundfont
   xvfb xauth trayer xdotool x11-utils dbus-x11 libglib2.0-bin gsettings-desktop-schemas
   desktop-file-utils appstream librsvg2-bin imagemagick sqlite3 fonts-liberation faketime tzdata
-  libqt6dbus6 dbus-daemon python3-dbus python3-gi sway qt6-wayland
+  libqt6dbus6 dbus-daemon python3-dbus python3-gi sway qt6-wayland grim
   clang libclang-rt-dev clang-format
   # Reading the Windows program's Jet database (libmdb), and mdb-export for the tests' fixtures.
   libmdb3 mdbtools-dev mdbtools

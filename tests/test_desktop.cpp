@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -104,15 +105,19 @@ bool processAlive(int pid)
 struct FakeSession
 {
     DesktopShell::Session session;
+    QList<Monitor> monitors;
     QList<QImage> painted;
+    QList<x11::SizedPictures> paintedOwn;
 
     LinuxDesktop::Probes probes()
     {
         return { [this] { return session; },
-            [this](const QImage &picture, bool) {
+            [this](const QImage &picture, bool, const x11::SizedPictures &own) {
                 painted << picture;
+                paintedOwn << own;
                 return true;
-            } };
+            },
+            [this] { return monitors; } };
     }
 };
 
@@ -172,6 +177,11 @@ private Q_SLOTS:
     void shellCommands_data();
     void shellCommands();
     void swayGetsPlainPath();
+    void eachMonitorGetsItsPicture_data();
+    void eachMonitorGetsItsPicture();
+    void rootShowsEachMonitorItsPicture();
+    void plasmaScaledScreensGetScaledNames_data();
+    void plasmaScaledScreensGetScaledNames();
     void gnomeKeysForReal();
     void literals_data();
     void literals();
@@ -644,6 +654,229 @@ void TestDesktop::shellCommands()
     } else {
         QVERIFY(fake.painted.isEmpty());
     }
+}
+
+// What each place of the desktop was given, as "place=file": xfconf's last-image properties, sway's
+// outputs, the gsettings picture keys, Plasma's screen table and its picture for the others.
+QStringList picturesGiven(const Commands &commands)
+{
+    QStringList given;
+    for (const QStringList &c : commands) {
+        const QString program = c.value(0);
+        if (program == QStringLiteral("xfconf-query") && c.size() == 10
+            && c[4].endsWith(QStringLiteral("/last-image")) && !c[9].isEmpty()) {
+            given.removeAll(c[4] + QLatin1Char('=') + c[9]);
+            given << c[4] + QLatin1Char('=') + c[9];
+        } else if (program == QStringLiteral("swaymsg") && c.value(3) == QStringLiteral("bg")) {
+            given << c[2] + QLatin1Char('=') + c[4];
+        } else if (program == QStringLiteral("gsettings") && c.value(1) == QStringLiteral("set")
+            && c[3].startsWith(QStringLiteral("picture-"))
+            && c[3] != QStringLiteral("picture-options")) {
+            given << c[3] + QLatin1Char('=') + c[4];
+        } else if (program == QStringLiteral("dbus-send") && c.last().startsWith("string:")) {
+            const QString script = c.last();
+            const QRegularExpressionMatch own
+                = QRegularExpression(QStringLiteral("var own = (\\{[^\\n]*\\});")).match(script);
+            const QRegularExpressionMatch other
+                = QRegularExpression(QStringLiteral("\\|\\| \"([^\"]*)\";")).match(script);
+            given << QStringLiteral("own=") + own.captured(1)
+                  << QStringLiteral("others=") + other.captured(1);
+        }
+    }
+    return given;
+}
+
+void TestDesktop::eachMonitorGetsItsPicture_data()
+{
+    QTest::addColumn<QString>("currentDesktop");
+    QTest::addColumn<QStringList>("windows");
+    QTest::addColumn<QList<Monitor>>("monitors");
+    QTest::addColumn<Outputs>("outputs");
+    QTest::addColumn<QStringList>("expected"); // "%1" is the folder of the bitmaps
+
+    const Monitor wide { QStringLiteral("HDMI-1"), QSize(1920, 1080), QRect(0, 0, 1920, 1080) };
+    const Monitor square { QStringLiteral("DP-1"), QSize(1280, 1280), QRect(1920, 0, 1280, 1280) };
+    const QList<Monitor> two { wide, square };
+    const QStringList xfdesktop { QStringLiteral("xfdesktop"), QStringLiteral("Xfdesktop") };
+    const Outputs xfceListed { { QStringLiteral("xfconf-query -c xfce4-desktop -l"),
+        "/backdrop/screen0/monitor0/workspace0/last-image\n" } };
+    const QString prefix = QStringLiteral("/backdrop/screen0/monitor");
+
+    QTest::addRow("XFCE, two sizes")
+        << "XFCE" << xfdesktop << two << xfceListed
+        << QStringList { prefix + QStringLiteral("0/workspace0/last-image=%1/tmp.bmp"),
+               prefix + QStringLiteral("HDMI-1/workspace0/last-image=%1/tmp-1920x1080.bmp"),
+               prefix + QStringLiteral("DP-1/workspace0/last-image=%1/tmp-1280x1280.bmp") };
+    QTest::addRow("XFCE, one monitor")
+        << "XFCE" << xfdesktop << QList<Monitor> { wide } << xfceListed
+        << QStringList { prefix + QStringLiteral("0/workspace0/last-image=%1/tmp.bmp"),
+               prefix + QStringLiteral("HDMI-1/workspace0/last-image=%1/tmp.bmp") };
+    QTest::addRow("sway, two sizes") << "sway" << QStringList() << two << Outputs {}
+                                     << QStringList { QStringLiteral("*=%1/tmp.bmp"),
+                                            QStringLiteral("HDMI-1=%1/tmp-1920x1080.bmp"),
+                                            QStringLiteral("DP-1=%1/tmp-1280x1280.bmp") };
+    // The bitmaps of other sizes lying in the folder are not used when the monitors agree.
+    QTest::addRow("sway, one monitor")
+        << "sway" << QStringList() << QList<Monitor> { wide } << Outputs {}
+        << QStringList { QStringLiteral("*=%1/tmp.bmp") };
+    QTest::addRow("sway, two of one size")
+        << "sway" << QStringList()
+        << QList<Monitor> { wide,
+               { QStringLiteral("DP-1"), QSize(1920, 1080), QRect(1920, 0, 1920, 1080) } }
+        << Outputs {} << QStringList { QStringLiteral("*=%1/tmp.bmp") };
+    QTest::addRow("Plasma, two sizes")
+        << "KDE" << QStringList() << two
+        << Outputs { { ListNames, busReply({ QStringLiteral("org.kde.plasmashell") }) } }
+        << QStringList { QStringLiteral("own={\"0,0\": \"file://%1/tmp-1920x1080.bmp\", "
+                                        "\"1920,0\": \"file://%1/tmp-1280x1280.bmp\"}"),
+               QStringLiteral("others=file://%1/tmp.bmp") };
+    // One picture for all monitors: the common bitmap, fitted to the smallest.
+    QTest::addRow("GNOME, two sizes")
+        << "GNOME" << QStringList() << two
+        << Outputs { { ListNames, busReply({ QStringLiteral("org.gnome.Shell") }) },
+               { QStringLiteral("gsettings list-keys org.gnome.desktop.background"),
+                   "picture-options\npicture-uri\n" } }
+        << QStringList { QStringLiteral("picture-uri='file://%1/tmp.bmp'") };
+    QTest::addRow("MATE, two sizes")
+        << "MATE" << QStringList { QStringLiteral("desktop_window"), QStringLiteral("Caja") } << two
+        << Outputs { { QStringLiteral("gsettings list-keys org.mate.background"),
+               "picture-options\npicture-filename\n" } }
+        << QStringList { QStringLiteral("picture-filename='%1/tmp.bmp'") };
+}
+
+void TestDesktop::eachMonitorGetsItsPicture()
+{
+    QFETCH(QString, currentDesktop);
+    QFETCH(QStringList, windows);
+    QFETCH(QList<Monitor>, monitors);
+    QFETCH(Outputs, outputs);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    for (const QString &name : { QStringLiteral("tmp.bmp"), QStringLiteral("tmp-1920x1080.bmp"),
+             QStringLiteral("tmp-1280x1280.bmp") }) {
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(dir.filePath(name), "BMP"));
+    }
+    FakeSession fake;
+    fake.session.currentDesktop = currentDesktop;
+    fake.session.swaySocket = currentDesktop == QStringLiteral("sway");
+    fake.session.desktopWindowClasses = windows;
+    for (const Monitor &monitor : monitors)
+        fake.session.outputs << monitor.name;
+    fake.session.workspaces = 1;
+    fake.session.configHome = dir.path();
+    fake.monitors = monitors;
+    RecordingRunner runner;
+    runner.outputs = outputs;
+    LinuxDesktop desktop(QString(), runner, fake.probes());
+
+    desktop.setShellWallpaper(dir.filePath(QStringLiteral("tmp.bmp")));
+    QVERIFY(desktop.waitForChanges(10000));
+
+    QStringList want;
+    for (const QString &line : expected)
+        want << line.arg(dir.path());
+    QCOMPARE(picturesGiven(runner.commands), want);
+    QVERIFY(fake.painted.isEmpty());
+}
+
+void TestDesktop::rootShowsEachMonitorItsPicture()
+{
+    QTemporaryDir dir;
+    const QList<std::pair<QString, QSize>> files { { QStringLiteral("tmp.bmp"), QSize(40, 30) },
+        { QStringLiteral("tmp-1920x1080.bmp"), QSize(30, 20) },
+        { QStringLiteral("tmp-1280x1280.bmp"), QSize(20, 10) } };
+    for (const auto &[name, size] : files) {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        QVERIFY(picture.save(dir.filePath(name), "BMP"));
+    }
+    FakeSession fake;
+    fake.monitors = { { QStringLiteral("HDMI-1"), QSize(1920, 1080), {} },
+        { QStringLiteral("DP-1"), QSize(1280, 1280), {} } };
+    RecordingRunner runner;
+    QTemporaryDir config;
+    LinuxDesktop desktop(config.filePath(QStringLiteral("desktop.ini")), runner, fake.probes());
+
+    // No desktop program: the shell setter paints the root window; so does the change notice.
+    desktop.setShellWallpaper(dir.filePath(QStringLiteral("tmp.bmp")));
+    desktop.writeDesktopValue(QStringLiteral("WallPaper"), dir.filePath(QStringLiteral("tmp.bmp")));
+    QVERIFY(desktop.waitForChanges(10000));
+    desktop.sendWallpaperChange();
+    QVERIFY(desktop.waitForChanges(10000));
+
+    QCOMPARE(fake.painted.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(fake.painted[i].size(), QSize(40, 30));
+        QCOMPARE(fake.paintedOwn[i].keys().size(), 2);
+        QCOMPARE(fake.paintedOwn[i].value(QStringLiteral("1920x1080")).size(), QSize(30, 20));
+        QCOMPARE(fake.paintedOwn[i].value(QStringLiteral("1280x1280")).size(), QSize(20, 10));
+    }
+}
+
+void TestDesktop::plasmaScaledScreensGetScaledNames_data()
+{
+    QTest::addColumn<QList<Monitor>>("monitors");
+    QTest::addColumn<QStringList>("links"); // "link→target", in the folder of the bitmaps
+
+    QTest::addRow("one monitor, no scale")
+        << QList<Monitor> { { QStringLiteral("A"), QSize(1280, 800), QRect(0, 0, 1280, 800) } }
+        << QStringList {};
+    QTest::addRow("one monitor at scale 2")
+        << QList<Monitor> { { QStringLiteral("A"), QSize(1280, 800), QRect(0, 0, 640, 400) } }
+        << QStringList { QStringLiteral("tmp@2x.bmp→tmp.bmp") };
+    // A fractional scale has no whole number of pixels a unit: nothing to hand over.
+    QTest::addRow("one monitor at scale 1.5")
+        << QList<Monitor> { { QStringLiteral("A"), QSize(1920, 1200), QRect(0, 0, 1280, 800) } }
+        << QStringList {};
+    // The smaller monitor shows the common bitmap.
+    QTest::addRow("scale 2 beside scale 1, the smaller at scale 2")
+        << QList<Monitor> { { QStringLiteral("A"), QSize(1920, 1080), QRect(0, 0, 1920, 1080) },
+               { QStringLiteral("B"), QSize(1280, 1024), QRect(1920, 0, 640, 512) } }
+        << QStringList { QStringLiteral("tmp@2x.bmp→tmp.bmp") };
+    QTest::addRow("scale 2 beside scale 1, the larger at scale 2")
+        << QList<Monitor> { { QStringLiteral("A"), QSize(1280, 1024), QRect(0, 0, 1280, 1024) },
+               { QStringLiteral("B"), QSize(1920, 1080), QRect(1280, 0, 960, 540) } }
+        << QStringList { QStringLiteral("tmp-1920x1080@2x.bmp→tmp-1920x1080.bmp") };
+    QTest::addRow("scale 3") << QList<Monitor> {
+        { QStringLiteral("A"), QSize(3840, 2160), QRect(0, 0, 1280, 720) }
+    } << QStringList { QStringLiteral("tmp@3x.bmp→tmp.bmp") };
+}
+
+void TestDesktop::plasmaScaledScreensGetScaledNames()
+{
+    QFETCH(QList<Monitor>, monitors);
+    QFETCH(QStringList, links);
+    QTemporaryDir dir;
+    for (const QString &name : { QStringLiteral("tmp.bmp"), QStringLiteral("tmp-1920x1080.bmp"),
+             QStringLiteral("tmp-1280x1024.bmp") }) {
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(dir.filePath(name), "BMP"));
+    }
+    // A link left from an earlier picture of the same name is made to point at the right one.
+    QVERIFY(QFile::link(
+        dir.filePath(QStringLiteral("gone.bmp")), dir.filePath(QStringLiteral("tmp@2x.bmp"))));
+    FakeSession fake;
+    fake.session.currentDesktop = QStringLiteral("KDE");
+    fake.monitors = monitors;
+    RecordingRunner runner;
+    runner.outputs = { { ListNames, busReply({ QStringLiteral("org.kde.plasmashell") }) } };
+    LinuxDesktop desktop(QString(), runner, fake.probes());
+
+    desktop.setShellWallpaper(dir.filePath(QStringLiteral("tmp.bmp")));
+    QVERIFY(desktop.waitForChanges(10000));
+
+    QStringList found;
+    for (const QFileInfo &info :
+        QDir(dir.path()).entryInfoList(QDir::System | QDir::Files, QDir::Name)) {
+        if (info.isSymLink() && info.symLinkTarget() != dir.filePath(QStringLiteral("gone.bmp")))
+            found << info.fileName() + QStringLiteral("→")
+                    + QFileInfo(info.symLinkTarget()).fileName();
+    }
+    QCOMPARE(found, links);
+    QCOMPARE(runner.commands.size(), 2); // the bus names, then the script
 }
 
 void TestDesktop::swayGetsPlainPath()

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPropertyAnimation>
 #include <QTest>
@@ -73,6 +74,7 @@ private Q_SLOTS:
     void startUpAutoRun();
     void startUpWithRemindersTodayPlaysAndShowsTheList();
     void startUpWithMissingDatabaseStopsAtTheWallpaper();
+    void monitorChangeFitsTheWallpaperAgain();
     void trayButtons();
     void trayIconWaitsForAHost_data();
     void trayIconWaitsForAHost();
@@ -400,6 +402,32 @@ void TestMainWindow::startUpWithMissingDatabaseStopsAtTheWallpaper()
     QVERIFY(!form.Timer2->enabled());
     QVERIFY(form.Timer3->enabled());
     QVERIFY(LastWallpaperDay.isEmpty());
+}
+
+void TestMainWindow::monitorChangeFitsTheWallpaperAgain()
+{
+    FakeSeams seams;
+    seams.desktop.activeDesktop = true;
+    AppFolderFixture app;
+    addPicture(app, QStringLiteral("a.bmp"));
+    TForm1 form;
+    form.StartUp();
+    const QString rendered = app.path(QStringLiteral("tmp.bmp"));
+    QCOMPARE(seams.desktop.calls, QStringList { QStringLiteral("shell(%1)").arg(rendered) });
+    QVERIFY(seams.desktop.monitorsChanged);
+
+    // A monitor of another size comes: a burst of changes, one fitting once they settle.
+    seams.desktop.monitorList = { { QStringLiteral("DP-1"), QSize(1024, 768), {} },
+        { QStringLiteral("DP-2"), QSize(1920, 1080), {} } };
+    seams.desktop.monitorsChanged();
+    seams.desktop.monitorsChanged();
+    QTRY_COMPARE(seams.desktop.calls.size(), 2);
+    QCOMPARE(seams.desktop.calls.last(), QStringLiteral("shell(%1)").arg(rendered));
+    QVERIFY(QFileInfo::exists(app.path(QStringLiteral("tmp-1920x1080.bmp"))));
+    // The smaller monitor shows the common bitmap, fitted to it.
+    QVERIFY(!QFileInfo::exists(app.path(QStringLiteral("tmp-1024x768.bmp"))));
+    QCOMPARE(app.rows(QStringLiteral("select filename from HveApp")),
+        QList<QStringList> { { app.path(QStringLiteral("WallPaper/a.bmp")) } });
 }
 
 void TestMainWindow::trayButtons()

@@ -4,12 +4,14 @@
 #include "core/CalendarClass.h"
 #include "core/Data.h"
 #include "core/Picture.h"
+#include "core/WallpaperRender.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PictureFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -59,6 +61,9 @@ private Q_SLOTS:
     void unwritableRenderedFileGivesFalse();
     void replacesRenderedFileWhole();
     void screenWithoutSizeGivesFalse();
+    void monitorLayouts_data();
+    void monitorLayouts();
+    void monitorChangeFitsThePictureAgain();
 };
 
 void TestRender::fitsToScreen_data()
@@ -106,6 +111,124 @@ void TestRender::fitsToScreen()
     QVERIFY(!DataModule1->ADOConnection1.connected());
     QVERIFY(seams.messages.shown.isEmpty());
     QVERIFY(seams.desktop.calls.isEmpty());
+}
+
+using Monitors = QList<tockel::Monitor>;
+using SizesByFile = QMap<QString, QSize>;
+
+void TestRender::monitorLayouts_data()
+{
+    QTest::addColumn<Monitors>("monitors");
+    QTest::addColumn<SizesByFile>("expected"); // every bitmap in the folder, with its size
+
+    const auto monitor = [](const char *name, int w, int h) {
+        return tockel::Monitor { QString::fromLatin1(name), QSize(w, h), {} };
+    };
+    // The picture is 1600x1000: shrunk into a smaller monitor, kept at its size on a larger one.
+    QTest::addRow("none told: the screen's size")
+        << Monitors {} << SizesByFile { { QStringLiteral("tmp.bmp"), QSize(1024, 640) } };
+    QTest::addRow("one monitor") << Monitors { monitor("HDMI-1", 1024, 768) }
+                                 << SizesByFile { { QStringLiteral("tmp.bmp"), QSize(1024, 640) } };
+    QTest::addRow("two of one size")
+        << Monitors { monitor("HDMI-1", 1280, 800), monitor("DP-1", 1280, 800) }
+        << SizesByFile { { QStringLiteral("tmp.bmp"), QSize(1280, 800) } };
+    QTest::addRow("two sizes") << Monitors { monitor("HDMI-1", 1920, 1080),
+        monitor("DP-1", 1280, 1024) }
+                               << SizesByFile { { QStringLiteral("tmp.bmp"), QSize(1280, 800) },
+                                      { QStringLiteral("tmp-1920x1080.bmp"), QSize(1600, 1000) } };
+    // The common bitmap fits the narrowest width and the lowest height, from different monitors.
+    QTest::addRow("portrait beside landscape")
+        << Monitors { monitor("A", 1920, 1080), monitor("B", 1080, 1920) }
+        << SizesByFile { { QStringLiteral("tmp.bmp"), QSize(1080, 675) },
+               { QStringLiteral("tmp-1920x1080.bmp"), QSize(1600, 1000) },
+               { QStringLiteral("tmp-1080x1920.bmp"), QSize(1080, 675) } };
+    QTest::addRow("three, two of one size")
+        << Monitors { monitor("A", 800, 600), monitor("B", 2560, 1440), monitor("C", 800, 600) }
+        << SizesByFile { { QStringLiteral("tmp.bmp"), QSize(800, 500) },
+               { QStringLiteral("tmp-2560x1440.bmp"), QSize(1600, 1000) } };
+}
+
+void TestRender::monitorLayouts()
+{
+    QFETCH(Monitors, monitors);
+    QFETCH(SizesByFile, expected);
+    FakeSeams seams;
+    AppFolderFixture app;
+    seams.desktop.monitorList = monitors;
+    // A bitmap of a size no monitor has now, from an earlier layout.
+    app.writeFile(QStringLiteral("tmp-640x480.bmp"), bmpBytes(quadrants(64, 48)));
+    const QString path
+        = app.writeFile(QStringLiteral("WallPaper/wide.jpg"), jpegBytes(quadrants(1600, 1000)));
+
+    QCOMPARE(TCalendar().RenderPicture(path), app.path(QStringLiteral("tmp.bmp")));
+
+    SizesByFile found;
+    for (const QString &name : QDir(app.path(QString())).entryList({ QStringLiteral("*.bmp") }))
+        found.insert(name, QImage(app.path(name), "BMP").size());
+    QCOMPARE(found, expected);
+    // Each bitmap is the whole picture: its corners hold the picture's four quadrants.
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        const QImage rendered(app.path(it.key()), "BMP");
+        const int w = rendered.width(), h = rendered.height();
+        QVERIFY2(near(rendered.pixel(2, 2), qRgb(255, 0, 0), 24), qPrintable(it.key()));
+        QVERIFY2(near(rendered.pixel(w - 3, h - 3), qRgb(255, 255, 255), 24), qPrintable(it.key()));
+    }
+    // One rendering, one history row, whatever the monitors.
+    QCOMPARE(history(app), QStringList { path });
+}
+
+void TestRender::monitorChangeFitsThePictureAgain()
+{
+    FakeSeams seams;
+    AppFolderFixture app;
+    seams.desktop.activeDesktop = true;
+    const QString path
+        = app.writeFile(QStringLiteral("WallPaper/wide.jpg"), jpegBytes(quadrants(1600, 1000)));
+    TCalendar calendar;
+    QCOMPARE(calendar.RenderPicture(path), app.path(QStringLiteral("tmp.bmp")));
+    QCOMPARE(QImage(app.path(QStringLiteral("tmp.bmp")), "BMP").size(), QSize(1024, 640));
+
+    // A smaller monitor joins: the common bitmap shrinks to it, the larger gets its own.
+    seams.desktop.monitorList = { { QStringLiteral("HEADLESS-1"), QSize(1024, 768), {} },
+        { QStringLiteral("HEADLESS-2"), QSize(640, 480), {} } };
+    tockel::refitWallpaper(calendar);
+    QCOMPARE(QImage(app.path(QStringLiteral("tmp.bmp")), "BMP").size(), QSize(640, 400));
+    QCOMPARE(QImage(app.path(QStringLiteral("tmp-1024x768.bmp")), "BMP").size(), QSize(1024, 640));
+    QCOMPARE(seams.desktop.calls,
+        QStringList { QStringLiteral("shell(%1)").arg(app.path(QStringLiteral("tmp.bmp"))) });
+
+    // A third, larger one: only its size is rendered; the bitmaps of unchanged sizes stay the
+    // same files.
+    const auto fileId = [&app](const char *name) {
+        struct stat info;
+        return ::stat(QFile::encodeName(app.path(QString::fromLatin1(name))).constData(), &info)
+                == 0
+            ? qulonglong(info.st_ino)
+            : 0;
+    };
+    const qulonglong common = fileId("tmp.bmp"), larger = fileId("tmp-1024x768.bmp");
+    QVERIFY(common != 0 && larger != 0);
+    seams.desktop.monitorList << tockel::Monitor { QStringLiteral("HEADLESS-3"), QSize(1920, 1080),
+        {} };
+    tockel::refitWallpaper(calendar);
+    QCOMPARE(fileId("tmp.bmp"), common);
+    QCOMPARE(fileId("tmp-1024x768.bmp"), larger);
+    QCOMPARE(
+        QImage(app.path(QStringLiteral("tmp-1920x1080.bmp")), "BMP").size(), QSize(1600, 1000));
+    QCOMPARE(seams.desktop.calls.size(), 2);
+
+    // They leave again: one bitmap as before, the others gone, through the desktop values now.
+    seams.desktop.calls.clear();
+    seams.desktop.activeDesktop = false;
+    seams.desktop.monitorList = { { QStringLiteral("HEADLESS-1"), QSize(1024, 768), {} } };
+    tockel::refitWallpaper(calendar);
+    QCOMPARE(QImage(app.path(QStringLiteral("tmp.bmp")), "BMP").size(), QSize(1024, 640));
+    QVERIFY(!QFileInfo::exists(app.path(QStringLiteral("tmp-1024x768.bmp"))));
+    QVERIFY(!QFileInfo::exists(app.path(QStringLiteral("tmp-640x480.bmp"))));
+    QVERIFY(!QFileInfo::exists(app.path(QStringLiteral("tmp-1920x1080.bmp"))));
+    QCOMPARE(seams.desktop.calls.last(), QStringLiteral("change()"));
+    // The fitting again is no new showing: the history keeps one row.
+    QCOMPARE(history(app), QStringList { path });
 }
 
 void TestRender::badPictureGivesFalse_data()

@@ -75,6 +75,7 @@ private Q_SLOTS:
     void secondChangeFreesFirstPixmap();
     void foreignPixmapIsKept();
     void centredOnEachMonitor();
+    void ownPictureOnMonitorsOfItsSize();
     void tiledFromMonitorCorner();
     void unreadablePictureLeavesBlack();
     void desktopWindow_data();
@@ -86,6 +87,8 @@ private Q_SLOTS:
 private:
     void sync();
     void setMonitor(const xcb_randr_monitor_info_t *info);
+    // Makes the screen's monitors these rectangles (skips without RandR monitors).
+    void splitIntoMonitors(const QList<QRect> &rects);
     xcb_atom_t atom(const char *name);
     xcb_pixmap_t rootProperty(const char *name);
     QImage grab(xcb_drawable_t drawable);
@@ -298,7 +301,7 @@ void TestRootWallpaperX11::foreignPixmapIsKept()
     xcb_free_pixmap(m_c, foreign);
 }
 
-void TestRootWallpaperX11::centredOnEachMonitor()
+void TestRootWallpaperX11::splitIntoMonitors(const QList<QRect> &rects)
 {
     const xcb_query_extension_reply_t *randr = xcb_get_extension_data(m_c, &xcb_randr_id);
     if (!randr || !randr->present)
@@ -315,33 +318,37 @@ void TestRootWallpaperX11::centredOnEachMonitor()
     const xcb_randr_output_t output
         = xcb_randr_get_screen_resources_current_outputs(resources.get())[0];
 
-    // Two monitors side by side: the left one takes the server's output, the right one none.
-    struct
-    {
-        const char *name;
-        int x;
-        bool withOutput;
-    } const halves[] = { { "TOCKEL-LEFT", 0, true }, { "TOCKEL-RIGHT", 512, false } };
-    for (const auto &half : halves) {
+    // The first monitor takes the server's output, the others none.
+    for (int i = 0; i < rects.size(); ++i) {
+        const bool withOutput = i == 0;
         std::vector<uint8_t> buffer(sizeof(xcb_randr_monitor_info_t) + sizeof(xcb_randr_output_t));
         auto *info = reinterpret_cast<xcb_randr_monitor_info_t *>(buffer.data());
-        info->name = atom(half.name);
-        info->primary = half.withOutput;
+        const QByteArray name = "TOCKEL-" + QByteArray::number(i);
+        info->name = atom(name.constData());
+        info->primary = withOutput;
         info->automatic = 0;
-        info->nOutput = half.withOutput ? 1 : 0;
-        info->x = int16_t(half.x);
-        info->y = 0;
-        info->width = 512;
-        info->height = 768;
-        info->width_in_millimeters = 135;
-        info->height_in_millimeters = 203;
-        if (half.withOutput)
+        info->nOutput = withOutput ? 1 : 0;
+        info->x = int16_t(rects[i].x());
+        info->y = int16_t(rects[i].y());
+        info->width = uint16_t(rects[i].width());
+        info->height = uint16_t(rects[i].height());
+        info->width_in_millimeters = uint32_t(rects[i].width() * 254 / 960);
+        info->height_in_millimeters = uint32_t(rects[i].height() * 254 / 960);
+        if (withOutput)
             memcpy(buffer.data() + sizeof(xcb_randr_monitor_info_t), &output, sizeof(output));
         setMonitor(info);
         m_monitors.push_back(info->name);
     }
     sync();
-    QCOMPARE(x11::monitors(), (QList<QRect> { QRect(0, 0, 512, 768), QRect(512, 0, 512, 768) }));
+    QCOMPARE(x11::monitors(), rects);
+}
+
+void TestRootWallpaperX11::centredOnEachMonitor()
+{
+    // Two monitors side by side.
+    splitIntoMonitors({ QRect(0, 0, 512, 768), QRect(512, 0, 512, 768) });
+    if (QTest::currentTestFailed() || m_monitors.empty())
+        return;
 
     apply(quarters(100, 100));
     const QImage root = grab(m_screen->root);
@@ -352,6 +359,32 @@ void TestRootWallpaperX11::centredOnEachMonitor()
         QCOMPARE(root.pixel(left + 100, 433), Black);
     }
     QCOMPARE(root.pixel(512, 384), Black);
+}
+
+void TestRootWallpaperX11::ownPictureOnMonitorsOfItsSize()
+{
+    // A wide monitor, a narrow one, and another wide one below the first.
+    splitIntoMonitors({ QRect(0, 0, 640, 384), QRect(640, 0, 384, 768), QRect(0, 384, 640, 384) });
+    if (QTest::currentTestFailed() || m_monitors.empty())
+        return;
+    QImage common(100, 100, QImage::Format_RGB32);
+    common.fill(Green);
+    QImage wide(200, 100, QImage::Format_RGB32);
+    wide.fill(Red);
+    QVERIFY(x11::setRootWallpaper(common, false, { { QStringLiteral("640x384"), wide } }));
+    sync();
+    const QImage root = grab(m_screen->root);
+    // Each wide monitor shows its own picture, centred on it; the narrow one the common picture.
+    for (const QPoint centre : { QPoint(320, 192), QPoint(320, 576) }) {
+        QCOMPARE(root.pixel(centre), Red);
+        QCOMPARE(root.pixel(centre + QPoint(-100, -50)), Red);
+        QCOMPARE(root.pixel(centre + QPoint(99, 49)), Red);
+        QCOMPARE(root.pixel(centre + QPoint(-101, 0)), Black);
+        QCOMPARE(root.pixel(centre + QPoint(100, 0)), Black);
+    }
+    QCOMPARE(root.pixel(832, 384), Green);
+    QCOMPARE(root.pixel(782, 334), Green);
+    QCOMPARE(root.pixel(781, 334), Black);
 }
 
 void TestRootWallpaperX11::tiledFromMonitorCorner()

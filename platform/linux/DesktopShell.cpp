@@ -246,7 +246,8 @@ DesktopShell::Kind DesktopShell::runningDesktop(const Session &session)
     return byWindow;
 }
 
-bool DesktopShell::setWallpaper(const Session &session, const QString &path)
+bool DesktopShell::setWallpaper(
+    const Session &session, const QString &path, const QList<MonitorPicture> &monitorPictures)
 {
     const Kind kind = runningDesktop(session);
     switch (kind) {
@@ -266,10 +267,10 @@ bool DesktopShell::setWallpaper(const Session &session, const QString &path)
             { QStringLiteral("picture-filename") }, path);
         return true;
     case Kind::Xfce:
-        setXfce(session, path);
+        setXfce(session, path, monitorPictures);
         return true;
     case Kind::Plasma:
-        setPlasma(path);
+        setPlasma(session, path, monitorPictures);
         return true;
     case Kind::Lxqt:
         setPcmanfmQt(session, path);
@@ -278,7 +279,7 @@ bool DesktopShell::setWallpaper(const Session &session, const QString &path)
         setPcmanfm(path);
         return true;
     case Kind::Sway:
-        setSway(path);
+        setSway(path, monitorPictures);
         return true;
     }
     return false;
@@ -309,7 +310,8 @@ void DesktopShell::setGSettings(const QString &schema, const QString &optionsKey
     }
 }
 
-void DesktopShell::setXfce(const Session &session, const QString &path)
+void DesktopShell::setXfce(
+    const Session &session, const QString &path, const QList<MonitorPicture> &monitorPictures)
 {
     const CommandRunner::Result listed
         = m_runner.run(XfconfQuery, { QStringLiteral("-c"), XfceChannel, QStringLiteral("-l") });
@@ -340,12 +342,19 @@ void DesktopShell::setXfce(const Session &session, const QString &path)
     for (const QString &image : images) {
         const QString style
             = image.left(image.size() - suffix.size()) + QStringLiteral("/image-style");
+        // "/backdrop/screen0/monitor<output>/workspace<N>/last-image" names the monitor's output.
+        const QString monitor = image.section(QLatin1Char('/'), 3, 3);
+        QString shown = path;
+        for (const MonitorPicture &own : monitorPictures) {
+            if (monitor == QStringLiteral("monitor") + own.monitor.name)
+                shown = own.file;
+        }
         m_runner.run(XfconfQuery,
             { QStringLiteral("-c"), XfceChannel, QStringLiteral("-p"), style, QStringLiteral("-n"),
                 QStringLiteral("-t"), QStringLiteral("int"), QStringLiteral("-s"),
                 QStringLiteral("1") });
         // An empty picture first, so that the same path counts as a change.
-        for (const QString &value : { QString(), path }) {
+        for (const QString &value : { QString(), shown }) {
             m_runner.run(XfconfQuery,
                 { QStringLiteral("-c"), XfceChannel, QStringLiteral("-p"), image,
                     QStringLiteral("-n"), QStringLiteral("-t"), QStringLiteral("string"),
@@ -354,21 +363,51 @@ void DesktopShell::setXfce(const Session &session, const QString &path)
     }
 }
 
-void DesktopShell::setPlasma(const QString &path)
+void DesktopShell::setPlasma(
+    const Session &session, const QString &path, const QList<MonitorPicture> &monitorPictures)
 {
     // Plasma's image wallpaper reloads when its Image entry changes, so it is emptied first.
-    // FillMode 6 is "centred, at the picture's own size".
-    const QString script = QStringLiteral(
-        "var all = desktops();\n"
-        "for (var i = 0; i < all.length; i++) {\n"
-        "    var d = all[i];\n"
-        "    d.wallpaperPlugin = \"org.kde.image\";\n"
-        "    d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
-        "    d.writeConfig(\"Image\", \"\");\n"
-        "    d.writeConfig(\"FillMode\", 6);\n"
-        "    d.writeConfig(\"Image\", %1);\n"
-        "}\n")
-                               .arg(scriptString(fileUri(path)));
+    // FillMode 6 is "centred, at the picture's own size": at its size in scaled units on a scaled
+    // screen, unless an "@2x" file beside it is there to be loaded instead.
+    linkScaledNames(session, path, monitorPictures);
+    QString script;
+    if (monitorPictures.isEmpty()) {
+        script = QStringLiteral("var all = desktops();\n"
+                                "for (var i = 0; i < all.length; i++) {\n"
+                                "    var d = all[i];\n"
+                                "    d.wallpaperPlugin = \"org.kde.image\";\n"
+                                "    d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", "
+                                "\"General\"];\n"
+                                "    d.writeConfig(\"Image\", \"\");\n"
+                                "    d.writeConfig(\"FillMode\", 6);\n"
+                                "    d.writeConfig(\"Image\", %1);\n"
+                                "}\n")
+                     .arg(scriptString(fileUri(path)));
+    } else {
+        // Each screen's desktop gets the bitmap of its monitor, found by the screen's position.
+        QStringList own;
+        for (const MonitorPicture &picture : monitorPictures) {
+            own << QStringLiteral("%1: %2").arg(
+                scriptString(QStringLiteral("%1,%2")
+                                 .arg(picture.monitor.geometry.x())
+                                 .arg(picture.monitor.geometry.y())),
+                scriptString(fileUri(picture.file)));
+        }
+        script = QStringLiteral(
+            "var own = {%1};\n"
+            "var all = desktops();\n"
+            "for (var i = 0; i < all.length; i++) {\n"
+            "    var d = all[i];\n"
+            "    var g = d.screen >= 0 ? screenGeometry(d.screen) : null;\n"
+            "    var image = (g && own[g.x + \",\" + g.y]) || %2;\n"
+            "    d.wallpaperPlugin = \"org.kde.image\";\n"
+            "    d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
+            "    d.writeConfig(\"Image\", \"\");\n"
+            "    d.writeConfig(\"FillMode\", 6);\n"
+            "    d.writeConfig(\"Image\", image);\n"
+            "}\n")
+                     .arg(own.join(QStringLiteral(", ")), scriptString(fileUri(path)));
+    }
     m_runner.run(QStringLiteral("dbus-send"),
         { QStringLiteral("--session"), QStringLiteral("--dest=org.kde.plasmashell"),
             QStringLiteral("--type=method_call"), QStringLiteral("/PlasmaShell"),
@@ -442,32 +481,77 @@ void DesktopShell::setPcmanfmQt(const Session &session, const QString &path)
     }
 }
 
-void DesktopShell::setSway(const QString &path)
+void DesktopShell::setSway(const QString &path, const QList<MonitorPicture> &monitorPictures)
 {
-    QString shown = path;
-    if (!isPlainForSway(shown)) {
-        // Hand sway a link of a plain name in the runtime folder instead.
-        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        shown = runtime + QStringLiteral("/tockel-wallpaper.bmp");
-        if (runtime.isEmpty() || !isPlainForSway(shown)) {
-            qCWarning(lcDesktop,
-                "sway cannot be given %s, and there is no plain runtime folder for a link to it",
-                qUtf8Printable(path));
-            return;
-        }
-        QFile::remove(shown);
-        QFile target(QFileInfo(path).absoluteFilePath());
-        if (!target.link(shown)) {
-            qCWarning(lcDesktop, "sway cannot be given %s: the link %s cannot be made: %s",
-                qUtf8Printable(path), qUtf8Printable(shown), qUtf8Printable(target.errorString()));
-            return;
-        }
-    }
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString link = runtime + QStringLiteral("/tockel-wallpaper.bmp");
+    const QString shown = swayPath(path, link);
+    if (shown.isEmpty())
+        return;
     // Every output command makes sway start its background program again, which reads the file.
-    // The margins are black, as on the other desktops, not swaybg's grey.
+    // The margins are black, as on the other desktops, not swaybg's grey. The outputs with a
+    // bitmap of their own get it after the one for all.
     m_runner.run(QStringLiteral("swaymsg"),
         { QStringLiteral("output"), QStringLiteral("*"), QStringLiteral("bg"), shown,
             QStringLiteral("center"), QStringLiteral("#000000") });
+    for (const MonitorPicture &own : monitorPictures) {
+        const QString file = swayPath(own.file, monitorPicturePath(link, own.monitor.size));
+        if (file.isEmpty() || !isPlainForSway(own.monitor.name))
+            continue;
+        m_runner.run(QStringLiteral("swaymsg"),
+            { QStringLiteral("output"), own.monitor.name, QStringLiteral("bg"), file,
+                QStringLiteral("center"), QStringLiteral("#000000") });
+    }
+}
+
+void DesktopShell::linkScaledNames(
+    const Session &session, const QString &path, const QList<MonitorPicture> &monitorPictures)
+{
+    for (const Monitor &monitor : session.monitors) {
+        const int width = monitor.geometry.width();
+        if (width <= 0 || monitor.size.width() % width != 0 || monitor.size.width() / width < 2)
+            continue;
+        QString file = path;
+        for (const MonitorPicture &own : monitorPictures) {
+            if (own.monitor.name == monitor.name)
+                file = own.file;
+        }
+        // Qt Quick loads "<name>@Nx.<suffix>" in place of a picture on a screen of scale N, as
+        // N pixels of the picture a unit: the bitmap, already made for the device pixels, lands
+        // 1:1 on them. A link to the name keeps it the current picture after every rendering.
+        const QFileInfo info(file);
+        const QString scaled = info.path() + QLatin1Char('/') + info.completeBaseName()
+            + QStringLiteral("@%1x").arg(monitor.size.width() / width)
+            + (info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix());
+        const QFileInfo existing(scaled);
+        if (existing.isSymLink() && existing.symLinkTarget() == info.absoluteFilePath())
+            continue;
+        QFile::remove(scaled);
+        if (!QFile::link(info.absoluteFilePath(), scaled))
+            qCWarning(lcDesktop, "the link %s for Plasma's scaled screen cannot be made",
+                qUtf8Printable(scaled));
+    }
+}
+
+QString DesktopShell::swayPath(const QString &path, const QString &link)
+{
+    if (isPlainForSway(path))
+        return path;
+    // Hand sway a link of a plain name in the runtime folder instead.
+    if (qEnvironmentVariable("XDG_RUNTIME_DIR").isEmpty() || !isPlainForSway(link)) {
+        qCWarning(lcDesktop,
+            "sway cannot be given %s, and there is no plain runtime folder for a link to it",
+            qUtf8Printable(path));
+        return {};
+    }
+    QFile::remove(link);
+    QFile target(QFileInfo(path).absoluteFilePath());
+    if (!target.link(link)) {
+        qCWarning(lcDesktop, "sway cannot be given %s: the link %s cannot be made: %s",
+            qUtf8Printable(path), qUtf8Printable(link), qUtf8Printable(target.errorString()));
+        return {};
+    }
+    return link;
 }
 
 } // namespace tockel

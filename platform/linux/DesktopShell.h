@@ -3,6 +3,8 @@
 // name has an owner. Every tool is run through a CommandRunner with an argument list.
 #pragma once
 
+#include "platform/Monitors.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +26,7 @@ public:
         QStringList outputs; // RandR output names
         int workspaces = 0; // the window manager's workspace count
         QString configHome; // the user's configuration folder
+        QList<Monitor> monitors; // as the application sees them
 
         // This session, from the environment and the X display.
         static Session current();
@@ -43,9 +46,12 @@ public:
     // it runs, else the one whose desktop window is there; Kind::None when no program draws it.
     Kind runningDesktop(const Session &session);
 
-    // Shows the picture file on the running desktop. False when no desktop program draws the
-    // background. Failures of the tools are not reported: the desktop then keeps what it showed.
-    bool setWallpaper(const Session &session, const QString &path);
+    // Shows the picture file on the running desktop. Desktops that take a picture per monitor show
+    // a monitor's own file from monitorPictures where it has one; the others show path everywhere.
+    // False when no desktop program draws the background. Failures of the tools are not reported:
+    // the desktop then keeps what it showed.
+    bool setWallpaper(const Session &session, const QString &path,
+        const QList<MonitorPicture> &monitorPictures = {});
 
     // A text as a GVariant string literal, the form gsettings reads its values in.
     static QString gvariantString(const QString &text);
@@ -56,11 +62,19 @@ private:
     QStringList busNames();
     void setGSettings(const QString &schema, const QString &optionsKey,
         const QStringList &pictureKeys, const QString &value);
-    void setXfce(const Session &session, const QString &path);
-    void setPlasma(const QString &path);
+    void setXfce(
+        const Session &session, const QString &path, const QList<MonitorPicture> &monitorPictures);
+    void setPlasma(
+        const Session &session, const QString &path, const QList<MonitorPicture> &monitorPictures);
     void setPcmanfm(const QString &path);
     void setPcmanfmQt(const Session &session, const QString &path);
-    void setSway(const QString &path);
+    void setSway(const QString &path, const QList<MonitorPicture> &monitorPictures);
+    // path, or a link of a plain name to it in the runtime folder; empty when neither can be had.
+    static QString swayPath(const QString &path, const QString &link);
+    // Beside each picture shown on a monitor of a whole scale N of 2 or more, "<name>@Nx.<suffix>"
+    // linked to it.
+    static void linkScaledNames(
+        const Session &session, const QString &path, const QList<MonitorPicture> &monitorPictures);
 
     CommandRunner &m_runner;
 };

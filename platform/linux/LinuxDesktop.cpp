@@ -34,6 +34,18 @@ QImage readPicture(const QString &path)
     return picture;
 }
 
+// The monitors' own pictures, read now for the same reason, by the size of their monitors.
+x11::SizedPictures readMonitorPictures(const QList<MonitorPicture> &pictures)
+{
+    x11::SizedPictures read;
+    for (const MonitorPicture &picture : pictures) {
+        const QString key = x11::sizeKey(picture.monitor.size);
+        if (!read.contains(key))
+            read.insert(key, readPicture(picture.file));
+    }
+    return read;
+}
+
 } // namespace
 
 LinuxDesktop::LinuxDesktop()
@@ -70,6 +82,45 @@ QSize LinuxDesktop::screenSize()
     return (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize();
 }
 
+QList<Monitor> LinuxDesktop::monitors()
+{
+    if (m_probes.monitors)
+        return m_probes.monitors();
+    QList<Monitor> monitors;
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return monitors;
+    QList<QScreen *> screens = QGuiApplication::screens();
+    screens.removeAll(primary);
+    screens.prepend(const_cast<QScreen *>(primary));
+    for (const QScreen *screen : std::as_const(screens)) {
+        monitors << Monitor { screen->name(),
+            (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize(),
+            screen->geometry() };
+    }
+    return monitors;
+}
+
+void LinuxDesktop::watchMonitors(std::function<void()> changed)
+{
+    m_monitorWatch = std::make_unique<QObject>();
+    if (!qGuiApp || !changed)
+        return;
+    QObject *watch = m_monitorWatch.get();
+    const auto follow = [watch, changed](QScreen *screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, watch, [changed] { changed(); });
+    };
+    for (QScreen *screen : QGuiApplication::screens())
+        follow(screen);
+    QObject::connect(qGuiApp, &QGuiApplication::screenAdded, watch, [follow, changed](QScreen *s) {
+        follow(s);
+        changed();
+    });
+    QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, watch, [changed] { changed(); });
+    QObject::connect(
+        qGuiApp, &QGuiApplication::primaryScreenChanged, watch, [changed] { changed(); });
+}
+
 bool LinuxDesktop::isActiveDesktopOn()
 {
     if (DesktopShell::namesDesktopProgram(qEnvironmentVariable("XDG_CURRENT_DESKTOP")))
@@ -88,14 +139,16 @@ void LinuxDesktop::writeDesktopValue(const QString &name, const QString &value)
 
 void LinuxDesktop::sendWallpaperChange()
 {
-    const QImage picture = readPicture(m_values.read(QStringLiteral("WallPaper")));
+    const QString path = m_values.read(QStringLiteral("WallPaper"));
+    const QImage picture = readPicture(path);
+    const x11::SizedPictures own = readMonitorPictures(monitorPictures(path, monitors()));
     const bool tile
         = m_values.read(QStringLiteral("TileWallPaper")).trimmed() == QStringLiteral("1");
     auto paint = m_probes.paintRoot;
-    m_queue->post([picture, tile, paint] {
+    m_queue->post([picture, own, tile, paint] {
         if (paint)
-            paint(picture, tile);
-        else if (!x11::setRootWallpaper(picture, tile))
+            paint(picture, tile, own);
+        else if (!x11::setRootWallpaper(picture, tile, own))
             qCWarning(lcDesktop,
                 "the root window cannot be painted: no X display, or the X server refused the "
                 "picture");
@@ -106,16 +159,21 @@ void LinuxDesktop::setShellWallpaper(const QString &path)
 {
     // Read now: when no desktop program draws the background, the root window shows it.
     const QImage picture = readPicture(path);
-    m_queue->post([this, path, picture] {
-        const DesktopShell::Session session
+    // Where the monitors differ in size, each has its own bitmap beside the common one.
+    const QList<Monitor> shown = monitors();
+    const QList<MonitorPicture> pictures = monitorPictures(path, shown);
+    const x11::SizedPictures own = readMonitorPictures(pictures);
+    m_queue->post([this, path, picture, shown, pictures, own] {
+        DesktopShell::Session session
             = m_probes.session ? m_probes.session() : DesktopShell::Session::current();
+        session.monitors = shown;
         DeadlineRunner runner(m_runner, ChangeBudgetMs);
-        if (DesktopShell(runner).setWallpaper(session, path))
+        if (DesktopShell(runner).setWallpaper(session, path, pictures))
             return;
         qCInfo(lcDesktop, "no desktop program draws the background: painting the root window");
         if (m_probes.paintRoot)
-            m_probes.paintRoot(picture, false);
-        else if (!x11::setRootWallpaper(picture, false))
+            m_probes.paintRoot(picture, false, own);
+        else if (!x11::setRootWallpaper(picture, false, own))
             qCWarning(lcDesktop,
                 "the root window cannot be painted: no X display, or the X server refused the "
                 "picture");

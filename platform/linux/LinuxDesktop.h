@@ -8,8 +8,10 @@
 #include "platform/linux/CommandRunner.h"
 #include "platform/linux/DesktopShell.h"
 #include "platform/linux/DesktopValues.h"
+#include "platform/linux/X11Desktop.h"
 
 #include <QImage>
+#include <QObject>
 
 #include <functional>
 #include <memory>
@@ -26,7 +28,13 @@ public:
     struct Probes
     {
         std::function<DesktopShell::Session()> session;
-        std::function<bool(const QImage &picture, bool tile)> paintRoot;
+        // Paints picture centred on each monitor, or the monitor's own picture where
+        // monitorPictures has one for its size.
+        std::function<bool(
+            const QImage &picture, bool tile, const x11::SizedPictures &monitorPictures)>
+            paintRoot;
+        // The monitors; the application's screens by default.
+        std::function<QList<Monitor>()> monitors;
     };
 
     // The user's desktop values file and real processes.
@@ -36,6 +44,8 @@ public:
     ~LinuxDesktop() override;
 
     QSize screenSize() override;
+    QList<Monitor> monitors() override;
+    void watchMonitors(std::function<void()> changed) override;
     bool isActiveDesktopOn() override;
     void writeDesktopValue(const QString &name, const QString &value) override;
     void sendWallpaperChange() override;
@@ -54,6 +64,8 @@ private:
     CommandRunner &m_runner;
     Probes m_probes;
     std::unique_ptr<WallpaperQueue> m_queue;
+    // Holds the connections to the application's screen signals.
+    std::unique_ptr<QObject> m_monitorWatch;
 };
 
 } // namespace tockel

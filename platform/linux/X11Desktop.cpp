@@ -407,7 +407,12 @@ QList<QRect> monitors()
         conn.get(), screen->root, QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels));
 }
 
-bool setRootWallpaper(const QImage &picture, bool tile)
+QString sizeKey(const QSize &size)
+{
+    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+}
+
+bool setRootWallpaper(const QImage &picture, bool tile, const SizedPictures &monitorPictures)
 {
     Connection conn;
     const xcb_screen_t *screen = conn.ok() ? conn.screen() : nullptr;
@@ -431,13 +436,23 @@ bool setRootWallpaper(const QImage &picture, bool tile)
     xcb_poly_fill_rectangle(c, pixmap, gc, 1, &all);
 
     const PixelLayout layout = layoutOf(c, screen);
-    if (!picture.isNull() && layout.valid) {
-        const QImage image = picture.convertToFormat(QImage::Format_RGB32);
-        const QList<QRect> screens = monitorsOf(c, root, QRect(QPoint(0, 0), rootSize));
-        if (tile)
-            drawTiled(c, pixmap, gc, image, screens, rootSize, layout, root);
-        else
-            drawCentred(c, pixmap, gc, image, screens, layout);
+    if (layout.valid) {
+        const QList<QRect> all = monitorsOf(c, root, QRect(QPoint(0, 0), rootSize));
+        // The monitors grouped by the picture they show: their own size's, or the common one.
+        QHash<QString, QList<QRect>> groups;
+        for (const QRect &m : all)
+            groups[monitorPictures.contains(sizeKey(m.size())) ? sizeKey(m.size()) : QString()]
+                << m;
+        for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
+            const QImage &shown = it.key().isEmpty() ? picture : monitorPictures[it.key()];
+            if (shown.isNull())
+                continue;
+            const QImage image = shown.convertToFormat(QImage::Format_RGB32);
+            if (tile)
+                drawTiled(c, pixmap, gc, image, it.value(), rootSize, layout, root);
+            else
+                drawCentred(c, pixmap, gc, image, it.value(), layout);
+        }
     }
     xcb_free_gc(c, gc);
 

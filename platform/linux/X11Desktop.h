@@ -3,12 +3,19 @@
 // display named by DISPLAY, never the toolkit's.
 #pragma once
 
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QRect>
 #include <QStringList>
 
 namespace tockel::x11 {
+
+// Pictures by the size of the monitors they are for, as sizeKey gives it.
+using SizedPictures = QHash<QString, QImage>;
+
+// "1920x1080" for a size of 1920 by 1080.
+QString sizeKey(const QSize &size);
 
 // True when a viewable window typed _NET_WM_WINDOW_TYPE_DESKTOP is a child of the root window or
 // of one of its children (a window manager's frame). False without an X display.
@@ -27,8 +34,9 @@ int workspaceCount();
 // monitor (tiled from each monitor's corner when tile is set), sets it as the root window's
 // background and publishes it in _XROOTPMAP_ID and ESETROOT_PMAP_ID. The pixmap outlives the
 // connection; the previous one is freed when both properties named it. A null picture leaves the
-// background black. False without an X display or when the server refused.
-bool setRootWallpaper(const QImage &picture, bool tile);
+// background black. A monitor whose size has a picture in monitorPictures shows that one instead.
+// False without an X display or when the server refused.
+bool setRootWallpaper(const QImage &picture, bool tile, const SizedPictures &monitorPictures = {});
 
 // The monitors of the default screen as RandR reports them; the whole screen without RandR.
 QList<QRect> monitors();

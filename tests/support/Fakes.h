@@ -57,7 +57,17 @@ public:
     QStringList calls;
     bool failWrites = false;
 
+    // The monitors; one of the screen's size when empty.
+    QList<Monitor> monitorList;
+    // What watchMonitors was given; a test calls it as the desktop would.
+    std::function<void()> monitorsChanged;
+
     QSize screenSize() override { return screen; }
+    QList<Monitor> monitors() override
+    {
+        return monitorList.isEmpty() ? Desktop::monitors() : monitorList;
+    }
+    void watchMonitors(std::function<void()> changed) override { monitorsChanged = changed; }
     bool isActiveDesktopOn() override { return activeDesktop; }
     void writeDesktopValue(const QString &name, const QString &value) override;
     void sendWallpaperChange() override;
