@@ -322,10 +322,16 @@ bool raiseReminder(const Reminder &reminder, tockel::DueMinutes::Minute minute,
         try {
             storeSnooze(reminder,
                 DueMinutes::minuteOf(tockel::seams().clock->now()) + DueMinutes::Minute(minutes));
-            settings.WriteSnoozeMinutes(minutes);
         } catch (const std::exception &e) {
             tockel::showMessage(
                 QStringLiteral("The reminder could not be snoozed: ") + tockel::errorText(e));
+        }
+        // The choice is only remembered: a settings file that cannot be written costs nothing more.
+        try {
+            settings.WriteSnoozeMinutes(minutes);
+        } catch (const std::exception &e) {
+            qCWarning(tockel::lcDue, "the snooze minutes are not remembered: %s",
+                qUtf8Printable(tockel::errorText(e)));
         }
     }
     if (exiting())

@@ -6,9 +6,11 @@
 #include "core/DueMinutes.h"
 #include "platform/Error.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/Reminders.h"
 
 #include <QColor>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
@@ -129,6 +131,7 @@ private Q_SLOTS:
     void snoozes_data();
     void snoozes();
     void snoozeChoiceRemembered();
+    void snoozeKeptWhenSettingsCannotBeWritten();
     void stopSound_data();
     void stopSound();
     void notificationsFollowTheSetting_data();
@@ -984,6 +987,23 @@ void TestDue::snoozeChoiceRemembered()
     QCOMPARE(TCalendar().ReadSnoozeMinutes(), 30);
     QCOMPARE(app.rows(QStringLiteral("select Title, AlarmTime from Snooze")),
         (QList<QStringList> { { "a", "2024-03-05 15:00:00" } }));
+}
+
+// A settings file that cannot be written loses the remembered minutes only, with a line in the log.
+void TestDue::snoozeKeptWhenSettingsCannotBeWritten()
+{
+    LogCapture log;
+    FakeSeams seams;
+    AppFolderFixture app;
+    QVERIFY(QDir().mkpath(app.path(QStringLiteral("cfg.ini"))));
+    addReminder(Daily, QStringLiteral("a"), At1430);
+    seams.messages.answers = QStringList { "Snooze" };
+    seams.messages.chosen = QStringList { "15 minutes" };
+    TCalendar().FireDueReminders(*std::make_unique<FakePlayer>());
+    QCOMPARE(seams.messages.texts(), QStringList { "a\r" });
+    QCOMPARE(app.rows(QStringLiteral("select Title, AlarmTime from Snooze")),
+        (QList<QStringList> { { "a", "2024-03-05 14:45:00" } }));
+    QCOMPARE(log.of("tockel.due").filter(QStringLiteral("snooze minutes")).size(), 1);
 }
 
 void TestDue::stopSound_data()
