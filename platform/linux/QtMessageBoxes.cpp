@@ -136,6 +136,7 @@ void QtMessageBoxes::bringToFront()
     QDialog *box = m_urgent.data();
     if (!box || !box->isVisible())
         return;
+    box->setWindowState((box->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     box->raise();
     box->activateWindow();
     QApplication::alert(box);

@@ -3,7 +3,7 @@
 # the reminder's box comes up above other windows and its notification is listed in the service's
 # log; Snooze with the preselected 5 minutes stores the snooze; with the program's clock moved on
 # to the snooze's minute (libfaketime), the box comes back marked as snoozed, and OK empties the
-# snoozes.
+# snoozes. A click on the notification brings the minimised box back.
 #
 #   notify_e2e.sh APPDIR [SHOTDIR]
 set -u
@@ -140,6 +140,17 @@ check "the box comes back at the snooze's minute" '[ -n "$box" ]'
 check "the box says it was snoozed" 'wait_text "Tea \(snoozed\) Kettle on" 10'
 check "the snooze is taken" '[ "$(sqlite3 "$db" "select count(*) from Snooze")" = 0 ]'
 shot snoozed
+
+# Minimised, the box comes back with a click on its notification's button.
+newest=$(xdotool search --onlyvisible --class xfce4-notifyd 2>/dev/null | tail -n 1)
+[ -n "$box" ] && xdotool windowminimize --sync "$box" 2>/dev/null
+check "the box is minimised" 'wait_gone Tockel 10'
+if [ -n "$newest" ]; then
+  eval "$(xdotool getwindowgeometry --shell "$newest")"
+  xdotool mousemove $((X + WIDTH - 57)) $((Y + HEIGHT - 30)) click 1
+fi
+box=$(wait_for Tockel 10)
+check "the notification brings the box back" '[ -n "$box" ]'
 [ -n "$box" ] && xdotool windowactivate --sync "$box" 2>/dev/null
 xdotool key Return
 check "OK closes the box" 'wait_gone Tockel 10'
