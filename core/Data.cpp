@@ -288,16 +288,59 @@ void AdoConnection::close()
         query->close();
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
     if (db.isOpen()) {
+        commitOpenTransaction();
         db.close();
         ++m_generation;
     }
     m_folder.close();
 }
 
+void AdoConnection::commitOpenTransaction()
+{
+    sqlite3 *handle = sqliteHandle(m_db);
+    if (sqlite3_get_autocommit(handle))
+        return;
+    char *message = nullptr;
+    if (sqlite3_exec(handle, "COMMIT", nullptr, nullptr, &message) != SQLITE_OK) {
+        qCWarning(tockel::lcDb, "committing before the connection closes failed: %s",
+            message ? message : sqlite3_errmsg(handle));
+        sqlite3_free(message);
+    }
+}
+
 QSqlDatabase AdoConnection::database()
 {
     open();
     return QSqlDatabase::database(m_name, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+AdoTransaction::AdoTransaction(AdoConnection &connection)
+    : m_connection(connection)
+{
+    sqlite3 *handle = nullptr;
+    try {
+        handle = sqliteHandle(m_connection.database());
+    } catch (const std::exception &) {
+        return;
+    }
+    if (!sqlite3_get_autocommit(handle))
+        return;
+    m_begun = sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    m_generation = m_connection.generation();
+}
+
+AdoTransaction::~AdoTransaction()
+{
+    // A connection closed meanwhile has committed what was written (AdoConnection::close).
+    if (!m_begun || m_connection.generation() != m_generation || !m_connection.connected())
+        return;
+    m_connection.commitOpenTransaction();
+    // A commit that failed leaves the transaction open; end it so that later statements commit.
+    sqlite3 *handle = sqliteHandle(m_connection.m_db);
+    if (!sqlite3_get_autocommit(handle))
+        sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------

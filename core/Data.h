@@ -53,7 +53,11 @@ public:
 private:
     friend class AdoQuery;
 
+    friend class AdoTransaction;
+
     void upgradeSchema(sqlite3 *handle, const QString &path);
+    // Commits a transaction left open, so that closing never drops rows already written.
+    void commitOpenTransaction();
 
     QString m_name;
     // Held so that connected(), asked for every row read, needs no lookup by name.
@@ -67,6 +71,25 @@ private:
     DatabaseFolder m_folder;
     // The queries on this connection; their open selections are ended before it closes.
     QList<AdoQuery *> m_queries;
+};
+
+// Makes the writes of its lifetime on the connection one transaction, so that a batch of
+// statements costs one commit (one round of disk syncs) instead of one each. It commits when it
+// ends, an exception too, so each statement that succeeded stays, as it would without it. It does
+// nothing when a transaction is already open or the file cannot be opened (the first statement
+// then fails as it would have).
+class AdoTransaction
+{
+public:
+    explicit AdoTransaction(AdoConnection &connection);
+    ~AdoTransaction();
+    AdoTransaction(const AdoTransaction &) = delete;
+    AdoTransaction &operator=(const AdoTransaction &) = delete;
+
+private:
+    AdoConnection &m_connection;
+    quint64 m_generation = 0;
+    bool m_begun = false;
 };
 
 // A query on the shared connection: SQL text, named parameters, open/close, field reading.

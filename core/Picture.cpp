@@ -107,6 +107,35 @@ std::uint8_t toByte(float v)
     return std::uint8_t(std::clamp(v + 0.5f, 0.0f, 255.0f));
 }
 
+// The loops over whole rows at the picture's width, where most of a shrinking's work lies, also in
+// a version for processors with AVX2 (eight 32-bit lanes), chosen when the program loads.
+#define TOCKEL_ROW_LOOP __attribute__((target_clones("avx2", "default")))
+
+TOCKEL_ROW_LOOP void addRow(std::uint32_t *sums, const std::uint8_t *bytes, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        sums[i] += bytes[i];
+}
+
+// The factor is below 65536, so that the products are the vector unit's 16 x 16 bits.
+TOCKEL_ROW_LOOP void addWeightedRow(
+    std::uint32_t *sums, const std::uint8_t *bytes, std::size_t n, std::uint16_t factor)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        sums[i] += std::uint32_t(factor) * std::uint32_t(std::uint16_t(bytes[i]));
+}
+
+// levels = (weighted + whole * full) * scale, rounded; both sums are emptied on the way.
+TOCKEL_ROW_LOOP void takeLevels(std::uint16_t *levels, std::uint32_t *weighted,
+    std::uint32_t *whole, std::size_t n, std::uint32_t full, float scale)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        levels[i] = std::uint16_t(float(weighted[i] + whole[i] * full) * scale + 0.5f);
+        weighted[i] = 0;
+        whole[i] = 0;
+    }
+}
+
 class Resampler
 {
 public:
@@ -124,14 +153,35 @@ public:
         , m_v(makeAxis(sourceHeight, out.height()))
         , m_buffer(m_width * RowsHeld)
     {
+        makeShortRuns();
+        m_rowsFirst = m_shortRun > 0 && out.height() < sourceHeight
+            && sourceWidth <= RowsFirstMaxWidth && sourceHeight < (1 << 24)
+            && out.height() < (1 << 16);
+        if (m_rowsFirst) {
+            const std::size_t n = std::size_t(sourceWidth) * 3;
+            m_rowSums.assign(n * 3, 0);
+            m_rowLevels.assign(n + MaxShortRun * 3, 0);
+            m_levelScale = 256.0f / float(sourceHeight);
+            m_averageScale = ((std::uint64_t(1) << 32) + std::uint64_t(sourceWidth) / 2)
+                / std::uint64_t(sourceWidth);
+            m_buffer = {};
+            setRowWeights();
+        }
     }
 
-    // Bytes a resampler into a bitmap of this size allocates: the weights of both axes and
-    // RowsHeld rows of sums at the output's width.
-    static std::uint64_t memoryFor(Size out)
+    // Bytes a resampler from a picture this wide into a bitmap of this size allocates at most:
+    // the weights of both axes, RowsHeld rows of sums at the output's width, and two rows of sums
+    // at the picture's width, one of whole rows and one of levels when that is at most
+    // RowsFirstMaxWidth.
+    static std::uint64_t memoryFor(Size out, int sourceWidth)
     {
         return (std::uint64_t(out.width) + std::uint64_t(out.height)) * sizeof(Tap)
-            + std::uint64_t(out.width) * 3 * RowsHeld * sizeof(float);
+            + std::uint64_t(out.width) * 3 * RowsHeld * sizeof(float)
+            + std::uint64_t(out.width) * MaxShortRun * sizeof(std::uint32_t)
+            + (sourceWidth <= RowsFirstMaxWidth ? std::uint64_t(sourceWidth) * 3
+                            * (3 * sizeof(std::uint32_t) + sizeof(std::uint16_t))
+                        + MaxShortRun * 3 * sizeof(std::uint16_t)
+                                                : 0);
     }
 
     // The next count pixels (BGR) of the current source row, left to right.
@@ -143,6 +193,10 @@ public:
         const int c0 = m_x;
         const int c1 = m_x + count;
         m_x = c1;
+        if (m_rowsFirst) {
+            addToRowSums(bgr, c0, c1);
+            return;
+        }
         // A picture of the output's size is copied: no sums to keep.
         if (m_identity) {
             if (m_nextIn < m_sourceHeight)
@@ -157,6 +211,10 @@ public:
             return;
         }
         const int width = m_out.width();
+        if (m_shortRun > 0) {
+            pushShortRuns(bgr, c0, c1, row);
+            return;
+        }
         for (int j = m_hNext; j < width; ++j) {
             const Tap &tap = m_h[std::size_t(j)];
             if (tap.first >= c1)
@@ -225,6 +283,10 @@ public:
             m_x = 0;
             return;
         }
+        if (m_rowsFirst) {
+            endRowSums();
+            return;
+        }
         pushVertical();
         m_x = 0;
         m_hNext = 0;
@@ -249,6 +311,18 @@ public:
             endRow();
             return;
         }
+        if (m_rowsFirst) {
+            // Added a piece at a time, as a row of pixels would be.
+            constexpr int Piece = 256;
+            std::uint8_t piece[Piece * 3];
+            for (int i = 0; i < Piece; ++i)
+                std::memcpy(piece + 3 * i, bgr, 3);
+            for (int x = 0; x < m_sourceWidth; x += Piece)
+                addToRowSums(piece, x, std::min(m_sourceWidth, x + Piece));
+            m_x = m_sourceWidth;
+            endRow();
+            return;
+        }
         float *row = rowSum();
         for (std::size_t i = 0; i < m_width; i += 3) {
             row[i] = bgr[0];
@@ -265,6 +339,191 @@ private:
     // The horizontal pass's row, then two rows for the vertical one: the sums of the at most two
     // output rows a source row falls in when shrinking, the previous source row when enlarging.
     static constexpr std::size_t RowsHeld = 3;
+
+    // Shrinking across by a small factor, each output pixel draws on a short run of source pixels.
+    // Its weights are integers, computed once per output pixel: how much of each source pixel it
+    // covers, in units of 1/(output width) of a source pixel, adding up to the source width. The
+    // sums stay exact integers, scaled once. Larger factors take the runs of m_h, whose middle
+    // is summed as integers too.
+    static constexpr int MaxShortRun = 18;
+
+    void makeShortRuns()
+    {
+        const std::uint64_t source = std::uint64_t(m_sourceWidth);
+        const std::uint64_t destination = std::uint64_t(m_out.width());
+        if (m_sameWidth || destination >= source)
+            return;
+        const int run = int((source + destination - 1) / destination) + 1;
+        if (run > MaxShortRun)
+            return;
+        m_shortRun = run;
+        m_shortScale = float(1.0 / double(source));
+        m_shortWeights.assign(std::size_t(destination) * std::size_t(run), 0);
+        for (std::uint64_t j = 0; j < destination; ++j) {
+            // The output pixel covers [lo, hi) of the source, source pixel i being [i, i + 1)
+            // times the output width.
+            const std::uint64_t lo = j * source;
+            const std::uint64_t hi = lo + source;
+            const std::uint64_t begin = lo / destination;
+            const std::uint64_t end = (hi + destination - 1) / destination;
+            Tap &tap = m_h[std::size_t(j)];
+            tap.first = int(begin);
+            tap.count = int(end - begin);
+            std::uint32_t *w = m_shortWeights.data() + j * std::uint64_t(run);
+            for (std::uint64_t i = begin; i < end; ++i)
+                w[i - begin] = std::uint32_t(
+                    std::min(hi, (i + 1) * destination) - std::max(lo, i * destination));
+        }
+    }
+
+    // The horizontal pass over the pieces [c0, c1) of the row with the integer weights.
+    void pushShortRuns(const std::uint8_t *bgr, int c0, int c1, float *row)
+    {
+        const int width = m_out.width();
+        const int run = m_shortRun;
+        const float scale = m_shortScale;
+        for (int j = m_hNext; j < width; ++j) {
+            const Tap &tap = m_h[std::size_t(j)];
+            if (tap.first >= c1)
+                break;
+            const std::uint32_t *w = m_shortWeights.data() + std::size_t(j) * std::size_t(run);
+            std::uint32_t b = 0, g = 0, r = 0;
+            if (tap.first >= c0 && tap.first + run <= c1) {
+                // The whole run is in the piece: a loop of fixed length, the weights past the
+                // run's end being 0.
+                const std::uint8_t *p = bgr + std::size_t(tap.first - c0) * 3;
+                for (int k = 0; k < run; ++k, p += 3) {
+                    b += w[k] * p[0];
+                    g += w[k] * p[1];
+                    r += w[k] * p[2];
+                }
+            } else {
+                const int a = std::max(tap.first, c0);
+                const int e = std::min(tap.end(), c1);
+                for (int i = a; i < e; ++i) {
+                    const std::uint8_t *p = bgr + std::size_t(i - c0) * 3;
+                    const std::uint32_t weight = w[i - tap.first];
+                    b += weight * p[0];
+                    g += weight * p[1];
+                    r += weight * p[2];
+                }
+            }
+            float *sum = row + std::size_t(j) * 3;
+            sum[0] += float(b) * scale;
+            sum[1] += float(g) * scale;
+            sum[2] += float(r) * scale;
+            if (tap.end() <= c1 && j == m_hNext)
+                ++m_hNext;
+        }
+    }
+
+    // Shrinking both ways a picture at most this wide, its rows are first summed, weighted, into
+    // the at most two output rows each falls in, at the picture's width: contiguous sums that the
+    // compiler vectorises. Each output row then takes the horizontal pass once, instead of every
+    // source row taking it. The weights are integers both ways, so every sum is exact.
+    static constexpr int RowsFirstMaxWidth = 16384;
+
+    std::uint32_t *rowSums(int outRow)
+    {
+        return m_rowSums.data() + std::size_t(outRow % 2) * std::size_t(m_sourceWidth) * 3;
+    }
+    // The plain sums of the source rows that lie whole in the output row being built: most rows,
+    // added without a multiplication.
+    std::uint32_t *wholeRows() { return m_rowSums.data() + std::size_t(m_sourceWidth) * 3 * 2; }
+
+    // The output rows the current source row falls in and its weights there: how much of the
+    // source row each covers, in units of 1/(output height) of a source row. An output row's
+    // weights add up to the source height.
+    void setRowWeights()
+    {
+        const std::uint64_t source = std::uint64_t(m_sourceHeight);
+        const std::uint64_t destination = std::uint64_t(m_out.height());
+        const std::uint64_t lo = std::uint64_t(m_nextIn) * destination;
+        const std::uint64_t hi = lo + destination;
+        const std::uint64_t row = lo / source;
+        const std::uint64_t rowEnd = (row + 1) * source;
+        m_vRow = int(row);
+        m_vWeight0 = std::uint32_t(std::min(hi, rowEnd) - lo);
+        m_vWeight1 = hi > rowEnd ? std::uint32_t(hi - rowEnd) : 0;
+    }
+
+    void addToRowSums(const std::uint8_t *bgr, int c0, int c1)
+    {
+        if (m_nextIn >= m_sourceHeight)
+            return;
+        const std::size_t n = std::size_t(c1 - c0) * 3;
+        if (m_vWeight0 == std::uint32_t(m_out.height())) {
+            addRow(wholeRows() + std::size_t(c0) * 3, bgr, n);
+            return;
+        }
+        // The output height is below 65536: the weights fit 16 bits.
+        addWeightedRow(rowSums(m_vRow) + std::size_t(c0) * 3, bgr, n, std::uint16_t(m_vWeight0));
+        if (m_vWeight1)
+            addWeightedRow(
+                rowSums(m_vRow + 1) + std::size_t(c0) * 3, bgr, n, std::uint16_t(m_vWeight1));
+    }
+
+    // Emits the output rows that the source row just ended completes.
+    void endRowSums()
+    {
+        const std::uint64_t source = std::uint64_t(m_sourceHeight);
+        const std::uint64_t destination = std::uint64_t(m_out.height());
+        const std::uint64_t reached = std::uint64_t(m_nextIn + 1) * destination;
+        const int height = m_out.height();
+        const int width = m_out.width();
+        const int run = m_shortRun;
+        for (; m_nextOut < height && std::uint64_t(m_nextOut + 1) * source <= reached;
+             ++m_nextOut) {
+            // The row's levels: its average in 1/256 of a unit, so that the horizontal sums fit
+            // 32 bits.
+            std::uint16_t *levels = m_rowLevels.data();
+            takeLevels(levels, rowSums(m_nextOut), wholeRows(), std::size_t(m_sourceWidth) * 3,
+                std::uint32_t(destination), m_levelScale);
+            std::uint8_t *out = outRow(m_nextOut);
+            // The usual runs with a loop the compiler unrolls.
+            switch (run) {
+            case 3:
+                levelsAcross<3>(levels, out, width);
+                break;
+            case 4:
+                levelsAcross<4>(levels, out, width);
+                break;
+            case 5:
+                levelsAcross<5>(levels, out, width);
+                break;
+            default:
+                levelsAcross<0>(levels, out, width);
+                break;
+            }
+        }
+        ++m_nextIn;
+        m_x = 0;
+        if (m_nextIn < m_sourceHeight)
+            setRowWeights();
+    }
+
+    // The horizontal pass over a row of levels. The weights past a run's end are 0, and so are
+    // the levels past the row's end: each output pixel takes a loop of the same length, Run
+    // (m_shortRun when 0).
+    template <int Run> void levelsAcross(const std::uint16_t *levels, std::uint8_t *out, int width)
+    {
+        const int run = Run > 0 ? Run : m_shortRun;
+        const std::uint64_t scale = m_averageScale;
+        const std::uint32_t *w = m_shortWeights.data();
+        for (int j = 0; j < width; ++j, w += run, out += 3) {
+            const std::uint16_t *p = levels + std::size_t(m_h[std::size_t(j)].first) * 3;
+            std::uint32_t b = 0, g = 0, r = 0;
+            for (int k = 0; k < run; ++k, p += 3) {
+                b += w[k] * p[0];
+                g += w[k] * p[1];
+                r += w[k] * p[2];
+            }
+            // sum / (256 * source width), rounded: at most 255.
+            out[0] = std::uint8_t((b * scale + (std::uint64_t(1) << 39)) >> 40);
+            out[1] = std::uint8_t((g * scale + (std::uint64_t(1) << 39)) >> 40);
+            out[2] = std::uint8_t((r * scale + (std::uint64_t(1) << 39)) >> 40);
+        }
+    }
 
     float *held(std::size_t k) { return m_buffer.data() + k * m_width; }
     float *rowSum() { return held(m_enlarging ? std::size_t(m_nextIn % 2) : 0); }
@@ -327,6 +586,17 @@ private:
     std::vector<Tap> m_h;
     std::vector<Tap> m_v;
     std::vector<float> m_buffer;
+    bool m_rowsFirst = false;
+    std::vector<std::uint32_t> m_rowSums; // three rows at the picture's width
+    std::vector<std::uint16_t> m_rowLevels;
+    float m_levelScale = 0;
+    std::uint64_t m_averageScale = 0; // 2^40 / (256 * source width)
+    int m_vRow = 0;
+    std::uint32_t m_vWeight0 = 0;
+    std::uint32_t m_vWeight1 = 0;
+    int m_shortRun = 0; // weights per output pixel in m_shortWeights; 0 when not used
+    float m_shortScale = 0;
+    std::vector<std::uint32_t> m_shortWeights;
     int m_x = 0; // source pixels of the current row pushed so far
     int m_hNext = 0; // first output pixel of the current row still open
     int m_nextIn = 0;
@@ -556,7 +826,7 @@ private:
         const std::size_t samples = std::size_t(width) * std::size_t(m_cinfo.output_components);
 
         // The budget, before any large buffer exists.
-        const std::uint64_t ours = bitmapMemory(fit) + Resampler::memoryFor(fit)
+        const std::uint64_t ours = bitmapMemory(fit) + Resampler::memoryFor(fit, width)
             + std::uint64_t(samples) * std::uint64_t(batch) + (cmyk ? std::uint64_t(width) * 3 : 0);
         const std::uint64_t total = ours + libjpegMemory();
         if (m_report)
@@ -1086,7 +1356,7 @@ bool decodeBmp(Input &input, int screenWidth, int screenHeight, Bitmap &out, Rep
 
     // The budget, before any large buffer exists.
     const Size fit = fittedSize(bmp.width, bmp.height, screenWidth, screenHeight);
-    const std::uint64_t memory = bitmapMemory(fit) + Resampler::memoryFor(fit)
+    const std::uint64_t memory = bitmapMemory(fit) + Resampler::memoryFor(fit, bmp.width)
         + BlockReader::BlockSize + std::uint64_t(PiecePixels) * 4;
     if (report)
         report->memory = memory;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <malloc.h>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
@@ -106,6 +107,9 @@ PictureFileResult renderPictureFileInBackground(const QByteArray &picture, pictu
             const std::lock_guard lock(renderingMutex());
             job->result
                 = renderPictureFile(picture, format, screenWidth, screenHeight, target, &job->stop);
+            // The rendering's buffers are freed by now, but the allocator keeps the pages of a
+            // thread's heap for later: between changes the program would hold them for nothing.
+            ::malloc_trim(0);
         }
         job->done.store(true);
         // Joined before the loop is destroyed, so the loop is there to receive this.

@@ -154,16 +154,21 @@ void TForm2::fillToday(const QString &selection)
 
 void TForm2::FormCreate()
 {
-    QString result;
-    ExecSql(QStringLiteral("delete from today"), result, DataModule1->ADOQueryComm);
+    {
+        // The snapshot is rebuilt in one transaction: one commit for the whole list rather than
+        // one (with its disk syncs) per row.
+        const AdoTransaction rebuild(DataModule1->ADOConnection1);
+        QString result;
+        ExecSql(QStringLiteral("delete from today"), result, DataModule1->ADOQueryComm);
 
-    // Every kind, the daily one too, with its time of day; each selection asks the clock for
-    // today afresh.
-    for (const tockel::ReminderKind kind : tockel::ReminderKinds)
-        fillToday(QStringLiteral("select title,task,") + tockel::reminderTimeColumn(kind)
-            + QStringLiteral(" from ") + tockel::reminderTable(kind)
-            + tockel::whereFallsOn(kind, clockToday()));
-    DataModule1->ADOQueryTask.close();
+        // Every kind, the daily one too, with its time of day; each selection asks the clock for
+        // today afresh.
+        for (const tockel::ReminderKind kind : tockel::ReminderKinds)
+            fillToday(QStringLiteral("select title,task,") + tockel::reminderTimeColumn(kind)
+                + QStringLiteral(" from ") + tockel::reminderTable(kind)
+                + tockel::whereFallsOn(kind, clockToday()));
+        DataModule1->ADOQueryTask.close();
+    }
 
     ADOTable1->open();
     // The current cell is the title's, as before the time column stood in front of it. Without

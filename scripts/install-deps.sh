@@ -11,7 +11,7 @@ packages=(
   libxcb1-dev libxcb-randr0-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly
-  gstreamer1.0-plugins-bad gstreamer1.0-libav timgm6mb-soundfont
+  gstreamer1.0-plugins-bad gstreamer1.0-libav gstreamer1.0-tools timgm6mb-soundfont
   xvfb xauth trayer xdotool x11-utils dbus-x11 libglib2.0-bin gsettings-desktop-schemas
   desktop-file-utils appstream librsvg2-bin imagemagick sqlite3 fonts-liberation faketime tzdata
   libqt6dbus6 dbus-daemon python3-dbus python3-gi sway qt6-wayland grim

@@ -5,7 +5,9 @@
 #include "tests/support/Fakes.h"
 
 #include <QFile>
+#include <QSqlDriver>
 #include <QTest>
+#include <sqlite3.h>
 
 using namespace tockel::test;
 
@@ -26,7 +28,25 @@ private Q_SLOTS:
     void closingConnectionEndsSelections();
     void columnWidthsAreEnforced();
     void dataSourceWithSemicolon();
+    void transactionCommitsOnce_data();
+    void transactionCommitsOnce();
 };
+
+namespace {
+
+int countCommit(void *count)
+{
+    ++*static_cast<int *>(count);
+    return 0;
+}
+
+sqlite3 *sharedHandle()
+{
+    const QVariant handle = DataModule1->ADOConnection1.database().driver()->handle();
+    return *static_cast<sqlite3 *const *>(handle.data());
+}
+
+} // namespace
 
 void TestData::execSqlSuccessShowsNothing()
 {
@@ -199,6 +219,59 @@ void TestData::dataSourceWithSemicolon()
         QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/tmp/a;b/DB1.MDB;Persist "
                        "Security Info=False"));
     QCOMPARE(connection.dataSource(), QStringLiteral("/tmp/a;b/DB1.MDB"));
+}
+
+void TestData::transactionCommitsOnce_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<int>("commits");
+    QTest::addRow("ends normally") << "normally" << 1;
+    QTest::addRow("ends by an exception") << "exception" << 1;
+    // A wallpaper change closes the connection while the batch runs: what was written stays, and
+    // the statements after it commit one by one on the reopened connection.
+    QTest::addRow("connection closed midway") << "close" << 3;
+    QTest::addRow("inside a transaction already open") << "nested" << 1;
+}
+
+void TestData::transactionCommitsOnce()
+{
+    QFETCH(QString, ending);
+    QFETCH(int, commits);
+    FakeSeams seams;
+    AppFolderFixture app;
+    int counted = 0;
+    sqlite3_commit_hook(sharedHandle(), countCommit, &counted);
+    QString result;
+    const auto insert = [&](int i) {
+        ExecSql(QStringLiteral("insert into HveApp(filename) values('%1')").arg(i), result,
+            DataModule1->ADOQueryComm);
+        QCOMPARE(result, QStringLiteral("Success"));
+    };
+    if (ending == "nested")
+        QCOMPARE(sqlite3_exec(sharedHandle(), "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+    try {
+        const AdoTransaction batch(DataModule1->ADOConnection1);
+        for (int i = 0; i < 4; ++i) {
+            insert(i);
+            if (i == 1 && ending == "close") {
+                DataModule1->ADOConnection1.close();
+                // The reopened connection is a new one: count there too.
+                sqlite3_commit_hook(sharedHandle(), countCommit, &counted);
+            }
+        }
+        if (ending == "exception")
+            throw tockel::Error(QStringLiteral("stop"));
+    } catch (const tockel::Error &) {
+    }
+    if (ending == "nested") {
+        // The outer transaction is left to its owner.
+        QCOMPARE(counted, 0);
+        QCOMPARE(sqlite3_exec(sharedHandle(), "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    QCOMPARE(counted, commits);
+    QCOMPARE(app.rows(QStringLiteral("select count(*) from HveApp")),
+        QList<QStringList> { { QStringLiteral("4") } });
+    QVERIFY(sqlite3_get_autocommit(sharedHandle()));
 }
 
 QTEST_GUILESS_MAIN(TestData)

@@ -3,7 +3,9 @@
 #include "core/Picture.h"
 #include "tests/support/PictureFiles.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+#include <cmath>
 
 using namespace tockel::picture;
 using namespace tockel::test;
@@ -97,6 +99,48 @@ QString blackAndWhite(const Bitmap &b)
     return text;
 }
 
+// Noise, so that a weight given to the wrong source pixel shows.
+QImage noise(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QRandomGenerator random(width * 7919 + height);
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = random.generate() | 0xFF000000u;
+    }
+    return image;
+}
+
+// How much of source pixel i the output pixel j covers, when source pixels shrink into
+// destination ones: both measured in source pixels.
+double cover(int j, int i, int source, int destination)
+{
+    const double scale = double(source) / destination;
+    return std::max(0.0, std::min((j + 1) * scale, i + 1.0) - std::max(j * scale, double(i)));
+}
+
+// The area average of the picture over output pixel (x, y), channel by channel.
+QRgb areaAverage(const QImage &image, int x, int y, QSize out)
+{
+    const int w = image.width(), h = image.height();
+    const double sx = double(w) / out.width(), sy = double(h) / out.height();
+    double sums[3] = { 0, 0, 0 };
+    for (int i = int(std::floor(y * sy)); i < std::min(h, int(std::ceil((y + 1) * sy))); ++i) {
+        const double wy = cover(y, i, h, out.height());
+        for (int k = int(std::floor(x * sx)); k < std::min(w, int(std::ceil((x + 1) * sx))); ++k) {
+            const double weight = wy * cover(x, k, w, out.width());
+            const QRgb p = image.pixel(k, i);
+            sums[0] += weight * qRed(p);
+            sums[1] += weight * qGreen(p);
+            sums[2] += weight * qBlue(p);
+        }
+    }
+    const double area = sx * sy;
+    return qRgb(int(std::lround(sums[0] / area)), int(std::lround(sums[1] / area)),
+        int(std::lround(sums[2] / area)));
+}
+
 } // namespace
 
 class TestPicture : public QObject
@@ -113,6 +157,8 @@ private Q_SLOTS:
     void jpegKinds();
     void resamples_data();
     void resamples();
+    void shrinkingAveragesTheArea_data();
+    void shrinkingAveragesTheArea();
     void flatColourStaysFlat_data();
     void flatColourStaysFlat();
     void writtenHeaderReadsBack();
@@ -306,6 +352,47 @@ void TestPicture::resamples()
     QVERIFY(near(pixelAt(out, 0, 0), qRgb(255, 0, 0), tolerance + 4));
     QVERIFY(
         near(pixelAt(out, out.width() - 1, out.height() - 1), qRgb(255, 255, 255), tolerance + 4));
+}
+
+void TestPicture::shrinkingAveragesTheArea_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<BmpOptions>("options");
+    QTest::addColumn<QSize>("expected");
+    QTest::addRow("by under 2") << QSize(1601, 1203) << BmpOptions {} << QSize(1022, 768);
+    QTest::addRow("by 3.7") << QSize(3790, 2843) << BmpOptions {} << QSize(1024, 768);
+    QTest::addRow("by 3.7, top-down 32 bits")
+        << QSize(3790, 2843) << BmpOptions { 32, 40, true } << QSize(1024, 768);
+    QTest::addRow("by 20 across") << QSize(20480, 300) << BmpOptions {} << QSize(1024, 15);
+    QTest::addRow("wider than 16384") << QSize(17000, 1300) << BmpOptions {} << QSize(1024, 78);
+    QTest::addRow("one output row") << QSize(3000, 5) << BmpOptions {} << QSize(1024, 2);
+}
+
+// Each output pixel is the average of the source area it covers, to the nearest level.
+void TestPicture::shrinkingAveragesTheArea()
+{
+    QFETCH(QSize, picture);
+    QFETCH(BmpOptions, options);
+    QFETCH(QSize, expected);
+    const QImage image = noise(picture.width(), picture.height());
+    Bitmap out;
+    Report report;
+    QVERIFY2(renderBytes(bmpBytes(image, options), Format::Bmp, QSize(1024, 768), out, &report),
+        report.error.c_str());
+    QCOMPARE(QSize(out.width(), out.height()), expected);
+    // Every row and column near the edges, and a spread of the rest.
+    for (int y = 0; y < out.height(); ++y) {
+        for (int x = 0; x < out.width(); ++x) {
+            if (y > 2 && y < out.height() - 3 && x > 2 && x < out.width() - 3 && (x * 31 + y) % 17)
+                continue;
+            const QRgb want = areaAverage(image, x, y, expected);
+            const QRgb got = pixelAt(out, x, y);
+            if (!near(got, want, 1))
+                QFAIL(qPrintable(QStringLiteral("%1 at %2,%3, expected %4")
+                                     .arg(QString::fromLatin1(describe(got)), QString::number(x),
+                                         QString::number(y), QString::fromLatin1(describe(want)))));
+        }
+    }
 }
 
 void TestPicture::flatColourStaysFlat_data()

@@ -108,8 +108,11 @@ void TestSound::gstreamerPlaysAndRefusesJunk()
     const QString good = app.writeFile(QStringLiteral("good.wav"), wav);
     const QString junk = app.writeFile(QStringLiteral("junk.wav"), QByteArray(5000, '\x13'));
 
+    // The sound system starts at the first sound, not with the player.
     GstMediaPlayer player(QStringLiteral("fakesink"));
+    QVERIFY(!GstMediaPlayer::systemStarted());
     PlaySoundFile(good, player);
+    QVERIFY(GstMediaPlayer::systemStarted());
     QVERIFY(seams.messages.shown.isEmpty());
     QVERIFY(player.isOpen());
     PlaySoundFile(junk, player);

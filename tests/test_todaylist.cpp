@@ -17,9 +17,11 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QSplitter>
+#include <QSqlDriver>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <sqlite3.h>
 
 using namespace tockel::test;
 
@@ -52,6 +54,20 @@ void finishClosing(TForm2 *form)
     form->hideAnimation()->setCurrentTime(form->hideAnimation()->duration());
 }
 
+int countCommit(void *count)
+{
+    ++*static_cast<int *>(count);
+    return 0; // lets the commit go on
+}
+
+// Counts the commits on the shared connection from now on (the connection stays open).
+void countCommits(int *count)
+{
+    const QVariant handle = DataModule1->ADOConnection1.database().driver()->handle();
+    QVERIFY(handle.isValid());
+    sqlite3_commit_hook(*static_cast<sqlite3 *const *>(handle.data()), countCommit, count);
+}
+
 } // namespace
 
 class TestTodayList : public QObject
@@ -60,6 +76,8 @@ class TestTodayList : public QObject
 private Q_SLOTS:
     void snapshot_data();
     void snapshot();
+    void rebuildIsOneCommit_data();
+    void rebuildIsOneCommit();
     void controls();
     void memoFollowsCurrentRow();
     void navigatorDelete_data();
@@ -174,6 +192,60 @@ void TestTodayList::snapshot()
     // The reminder tables are left as they were.
     QCOMPARE(app.rows("select count(*) from TaskAlarm").value(0).value(0),
         QString::number(setup.filter("into TaskAlarm").size()));
+}
+
+void TestTodayList::rebuildIsOneCommit_data()
+{
+    QTest::addColumn<int>("perKind");
+    QTest::addColumn<bool>("failingKind");
+    QTest::addColumn<int>("listed");
+    // Five kinds, each with perKind reminders due today and one that is not.
+    QTest::addRow("nothing due") << 0 << false << 0;
+    QTest::addRow("one of each kind") << 1 << false << 5;
+    QTest::addRow("hundreds") << 120 << false << 600;
+    // The weekly table is missing: the rows of the kinds read before it stay.
+    QTest::addRow("a selection failing midway") << 40 << true << 80;
+}
+
+void TestTodayList::rebuildIsOneCommit()
+{
+    QFETCH(int, perKind);
+    QFETCH(bool, failingKind);
+    QFETCH(int, listed);
+    FakeSeams seams;
+    seams.clock.current = QDateTime(QDate(2024, 3, 5), QTime(14, 30)); // a Tuesday
+    AppFolderFixture app;
+    app.exec("insert into today(title,task) values('Stale','old')");
+    app.exec("insert into TaskAlarm(Title,Task,AlarmTime) values('No','x','2024-03-06 09:00:00')");
+    // perKind rows into each reminder table, numbered from 1.
+    const auto fill = [&](const QString &into, const QString &values) {
+        app.exec("with recursive n(i) as (select 1 union all select i+1 from n where i<"
+            + QString::number(perKind) + ") insert into " + into + " select " + values
+            + " from n where i<=" + QString::number(perKind));
+    };
+    fill("TaskAlarm(Title,Task,AlarmTime)", "'O'||i,'o','2024-03-05 09:00:00'");
+    fill("Everyday(Title,Task,AlarmTime)", "'D'||i,'d','2024-01-01 10:00:00'");
+    fill("AlarmTaskWeek(Title,Task,AlarmWeek,AlarmTime)", "'W'||i,'w',2,'2024-01-01 11:00:00'");
+    fill("AlarmTaskMonth(Title,Task,AlarmDay,AlarmTime)", "'M'||i,'m',5,'2024-01-01 12:00:00'");
+    fill("AlarmTaskYear(Title,Task,AlarmDate)", "'Y'||i,'y','2020-03-05 13:00:00'");
+    if (failingKind)
+        app.exec("drop table AlarmTaskWeek");
+    int commits = 0;
+    countCommits(&commits);
+    if (QTest::currentTestFailed())
+        return;
+
+    auto form = std::make_unique<TForm2>();
+    if (failingKind)
+        QVERIFY_THROWS_EXCEPTION(tockel::Error, form->FormCreate());
+    else
+        form->FormCreate();
+    QCOMPARE(commits, 1);
+    QCOMPARE(
+        app.rows("select count(*) from today"), QList<QStringList> { { QString::number(listed) } });
+    QCOMPARE(
+        app.rows("select count(*) from today where title='Stale'"), QList<QStringList> { { "0" } });
+    QCOMPARE(seams.messages.shown.isEmpty(), true);
 }
 
 void TestTodayList::controls()

@@ -3,6 +3,7 @@
 #include "platform/BoundedRead.h"
 #include "platform/Error.h"
 #include "platform/LocalPath.h"
+#include "platform/Log.h"
 
 #include <QFileInfo>
 #include <gst/gst.h>
@@ -25,16 +26,32 @@ QString takeError(GstMessage *message)
     return text;
 }
 
+// Starts GStreamer once, on the first call; false when it cannot start.
+bool startGstreamer()
+{
+    static const bool started = [] {
+        GError *error = nullptr;
+        const bool ok = gst_init_check(nullptr, nullptr, &error);
+        if (!ok)
+            qCWarning(lcDesktop, "GStreamer does not start: %s",
+                error ? error->message : "no reason given");
+        if (error)
+            g_error_free(error);
+        return ok;
+    }();
+    return started;
+}
+
 } // namespace
+
+bool GstMediaPlayer::systemStarted()
+{
+    return gst_is_initialized();
+}
 
 GstMediaPlayer::GstMediaPlayer(const QString &audioSink)
     : m_audioSink(audioSink)
 {
-    GError *error = nullptr;
-    if (!gst_init_check(nullptr, nullptr, &error)) {
-        if (error)
-            g_error_free(error);
-    }
     m_busPoll.setInterval(250);
     QObject::connect(&m_busPoll, &QTimer::timeout, [this] { pollBus(); });
 }
@@ -50,7 +67,7 @@ void GstMediaPlayer::open()
     const QString absolute = QFileInfo(m_fileName).absoluteFilePath();
     // GStreamer opens the file blocking and without a time-out: a pipe would hold it for good.
     requireRegularFileOrMissing(absolute);
-    if (!gst_is_initialized())
+    if (!startGstreamer())
         throw Error(QStringLiteral("The multimedia system could not be started"));
     GstElement *pipeline = gst_element_factory_make("playbin", nullptr);
     GstElement *videoSink = gst_element_factory_make("fakesink", nullptr);

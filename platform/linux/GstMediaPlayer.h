@@ -1,4 +1,5 @@
 // The sound player on GStreamer: a playbin for audio only, its audio sink chosen by name.
+// GStreamer itself starts at the first sound.
 #pragma once
 
 #include "platform/MediaPlayer.h"
@@ -24,6 +25,10 @@ public:
     void close() override;
     bool isOpen() const override { return m_pipeline != nullptr; }
     bool isPlaying() const override;
+
+    // Whether GStreamer has been started in this process. It starts at the first open, not with
+    // the player: on a user's first run it scans every plugin, which takes seconds.
+    static bool systemStarted();
 
 private:
     void pollBus();

@@ -19,7 +19,8 @@ e2e_app_folder "$appdir"
 cp "$freshdb" "$work/Tockel/DB1.MDB"
 rm -rf "$work/Tockel/WallPaper"
 mkdir "$work/Tockel/WallPaper"
-convert -size 6000x4500 gradient:navy-orange -quality 92 "$work/Tockel/WallPaper/large.jpg"
+# Progressive, so that its rendering decodes the whole picture and lasts past the signal.
+convert -size 6000x4500 gradient:navy-orange -quality 92 -interlace JPEG "$work/Tockel/WallPaper/large.jpg"
 e2e_private_home
 unset XDG_CURRENT_DESKTOP WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM
 program="$work/Tockel/Tockel"
