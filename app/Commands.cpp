@@ -1,11 +1,13 @@
 #include "app/Commands.h"
 
 #include "app/test.h"
+#include "platform/Notifications.h"
 #include "platform/Seams.h"
 #include "platform/StandardErrorBox.h"
 #include "platform/TrayHost.h"
 
 #include <QAction>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <cstdio>
@@ -55,6 +57,21 @@ QString noTrayText(const QString &programName)
         .arg(programName);
 }
 
+QString noTrayNotificationSummary()
+{
+    return QStringLiteral("Tockel runs without a tray icon");
+}
+
+QString noTrayNotificationBody(const QString &programName, bool menuEntryInstalled)
+{
+    QString body = QStringLiteral("No system tray was found. Open today's reminders with "
+                                  "\"%1 --today\"")
+                       .arg(programName);
+    if (menuEntryInstalled)
+        body += QStringLiteral(", or from Tockel in the application menu");
+    return body + QLatin1Char('.');
+}
+
 void noteMissingTray(QObject *context, int waitMs, const QString &programName)
 {
     QTimer::singleShot(waitMs, context, [programName] {
@@ -64,6 +81,13 @@ void noteMissingTray(QObject *context, int waitMs, const QString &programName)
             return;
         std::fputs(noTrayText(programName).toLocal8Bit().constData(), stderr);
         std::fflush(stderr);
+        if (Notifications *notifications = seams().notifications) {
+            const bool menuEntry = !QStandardPaths::locate(
+                QStandardPaths::ApplicationsLocation, QStringLiteral("org.tockel.Tockel.desktop"))
+                                        .isEmpty();
+            notifications->notify(
+                noTrayNotificationSummary(), noTrayNotificationBody(programName, menuEntry));
+        }
     });
 }
 

@@ -19,8 +19,14 @@ QStringList commandWords();
 // The text said when no tray host appeared: how to reach the program without its icon.
 QString noTrayText(const QString &programName);
 
-// Says noTrayText once on standard error when no tray host is there after waitMs; the program
-// goes on either way. Nothing is said once context is gone.
+// The notification sent when no tray host appeared: its summary and its text, which names the
+// application menu only when the desktop entry is installed.
+QString noTrayNotificationSummary();
+QString noTrayNotificationBody(const QString &programName, bool menuEntryInstalled);
+
+// Says noTrayText once on standard error, and once in the desktop's notifications, when no tray
+// host is there after waitMs; the program goes on either way. Nothing is said once context is
+// gone.
 void noteMissingTray(QObject *context, int waitMs, const QString &programName);
 
 } // namespace tockel

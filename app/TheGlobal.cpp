@@ -60,24 +60,26 @@ bool IsActiveDesktopOn()
     return seams().desktop->isActiveDesktopOn();
 }
 
-void PlaySoundFile(const QString &fileName, MediaPlayer &player)
+bool PlaySoundFile(const QString &fileName, MediaPlayer &player)
 {
     if (Trim(fileName).isEmpty())
-        return;
+        return false;
     // By the real bytes of the program's folder; a pipe or device goes on to the player, which
     // refuses it with its message.
     const FileState state = fileStateOf(fileName);
     if (state != FileState::Regular && state != FileState::Special) {
         qCWarning(
             lcDue, "no sound played: %s is not a file that can be read", qUtf8Printable(fileName));
-        return;
+        return false;
     }
     try {
         player.setFileName(fileName);
         player.open();
         player.play();
+        return true;
     } catch (const std::exception &e) {
         showMessage(errorText(e));
+        return false;
     }
 }
 

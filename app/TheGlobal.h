@@ -24,7 +24,8 @@ QString GetVersionText();
 void AddAutoRun(const QString &name, const QString &data);
 void RemoveAutoRun(const QString &name);
 bool IsActiveDesktopOn();
-void PlaySoundFile(const QString &fileName, tockel::MediaPlayer &player);
+// True when the sound started playing.
+bool PlaySoundFile(const QString &fileName, tockel::MediaPlayer &player);
 
 // Run one statement / open one selection; the result is "Success" or the error text, which has
 // already been shown.

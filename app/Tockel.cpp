@@ -2,6 +2,7 @@
 // that copy), then the data module and the hidden main window.
 #include "app/CommandLine.h"
 #include "app/Commands.h"
+#include "app/Icons.h"
 #include "app/test.h"
 #include "core/Data.h"
 #include "platform/Clock.h"
@@ -12,6 +13,7 @@
 #include "platform/StandardErrorBox.h"
 #include "platform/VersionNote.h"
 #include "platform/linux/CommandChannel.h"
+#include "platform/linux/DBusNotifications.h"
 #include "platform/linux/DesktopValues.h"
 #include "platform/linux/ExitSignals.h"
 #include "platform/linux/GstMediaPlayer.h"
@@ -25,6 +27,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
 #include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
@@ -145,12 +148,20 @@ int main(int argc, char **argv)
         = [](const tockel::MessageRequest &request) { return showSkinnedMessage(request); };
     tockel::LinuxDesktop desktop;
     tockel::LinuxTrayHost trayHost;
+    // The installed icon by its name; where it is not installed, the drawn one goes along.
+    const QString iconName = QStringLiteral("org.tockel.Tockel");
+    tockel::DBusNotifications notifications(iconName, iconName,
+        QIcon::hasThemeIcon(iconName) ? QImage() : applicationIcon().pixmap(48).toImage());
+    // A click on a reminder's notification brings its box to the front.
+    QObject::connect(&notifications, &tockel::Notifications::activated, &notifications,
+        [&messages] { messages.bringToFront(); });
     tockel::Seams &seams = tockel::seams();
     seams.clock = &clock;
     seams.messages = &messages;
     seams.autoStart = &autoStart;
     seams.desktop = &desktop;
     seams.trayHost = &trayHost;
+    seams.notifications = &notifications;
     seams.createPlayer = [] { return std::make_unique<tockel::GstMediaPlayer>(); };
 
     // Without a lock only this user controls, a second copy could raise every reminder again.

@@ -197,9 +197,11 @@ void TForm1::StartUp()
     if (!calendar.HasRemindersToday())
         return;
     const QString startSound = AppFolder + QStringLiteral("REMINDER.WAV");
-    if (QFileInfo::exists(startSound))
-        PlaySoundFile(startSound, *MediaPlayer1);
+    const bool sounding = QFileInfo::exists(startSound) && PlaySoundFile(startSound, *MediaPlayer1);
     showTodayListFromTray();
+    // The start-up sound ends with the list, unless a reminder raised meanwhile took the player.
+    if (sounding && !m_exiting && MediaPlayer1->fileName() == startSound)
+        MediaPlayer1->stop();
 }
 
 void TForm1::AddTrayIcon()

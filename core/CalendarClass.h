@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -50,6 +51,13 @@ public:
     QString ReadWheelInterval();
     QString ReadAutoRun();
     void LoadSkinSettings();
+    // The snooze minutes the reminder box offers, and the one chosen last (5 when none was or the
+    // stored value is not one of them).
+    static const QList<int> &SnoozeChoices();
+    int ReadSnoozeMinutes();
+    void WriteSnoozeMinutes(int Minutes);
+    // Whether raised reminders also go to the desktop's notifications (on unless "false").
+    bool ReadDesktopNotifications();
 
     // Wallpaper rotation.
     QString PickNextPicture(const QString &Folder);

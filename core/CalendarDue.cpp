@@ -10,7 +10,9 @@
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/Log.h"
+#include "platform/MediaPlayer.h"
 #include "platform/MessageBoxes.h"
+#include "platform/Notifications.h"
 #include "platform/Seams.h"
 
 #include <QList>
@@ -44,7 +46,115 @@ struct Reminder
     QString task;
     QString voice;
     QString picture;
+    QString table; // the reminder's table
+    QVariant time; // its time column as stored, to find its row again when it is snoozed
+    qint64 snoozeId = 0; // the row in Snooze of a snoozed reminder; 0 for a reminder due now
+    QVariant reminderId; // of a snoozed reminder: its row in its table, when known
+    tockel::DueMinutes::Minute snoozedTo = 0; // of a snoozed reminder: the minute it was put off to
 };
+
+// The earliest minute a snooze is put off to, or nothing when none is stored. A database without
+// the table (one that could not be upgraded) has none, with a line in the log.
+std::optional<tockel::DueMinutes::Minute> firstSnooze()
+{
+    try {
+        AdoQuery query(DataModule1->ADOConnection1);
+        query.setSql(QStringLiteral("select min(AlarmTime) from Snooze"));
+        query.open();
+        if (query.eof() || query.field(0).isNull())
+            return std::nullopt;
+        const QDateTime at = query.fieldAsDateTime(0);
+        if (!at.isValid())
+            return std::nullopt;
+        return tockel::DueMinutes::minuteOf(at);
+    } catch (const std::exception &e) {
+        qCWarning(tockel::lcDue, "snoozed reminders cannot be read: %s",
+            qUtf8Printable(tockel::errorText(e)));
+        return std::nullopt;
+    }
+}
+
+// Takes every snooze put off to minute or earlier out of the table, oldest first. Each is
+// removed before it is raised, so that none is raised twice, even after a crash in its box.
+QList<Reminder> takeSnoozes(tockel::DueMinutes::Minute minute)
+{
+    using tockel::DueMinutes;
+    QList<Reminder> taken;
+    try {
+        AdoQuery query(DataModule1->ADOConnection1);
+        const int ofDay = DueMinutes::minuteOfDay(minute);
+        const QDateTime end(DueMinutes::dateOf(minute), QTime(ofDay / 60, ofDay % 60, 59));
+        query.setSql(QStringLiteral("select ID,Kind,ReminderID,Title,Task,AlarmTime,voice,picture "
+                                    "from Snooze where AlarmTime <= :end order by AlarmTime,ID"));
+        query.bindValue(QStringLiteral("end"), dateTimeToDb(end));
+        query.open();
+        for (; !query.eof(); query.next()) {
+            Reminder reminder;
+            reminder.snoozeId = query.field(0).toLongLong();
+            reminder.table = query.fieldAsString(1);
+            reminder.reminderId = query.field(2);
+            reminder.title = query.fieldAsString(3);
+            reminder.task = query.fieldAsString(4);
+            reminder.snoozedTo = DueMinutes::minuteOf(query.fieldAsDateTime(5));
+            reminder.voice = query.fieldAsString(6);
+            reminder.picture = query.fieldAsString(7);
+            taken << reminder;
+        }
+        query.close();
+        QList<Reminder> removed;
+        for (const Reminder &reminder : std::as_const(taken)) {
+            query.setSql(QStringLiteral("delete from Snooze where ID = :id"));
+            query.bindValue(QStringLiteral("id"), reminder.snoozeId);
+            query.execSql();
+            removed << reminder;
+        }
+        return removed;
+    } catch (const std::exception &e) {
+        qCWarning(tockel::lcDue, "snoozed reminders cannot be taken: %s",
+            qUtf8Printable(tockel::errorText(e)));
+        return {};
+    }
+}
+
+// Stores the reminder again, put off to the minute given. The reminder's row is found by its
+// title, text and time, so that deleting the reminder drops the snooze.
+void storeSnooze(const Reminder &reminder, tockel::DueMinutes::Minute minute)
+{
+    using tockel::DueMinutes;
+    AdoQuery query(DataModule1->ADOConnection1);
+    QVariant reminderId = reminder.reminderId;
+    if (reminder.snoozeId == 0 && !reminder.table.isEmpty()) {
+        const tockel::ReminderKind *kind = nullptr;
+        for (const tockel::ReminderKind &k : tockel::ReminderKinds) {
+            if (tockel::reminderTable(k) == reminder.table)
+                kind = &k;
+        }
+        if (kind) {
+            query.setSql(QStringLiteral("select ID from %1 where coalesce(Title,'') = :title and "
+                                        "coalesce(Task,'') = :task and %2 = :time order by ID")
+                             .arg(reminder.table, tockel::reminderTimeColumn(*kind)));
+            query.bindValue(QStringLiteral("title"), reminder.title);
+            query.bindValue(QStringLiteral("task"), reminder.task);
+            query.bindValue(QStringLiteral("time"), reminder.time);
+            query.open();
+            if (!query.eof())
+                reminderId = query.field(0);
+            query.close();
+        }
+    }
+    const int ofDay = DueMinutes::minuteOfDay(minute);
+    query.setSql(QStringLiteral("insert into Snooze(Kind,ReminderID,Title,Task,AlarmTime,voice,"
+                                "picture) values(:kind,:id,:title,:task,:at,:voice,:picture)"));
+    query.bindValue(QStringLiteral("kind"), reminder.table);
+    query.bindValue(QStringLiteral("id"), reminderId);
+    query.bindValue(QStringLiteral("title"), reminder.title);
+    query.bindValue(QStringLiteral("task"), reminder.task);
+    query.bindValue(QStringLiteral("at"),
+        dateTimeToDb(QDateTime(DueMinutes::dateOf(minute), QTime(ofDay / 60, ofDay % 60))));
+    query.bindValue(QStringLiteral("voice"), reminder.voice);
+    query.bindValue(QStringLiteral("picture"), reminder.picture);
+    query.execSql();
+}
 
 int twoDigits(const QString &text, qsizetype at)
 {
@@ -122,13 +232,26 @@ public:
                 const int minute = h * 60 + m;
                 if (minute < from || minute > to)
                     continue;
-                m_rows[minute].append({ query.fieldAsString(0), query.fieldAsString(1),
-                    query.fieldAsString(3), query.fieldAsString(4) });
+                Reminder reminder;
+                reminder.title = query.fieldAsString(0);
+                reminder.task = query.fieldAsString(1);
+                reminder.voice = query.fieldAsString(3);
+                reminder.picture = query.fieldAsString(4);
+                reminder.table = tockel::reminderTable(kind);
+                reminder.time = query.field(2);
+                m_rows[minute].append(reminder);
             }
         }
         m_date = date;
         m_from = from;
         m_to = to;
+        m_firstSnooze = firstSnooze();
+    }
+
+    // Whether a snooze is put off to minute or earlier.
+    bool snoozeDue(tockel::DueMinutes::Minute minute) const
+    {
+        return m_firstSnooze && *m_firstSnooze <= minute;
     }
 
     QList<Reminder> take(int minute) { return m_rows.take(minute); }
@@ -137,9 +260,11 @@ public:
     {
         m_rows.clear();
         m_date = QDate();
+        m_firstSnooze.reset();
     }
 
 private:
+    std::optional<tockel::DueMinutes::Minute> m_firstSnooze;
     QDate m_date;
     int m_from = 0;
     int m_to = -1;
@@ -147,27 +272,68 @@ private:
 };
 
 // Raises one reminder: its sound, its box, then its picture as the wallpaper. A reminder raised
-// after its minute (by the catch-up) says when it was due beside its title. Each box (the sound's
-// error box too) runs the event loop, in which "exit" may be chosen: from then on nothing more is
-// raised, and false tells the check to end.
+// after its minute (by the catch-up) says when it was due beside its title; a snoozed one says so.
+// The box offers to snooze it and, while its sound plays, to stop the sound; closing the box
+// stops the sound. Each box (the sound's error box too) runs the event loop, in which "exit" may
+// be chosen: from then on nothing more is raised, and false tells the check to end.
 bool raiseReminder(const Reminder &reminder, tockel::DueMinutes::Minute minute,
     tockel::MediaPlayer &player, const std::function<bool()> &stopped)
 {
     using tockel::DueMinutes;
     const auto exiting = [&stopped] { return stopped && stopped(); };
     qCInfo(tockel::lcDue, "raising the reminder %s", qUtf8Printable(reminder.title));
-    PlaySoundFile(reminder.voice, player);
+    const bool sounding = PlaySoundFile(reminder.voice, player);
     if (exiting())
         return false;
     QString title = reminder.title;
+    if (reminder.snoozeId != 0)
+        title += QStringLiteral(" (snoozed)");
     if (minute < DueMinutes::minuteOf(tockel::seams().clock->now())) {
         const int ofDay = DueMinutes::minuteOfDay(minute);
         title += QStringLiteral(" (due at %1:%2)")
                      .arg(ofDay / 60, 2, 10, QLatin1Char('0'))
                      .arg(ofDay % 60, 2, 10, QLatin1Char('0'));
     }
+    TCalendar settings;
+    if (tockel::Notifications *notifications = tockel::seams().notifications;
+        notifications && settings.ReadDesktopNotifications())
+        notifications->notify(title, reminder.task);
+    tockel::MessageRequest request;
     // CR alone puts the task on the line below the title.
-    tockel::showMessage(title + QLatin1Char('\r') + reminder.task);
+    request.text = title + QLatin1Char('\r') + reminder.task;
+    // The minutes, Snooze, then OK at the right; OK is the default button.
+    constexpr int SnoozeButton = 0;
+    request.buttons
+        = { { QStringLiteral("Snooze"), tockel::ButtonRole::Other }, tockel::okButton() };
+    const QList<int> &choices = TCalendar::SnoozeChoices();
+    for (const int minutes : choices)
+        request.choices << QStringLiteral("%1 minutes").arg(minutes);
+    request.choice = std::max(0, int(choices.indexOf(settings.ReadSnoozeMinutes())));
+    if (sounding)
+        request.actions = { { QStringLiteral("Stop sound"), [&player] { player.stop(); } } };
+    request.urgent = true;
+    tockel::MessageAnswer answer = tockel::defaultAnswer(request);
+    if (tockel::MessageBoxes *boxes = tockel::seams().messages)
+        answer = boxes->show(request);
+    if (sounding)
+        player.stop();
+    if (answer.button == SnoozeButton && answer.choice >= 0 && answer.choice < choices.size()) {
+        const int minutes = choices.at(answer.choice);
+        try {
+            storeSnooze(reminder,
+                DueMinutes::minuteOf(tockel::seams().clock->now()) + DueMinutes::Minute(minutes));
+        } catch (const std::exception &e) {
+            tockel::showMessage(
+                QStringLiteral("The reminder could not be snoozed: ") + tockel::errorText(e));
+        }
+        // The choice is only remembered: a settings file that cannot be written costs nothing more.
+        try {
+            settings.WriteSnoozeMinutes(minutes);
+        } catch (const std::exception &e) {
+            qCWarning(tockel::lcDue, "the snooze minutes are not remembered: %s",
+                qUtf8Printable(tockel::errorText(e)));
+        }
+    }
     if (exiting())
         return false;
     const bool activeDesktop = IsActiveDesktopOn();
@@ -229,17 +395,25 @@ void TCalendar::FireDueReminders(
                 rows.read(date, ofDay, to);
             }
             const QList<Reminder> due = rows.take(ofDay);
+            // Snoozes come after the reminders of their minute; one put off to a minute before
+            // this check (the program was not running then) comes at the first minute checked.
+            const QList<Reminder> snoozed
+                = rows.snoozeDue(*minute) ? takeSnoozes(*minute) : QList<Reminder>();
             Minutes.checked(*minute);
-            qCDebug(tockel::lcDue, "checked %s %02d:%02d: %d due",
-                qUtf8Printable(date.toString(Qt::ISODate)), ofDay / 60, ofDay % 60,
-                int(due.size()));
+            qCDebug(tockel::lcDue, "checked %s %02d:%02d: %d due, %d snoozed",
+                qUtf8Printable(date.toString(Qt::ISODate)), ofDay / 60, ofDay % 60, int(due.size()),
+                int(snoozed.size()));
             for (const Reminder &reminder : due) {
                 if (!raiseReminder(reminder, *minute, Player, Stopped))
                     return;
             }
+            for (const Reminder &reminder : snoozed) {
+                if (!raiseReminder(reminder, reminder.snoozedTo, Player, Stopped))
+                    return;
+            }
             // A box was open: the tables may have changed meanwhile, so the next minute reads
             // them afresh.
-            if (!due.isEmpty())
+            if (!due.isEmpty() || !snoozed.isEmpty())
                 rows.clear();
         }
     } catch (const std::exception &e) {

@@ -72,6 +72,40 @@ QString TCalendar::ReadWheelInterval()
     return isWholeNumber(value) ? value : QStringLiteral("false");
 }
 
+const QList<int> &TCalendar::SnoozeChoices()
+{
+    static const QList<int> choices { 5, 10, 15, 30, 60 };
+    return choices;
+}
+
+int TCalendar::ReadSnoozeMinutes()
+{
+    if (!settingsExist())
+        return SnoozeChoices().first();
+    const QString value
+        = TIniFile(TCalendar::SettingsFile())
+              .ReadString(QStringLiteral("Alert"), QStringLiteral("Snooze"), QString());
+    bool ok = false;
+    const int minutes = value.toInt(&ok);
+    return ok && SnoozeChoices().contains(minutes) ? minutes : SnoozeChoices().first();
+}
+
+void TCalendar::WriteSnoozeMinutes(int Minutes)
+{
+    TIniFile(TCalendar::SettingsFile())
+        .WriteString(QStringLiteral("Alert"), QStringLiteral("Snooze"), QString::number(Minutes));
+}
+
+bool TCalendar::ReadDesktopNotifications()
+{
+    if (!settingsExist())
+        return true;
+    return TIniFile(TCalendar::SettingsFile())
+               .ReadString(
+                   QStringLiteral("Alert"), QStringLiteral("Notifications"), QStringLiteral("true"))
+        != QLatin1String("false");
+}
+
 QString TCalendar::ReadAutoRun()
 {
     if (!settingsExist())

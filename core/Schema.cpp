@@ -14,6 +14,39 @@ constexpr UpgradeStep Steps[] = {
     { 1, "" },
     // Today's list shows each reminder's time of day.
     { 2, "ALTER TABLE today ADD COLUMN AlarmTime VARCHAR(5) CHECK (length(AlarmTime) <= 5);" },
+    // Snoozed reminders, dropped with their reminder.
+    { 3,
+        "CREATE TABLE IF NOT EXISTS Snooze (\n"
+        "  ID         INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+        "  Kind       VARCHAR(20)  CHECK (length(Kind) <= 20),\n"
+        "  ReminderID INTEGER,\n"
+        "  Title      VARCHAR(50)  CHECK (length(Title) <= 50),\n"
+        "  Task       TEXT,\n"
+        "  AlarmTime  DATETIME     NOT NULL CHECK (AlarmTime GLOB\n"
+        "               '[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9] "
+        "[0-2][0-9]:[0-5][0-9]:[0-5][0-9]'),\n"
+        "  voice      VARCHAR(255) CHECK (length(voice) <= 255),\n"
+        "  picture    VARCHAR(255) CHECK (length(picture) <= 255)\n"
+        ");\n"
+        "CREATE INDEX IF NOT EXISTS SnoozeAlarmTime ON Snooze (AlarmTime);\n"
+        "CREATE TRIGGER IF NOT EXISTS TaskAlarmDropsSnoozes AFTER DELETE ON TaskAlarm BEGIN\n"
+        "  DELETE FROM Snooze WHERE Kind = 'TaskAlarm' AND ReminderID = old.ID;\n"
+        "END;\n"
+        "CREATE TRIGGER IF NOT EXISTS EverydayDropsSnoozes AFTER DELETE ON Everyday BEGIN\n"
+        "  DELETE FROM Snooze WHERE Kind = 'Everyday' AND ReminderID = old.ID;\n"
+        "END;\n"
+        "CREATE TRIGGER IF NOT EXISTS AlarmTaskWeekDropsSnoozes AFTER DELETE ON AlarmTaskWeek "
+        "BEGIN\n"
+        "  DELETE FROM Snooze WHERE Kind = 'AlarmTaskWeek' AND ReminderID = old.ID;\n"
+        "END;\n"
+        "CREATE TRIGGER IF NOT EXISTS AlarmTaskMonthDropsSnoozes AFTER DELETE ON AlarmTaskMonth "
+        "BEGIN\n"
+        "  DELETE FROM Snooze WHERE Kind = 'AlarmTaskMonth' AND ReminderID = old.ID;\n"
+        "END;\n"
+        "CREATE TRIGGER IF NOT EXISTS AlarmTaskYearDropsSnoozes AFTER DELETE ON AlarmTaskYear "
+        "BEGIN\n"
+        "  DELETE FROM Snooze WHERE Kind = 'AlarmTaskYear' AND ReminderID = old.ID;\n"
+        "END;\n" },
 };
 
 QString errorOf(sqlite3 *db)

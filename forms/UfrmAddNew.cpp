@@ -452,9 +452,11 @@ void TFormAddNew::MergeDateTime(QDateEdit *dateEditor, QLineEdit *timeEditor)
 
 void TFormAddNew::showSkinnedMessage(const QString &text, bool warning)
 {
-    tockel::seams().messages->show(
-        { text, warning ? tockel::MessageIcon::Warning : tockel::MessageIcon::Information,
-            { tockel::okButton() }, bsSkinData1->FileName() });
+    tockel::MessageRequest request;
+    request.text = text;
+    request.icon = warning ? tockel::MessageIcon::Warning : tockel::MessageIcon::Information;
+    request.skinFile = bsSkinData1->FileName();
+    tockel::seams().messages->show(request);
 }
 
 // A refusal says what is wrong and keeps everything typed.

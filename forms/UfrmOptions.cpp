@@ -116,6 +116,12 @@ TFormOptions::TFormOptions(tockel::TTimer *timer2, QWidget *parent)
     bsSkinComboBox1->addItems(skinNames());
     bsSkinComboBox1->setCurrentIndex(0);
 
+    CheckBoxNotifications = new QCheckBox(
+        QStringLiteral("Also show reminders in the desktop's notifications"), bsSkinPanel1);
+    CheckBoxNotifications->setObjectName(QStringLiteral("CheckBoxNotifications"));
+    CheckBoxNotifications->setGeometry(40, 246, 400, 25);
+    CheckBoxNotifications->setChecked(true);
+
     bsSkinButton1 = new QPushButton(QStringLiteral("&OK"), bsSkinPanel2);
     bsSkinButton1->setObjectName(QStringLiteral("bsSkinButton1"));
     bsSkinButton1->setGeometry(224, 8, 75, 25);
@@ -126,7 +132,8 @@ TFormOptions::TFormOptions(tockel::TTimer *timer2, QWidget *parent)
     setTabOrder(CheckBoxAutoRun, bsSkinEditDskPicLocation);
     setTabOrder(bsSkinEditDskPicLocation, bsSkinCalcEdit1);
     setTabOrder(bsSkinCalcEdit1, bsSkinComboBox1);
-    setTabOrder(bsSkinComboBox1, bsSkinButton1);
+    setTabOrder(bsSkinComboBox1, CheckBoxNotifications);
+    setTabOrder(CheckBoxNotifications, bsSkinButton1);
     setTabOrder(bsSkinButton1, bsSkinButton2);
     CheckBoxAutoRun->setFocus();
 
@@ -164,6 +171,7 @@ void TFormOptions::FormCreate()
         TCalendar calendar;
         interval = calendar.ReadWheelInterval();
         bsSkinEditDskPicLocation->setText(calendar.ReadWallpaperFolder());
+        CheckBoxNotifications->setChecked(calendar.ReadDesktopNotifications());
     }
     int seconds = 0;
     if (interval != QLatin1String("false") && tockel::TryStrToInt(interval, seconds))
@@ -231,6 +239,8 @@ void TFormOptions::bsSkinButton1Click()
     ini.WriteString(QStringLiteral("WallPaper"), QStringLiteral("Wheel Interval"),
         QString::number(minutes * 60));
     ini.WriteString(QStringLiteral("WallPaper"), QStringLiteral("DIR"), folder);
+    ini.WriteString(QStringLiteral("Alert"), QStringLiteral("Notifications"),
+        CheckBoxNotifications->isChecked() ? QStringLiteral("true") : QStringLiteral("false"));
 
     if (autoRun)
         AddAutoRun(AutoRunName, QCoreApplication::applicationFilePath());

@@ -1,4 +1,5 @@
-// The options dialog: autorun, the wallpaper rotation interval, the wallpaper folder and the skin.
+// The options dialog: autorun, the wallpaper rotation interval, the wallpaper folder, the skin
+// and whether reminders also go to the desktop's notifications.
 // Its opener creates it, runs it with exec() and deletes it afterwards (or keeps it on the stack).
 #pragma once
 
@@ -48,6 +49,7 @@ public:
     QToolButton *bsSkinSpeedButton1 = nullptr;
     QLabel *bsSkinStdLabel4 = nullptr;
     QComboBox *bsSkinComboBox1 = nullptr;
+    QCheckBox *CheckBoxNotifications = nullptr;
     QPushButton *bsSkinButton1 = nullptr;
     QPushButton *bsSkinButton2 = nullptr;
 

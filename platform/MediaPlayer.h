@@ -19,6 +19,8 @@ public:
     virtual void stop() = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
+    // True from play() until the sound ends or is stopped or closed.
+    virtual bool isPlaying() const = 0;
 };
 
 } // namespace tockel

@@ -2,6 +2,8 @@
 
 #include "platform/Seams.h"
 
+#include <algorithm>
+
 namespace tockel {
 
 namespace {
@@ -10,21 +12,28 @@ MessageAnswer firstOfRole(const MessageRequest &request, ButtonRole role)
 {
     for (int i = 0; i < request.buttons.size(); ++i) {
         if (request.buttons.at(i).role == role)
-            return { i };
+            return { i, 0 };
     }
-    return { 0 };
+    return { 0, 0 };
 }
 
 } // namespace
 
 MessageAnswer closedAnswer(const MessageRequest &request)
 {
-    return firstOfRole(request, ButtonRole::Reject);
+    const bool hasReject = std::any_of(request.buttons.begin(), request.buttons.end(),
+        [](const MessageButton &button) { return button.role == ButtonRole::Reject; });
+    MessageAnswer answer
+        = firstOfRole(request, hasReject ? ButtonRole::Reject : ButtonRole::Accept);
+    answer.choice = request.choice;
+    return answer;
 }
 
 MessageAnswer defaultAnswer(const MessageRequest &request)
 {
-    return firstOfRole(request, ButtonRole::Accept);
+    MessageAnswer answer = firstOfRole(request, ButtonRole::Accept);
+    answer.choice = request.choice;
+    return answer;
 }
 
 bool accepted(const MessageRequest &request, MessageAnswer answer)

@@ -13,6 +13,7 @@ class MediaPlayer;
 class AutoStart;
 class Desktop;
 class TrayHost;
+class Notifications;
 
 struct Seams
 {
@@ -22,6 +23,8 @@ struct Seams
     Desktop *desktop = nullptr;
     // Whether a tray host is there for the notification icon; none when null.
     TrayHost *trayHost = nullptr;
+    // The desktop's notification service; reminders go only to their boxes when null.
+    Notifications *notifications = nullptr;
     // Makes a new sound player (the main window's and the add dialog's players).
     std::function<std::unique_ptr<MediaPlayer>()> createPlayer;
 };

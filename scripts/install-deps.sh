@@ -20,7 +20,7 @@ packages=(
   libmdb3 mdbtools-dev mdbtools
   # The desktops of the end-to-end suite: XFCE, LXQt, MATE and LXDE.
   dbus-daemon dconf-cli dconf-gsettings-backend libglib2.0-dev libx11-dev
-  xfdesktop4 xfce4-panel xfwm4 xfconf
+  xfdesktop4 xfce4-panel xfwm4 xfconf xfce4-notifyd
   pcmanfm-qt lxqt-panel openbox
   caja mate-panel marco mate-desktop-common mate-settings-daemon-common
   pcmanfm lxpanel

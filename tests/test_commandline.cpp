@@ -4,12 +4,17 @@
 #include "app/Commands.h"
 #include "app/test.h"
 #include "forms/Unit1.h"
+#include "platform/TrayHost.h"
 #include "support/Fakes.h"
 #include "support/ModalHelper.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QPropertyAnimation>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace tockel;
 using namespace tockel::test;
@@ -30,6 +35,8 @@ private Q_SLOTS:
     void runTodayWhileTheListIsOpenDoesNothing();
     void runExitEndsTheProgram();
     void noTrayTextNamesTheCommands();
+    void noTrayNotification_data();
+    void noTrayNotification();
 };
 
 void TestCommandLine::parse_data()
@@ -196,6 +203,60 @@ void TestCommandLine::noTrayTextNamesTheCommands()
     QVERIFY(text.startsWith(QLatin1String("tockel: ")));
     for (const QString &word : commandWords())
         QVERIFY2(text.contains(QLatin1String("--") + word), qPrintable(word));
+}
+
+void TestCommandLine::noTrayNotification_data()
+{
+    QTest::addColumn<int>("host"); // TrayHost::Kind after the wait
+    QTest::addColumn<bool>("menuEntry");
+    QTest::addColumn<QStringList>("sent");
+    const QString summary = noTrayNotificationSummary();
+    QTest::addRow("no tray, no menu entry")
+        << int(TrayHost::Kind::None) << false
+        << QStringList { summary
+               + "|No system tray was found. Open today's reminders with "
+                 "\"tockel --today\"." };
+    QTest::addRow("no tray, menu entry installed")
+        << int(TrayHost::Kind::None) << true
+        << QStringList { summary
+               + "|No system tray was found. Open today's reminders with "
+                 "\"tockel --today\", or from Tockel in the application menu." };
+    QTest::addRow("a tray came") << int(TrayHost::Kind::XEmbed) << true << QStringList {};
+}
+
+// One notification after the wait for a tray host, naming the menu entry only where it is.
+void TestCommandLine::noTrayNotification()
+{
+    QFETCH(int, host);
+    QFETCH(bool, menuEntry);
+    QFETCH(QStringList, sent);
+    FakeSeams seams;
+    QTemporaryDir data;
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    const QByteArray savedDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(data.path() + QStringLiteral("/none")));
+    if (menuEntry) {
+        QDir().mkpath(data.path() + QStringLiteral("/applications"));
+        QFile entry(data.path() + QStringLiteral("/applications/org.tockel.Tockel.desktop"));
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Tockel\nExec=tockel\n");
+    }
+    seams.trayHost.kind = TrayHost::Kind(host);
+    QObject context;
+    noteMissingTray(&context, 1, QStringLiteral("tockel"));
+    // The notice runs from the event loop; a second timer queued after it marks its end.
+    bool done = false;
+    QTimer::singleShot(2, &context, [&done] { done = true; });
+    QTRY_VERIFY(done);
+    for (const auto &[name, value] :
+        { std::pair { "XDG_DATA_HOME", savedData }, std::pair { "XDG_DATA_DIRS", savedDirs } }) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    QCOMPARE(seams.notifications.sent, sent);
 }
 
 QTEST_MAIN(TestCommandLine)

@@ -6,14 +6,17 @@
 #include "core/DueMinutes.h"
 #include "platform/Error.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/Reminders.h"
 
 #include <QColor>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimeZone>
+#include <memory>
 
 using namespace tockel::test;
 
@@ -125,6 +128,14 @@ private Q_SLOTS:
     void failedSelectionLeavesItsMinuteToTheNextCheck();
     void exitWhileRaisingRaisesNothingMore_data();
     void exitWhileRaisingRaisesNothingMore();
+    void snoozes_data();
+    void snoozes();
+    void snoozeChoiceRemembered();
+    void snoozeKeptWhenSettingsCannotBeWritten();
+    void stopSound_data();
+    void stopSound();
+    void notificationsFollowTheSetting_data();
+    void notificationsFollowTheSetting();
 };
 
 void TestDue::fallsOnToday_data()
@@ -296,10 +307,12 @@ void TestDue::raisingOrderAndLastWallpaper()
         QCOMPARE(request.icon, tockel::MessageIcon::None);
     // The sound starts before the box; the wallpaper follows after the box is closed.
     const QStringList firstSound { QStringLiteral("open(%1)").arg(soundA), QStringLiteral("play") };
+    // Closing a box stops its sound.
     const QStringList bothSounds = firstSound
-        + QStringList { QStringLiteral("close"), QStringLiteral("open(%1)").arg(soundB),
-              QStringLiteral("play") };
-    QCOMPARE(soundsAtBox, (QList<QStringList> { firstSound, bothSounds, bothSounds }));
+        + QStringList { QStringLiteral("stop"), QStringLiteral("close"),
+              QStringLiteral("open(%1)").arg(soundB), QStringLiteral("play") };
+    QCOMPARE(soundsAtBox,
+        (QList<QStringList> { firstSound, bothSounds, bothSounds + QStringList { "stop" } }));
     QCOMPARE(
         wallpaperAtBox, (QList<QStringList> { {}, oneWallpaper, oneWallpaper + oneWallpaper }));
     // The monthly reminder has no picture: the weekly one's stays.
@@ -761,7 +774,7 @@ void TestDue::exitWhileRaisingRaisesNothingMore_data()
     QTest::addColumn<QStringList>("boxes");
     QTest::addColumn<QStringList>("sounds");
     QTest::addRow("exit chosen while the reminder's box is open")
-        << false << QStringList { "first\rx" } << QStringList { "open", "play" };
+        << false << QStringList { "first\rx" } << QStringList { "open", "play", "stop" };
     QTest::addRow("exit chosen while the sound's error box is open")
         << true << QStringList { "no sound here" } << QStringList { "open" };
 }
@@ -795,6 +808,271 @@ void TestDue::exitWhileRaisingRaisesNothingMore()
     QCOMPARE(played, sounds);
     QVERIFY(seams.desktop.calls.isEmpty());
     QVERIFY(app.rows(QStringLiteral("select * from HveApp")).isEmpty());
+}
+
+namespace {
+
+// Checks against one clock, with snoozes: the answers of the boxes in turn, and the starts of the
+// program between checks (the minutes covered start afresh).
+struct SnoozeRun
+{
+    QList<Stored> reminders;
+    QList<QDateTime> checks;
+    QList<int> restartBefore; // indexes into checks
+    QStringList answers;
+    QStringList chosen;
+    QString heldTitle; // the box whose title line this is is held open until heldUntil
+    QDateTime heldUntil;
+    QString deleteAfterFirstBox; // the reminder deleted (as Review does) once the first box closed
+    QStringList raised; // the title lines of the boxes, notes included
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(SnoozeRun)
+
+void TestDue::snoozes_data()
+{
+    QTest::addColumn<SnoozeRun>("run");
+    const QDate tue(2024, 3, 5);
+    const auto at = [](QDate d, int h, int m, int s = 0) { return QDateTime(d, QTime(h, m, s)); };
+    {
+        SnoozeRun run;
+        run.reminders = { { Daily, 0, at(tue, 14, 30), QStringLiteral("tea") } };
+        run.checks = everyMinute(at(tue, 14, 30, 5), 12);
+        run.answers = QStringList { "Snooze", "OK" };
+        run.raised = QStringList { "tea", "tea (snoozed)" };
+        QTest::addRow("snooze 5 minutes, then OK") << run;
+    }
+    {
+        SnoozeRun run;
+        run.reminders = { { Once, 0, at(tue, 14, 30), QStringLiteral("call") } };
+        run.checks = everyMinute(at(tue, 14, 30, 5), 25);
+        run.answers = QStringList { "Snooze", "Snooze", "OK" };
+        run.chosen = QStringList { "10 minutes", "5 minutes" };
+        run.raised = QStringList { "call", "call (snoozed)", "call (snoozed)" };
+        QTest::addRow("snoozed again") << run;
+    }
+    {
+        SnoozeRun run;
+        run.reminders = { { Daily, 0, at(tue, 23, 55), QStringLiteral("late") } };
+        run.checks = everyMinute(at(tue, 23, 55, 2), 15);
+        run.answers = QStringList { "Snooze" };
+        run.chosen = QStringList { "10 minutes" };
+        run.raised = QStringList { "late", "late (snoozed)" };
+        QTest::addRow("across midnight") << run;
+    }
+    {
+        SnoozeRun run;
+        run.reminders = { { Weekly, 2, at(tue, 14, 30), QStringLiteral("meeting") } };
+        run.checks = QList<QDateTime> { at(tue, 14, 30, 5) } + everyMinute(at(tue, 14, 33), 8);
+        run.restartBefore = { 1 };
+        run.answers = QStringList { "Snooze" };
+        run.raised = QStringList { "meeting", "meeting (snoozed)" };
+        QTest::addRow("exit and start again before its minute: raised once at it") << run;
+    }
+    {
+        SnoozeRun run;
+        run.reminders = { { Monthly, 5, at(tue, 14, 30), QStringLiteral("rent") } };
+        run.checks = QList<QDateTime> { at(tue, 14, 30, 5) } + everyMinute(at(tue, 14, 50), 3);
+        run.restartBefore = { 1 };
+        run.answers = QStringList { "Snooze" };
+        run.raised = QStringList { "rent", "rent (snoozed) (due at 14:35)" };
+        QTest::addRow("exit and start again after its minute: raised once at the start") << run;
+    }
+    {
+        SnoozeRun run;
+        run.reminders = { { Daily, 0, at(tue, 14, 30), QStringLiteral("A") },
+            { Daily, 0, at(tue, 14, 30), QStringLiteral("B") },
+            { Daily, 0, at(tue, 14, 36), QStringLiteral("C") } };
+        run.checks = QList<QDateTime> { at(tue, 14, 30, 5), at(tue, 14, 39, 1) };
+        run.answers = QStringList { "Snooze", "OK" };
+        run.heldTitle = QStringLiteral("B");
+        run.heldUntil = at(tue, 14, 38, 30);
+        run.raised = QStringList { "A", "B", "A (snoozed) (due at 14:35)", "C (due at 14:36)" };
+        QTest::addRow("snoozed while another box is open: the catch-up raises it") << run;
+    }
+    {
+        SnoozeRun run;
+        run.reminders = { { Daily, 0, at(tue, 14, 30), QStringLiteral("gone") },
+            { Daily, 0, at(tue, 14, 30), QStringLiteral("kept") } };
+        run.checks = everyMinute(at(tue, 14, 30, 5), 12);
+        run.answers = QStringList { "Snooze", "Snooze" };
+        run.deleteAfterFirstBox = QStringLiteral("gone");
+        run.raised = QStringList { "gone", "kept", "kept (snoozed)" };
+        QTest::addRow("deleting a snoozed reminder drops its snooze") << run;
+    }
+}
+
+// A snoozed reminder comes back in full at its minute, once, however the program is run.
+void TestDue::snoozes()
+{
+    QFETCH(SnoozeRun, run);
+    FakeSeams seams;
+    AppFolderFixture app;
+    const QString sound = app.writeFile(QStringLiteral("s.wav"), "RIFF");
+    const QString picture = writePicture(app, QStringLiteral("p.bmp"), { 20, 10 }, Qt::green);
+    for (const Stored &reminder : std::as_const(run.reminders))
+        addReminder(reminder.kind, reminder.title, reminder.time, reminder.key, QStringLiteral("x"),
+            sound, picture);
+    seams.messages.answers = run.answers;
+    seams.messages.chosen = run.chosen;
+    FakePlayer player;
+    QStringList soundsAtBox;
+    seams.messages.whileOpen = [&](const tockel::MessageRequest &request) {
+        soundsAtBox << player.calls.filter(QStringLiteral("open(")).join(QLatin1Char(' '));
+        if (!run.heldTitle.isEmpty() && request.text.startsWith(run.heldTitle + QLatin1Char('\r')))
+            seams.clock.current = run.heldUntil;
+    };
+    auto minutes = std::make_unique<tockel::DueMinutes>();
+    for (int i = 0; i < run.checks.size(); ++i) {
+        if (run.restartBefore.contains(i))
+            minutes = std::make_unique<tockel::DueMinutes>();
+        seams.clock.current = run.checks.at(i);
+        TCalendar().FireDueReminders(player, *minutes, {});
+        if (!run.deleteAfterFirstBox.isEmpty() && !seams.messages.shown.isEmpty()) {
+            // Review deletes by the row's id.
+            const QString id = app.rows(QStringLiteral("select ID from Everyday where Title = '%1'")
+                                            .arg(run.deleteAfterFirstBox))
+                                   .value(0)
+                                   .value(0);
+            QVERIFY(!id.isEmpty());
+            app.exec(QStringLiteral("delete from Everyday where ID = %1").arg(id));
+            run.deleteAfterFirstBox.clear();
+        }
+    }
+    QStringList titles;
+    for (const QString &text : seams.messages.texts())
+        titles << text.section(QLatin1Char('\r'), 0, 0);
+    QCOMPARE(titles, run.raised);
+    // Raised in full: each box had its sound playing, and offered the snooze.
+    QCOMPARE(soundsAtBox.size(), run.raised.size());
+    for (int i = 0; i < soundsAtBox.size(); ++i)
+        QVERIFY2(soundsAtBox.at(i).count(QStringLiteral("open(")) == i + 1,
+            qPrintable(soundsAtBox.at(i)));
+    for (const tockel::MessageRequest &request : std::as_const(seams.messages.shown)) {
+        QCOMPARE(FakeMessageBoxes::buttonTexts(request), (QStringList { "Snooze", "OK" }));
+        QCOMPARE(tockel::defaultAnswer(request).button, 1);
+        // Escape or the frame's close button is OK, never Snooze.
+        QCOMPARE(tockel::closedAnswer(request).button, 1);
+        QCOMPARE(request.choices,
+            (QStringList { "5 minutes", "10 minutes", "15 minutes", "30 minutes", "60 minutes" }));
+        QVERIFY(request.urgent);
+    }
+    QCOMPARE(app.rows(QStringLiteral("select count(*) from HveApp")).value(0).value(0),
+        QString::number(run.raised.size()));
+    // Nothing is left to raise.
+    QCOMPARE(app.rows(QStringLiteral("select count(*) from Snooze")).value(0).value(0),
+        QStringLiteral("0"));
+}
+
+// The minutes chosen last are preselected in the next box, also after a start.
+void TestDue::snoozeChoiceRemembered()
+{
+    FakeSeams seams;
+    AppFolderFixture app;
+    addReminder(Daily, QStringLiteral("a"), At1430);
+    addReminder(Daily, QStringLiteral("b"), At1430.addSecs(60));
+    seams.messages.answers = QStringList { "Snooze" };
+    seams.messages.chosen = QStringList { "30 minutes" };
+    tockel::DueMinutes minutes;
+    FakePlayer player;
+    for (const QDateTime &check : everyMinute(At1430, 2)) {
+        seams.clock.current = check;
+        TCalendar().FireDueReminders(player, minutes, {});
+    }
+    QCOMPARE(seams.messages.shown.size(), 2);
+    QCOMPARE(seams.messages.shown.at(0).choice, 0);
+    QCOMPARE(seams.messages.shown.at(1).choice, 3);
+    QCOMPARE(TCalendar().ReadSnoozeMinutes(), 30);
+    QCOMPARE(app.rows(QStringLiteral("select Title, AlarmTime from Snooze")),
+        (QList<QStringList> { { "a", "2024-03-05 15:00:00" } }));
+}
+
+// A settings file that cannot be written loses the remembered minutes only, with a line in the log.
+void TestDue::snoozeKeptWhenSettingsCannotBeWritten()
+{
+    LogCapture log;
+    FakeSeams seams;
+    AppFolderFixture app;
+    QVERIFY(QDir().mkpath(app.path(QStringLiteral("cfg.ini"))));
+    addReminder(Daily, QStringLiteral("a"), At1430);
+    seams.messages.answers = QStringList { "Snooze" };
+    seams.messages.chosen = QStringList { "15 minutes" };
+    TCalendar().FireDueReminders(*std::make_unique<FakePlayer>());
+    QCOMPARE(seams.messages.texts(), QStringList { "a\r" });
+    QCOMPARE(app.rows(QStringLiteral("select Title, AlarmTime from Snooze")),
+        (QList<QStringList> { { "a", "2024-03-05 14:45:00" } }));
+    QCOMPARE(log.of("tockel.due").filter(QStringLiteral("snooze minutes")).size(), 1);
+}
+
+void TestDue::stopSound_data()
+{
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<bool>("withSound");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addRow("Stop sound, then OK") << QStringList { "Stop sound", "OK" } << true
+                                         << QStringList { "open", "play", "stop", "stop" };
+    QTest::addRow("OK stops it") << QStringList { "OK" } << true
+                                 << QStringList { "open", "play", "stop" };
+    QTest::addRow("Snooze stops it")
+        << QStringList { "Snooze" } << true << QStringList { "open", "play", "stop" };
+    QTest::addRow("no sound: no button") << QStringList { "OK" } << false << QStringList {};
+}
+
+void TestDue::stopSound()
+{
+    QFETCH(QStringList, answers);
+    QFETCH(bool, withSound);
+    QFETCH(QStringList, calls);
+    FakeSeams seams;
+    AppFolderFixture app;
+    const QString sound = withSound ? app.writeFile(QStringLiteral("s.wav"), "RIFF") : QString();
+    addReminder(Daily, QStringLiteral("a"), At1430, 0, {}, sound);
+    seams.messages.answers = answers;
+    FakePlayer player;
+    bool playingAtBox = false;
+    QStringList actions;
+    seams.messages.whileOpen = [&](const tockel::MessageRequest &request) {
+        playingAtBox = player.isPlaying();
+        for (const tockel::MessageAction &action : request.actions)
+            actions << action.text;
+    };
+    TCalendar().FireDueReminders(player);
+    QCOMPARE(playingAtBox, withSound);
+    QCOMPARE(actions, withSound ? QStringList { "Stop sound" } : QStringList {});
+    QStringList made;
+    for (const QString &call : std::as_const(player.calls))
+        made << call.section(QLatin1Char('('), 0, 0);
+    QCOMPARE(made, calls);
+    QVERIFY(!player.isPlaying());
+}
+
+void TestDue::notificationsFollowTheSetting_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QStringList>("sent");
+    const QStringList both { "a|x", "b (snoozed) (due at 14:25)|y" };
+    QTest::addRow("no settings file") << QByteArray() << both;
+    QTest::addRow("on") << QByteArray("[Alert]\r\nNotifications=true\r\n") << both;
+    QTest::addRow("off") << QByteArray("[Alert]\r\nNotifications=false\r\n") << QStringList {};
+}
+
+// Each raised reminder, snoozed ones too, goes to the notifications with the title its box shows.
+void TestDue::notificationsFollowTheSetting()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QStringList, sent);
+    FakeSeams seams;
+    AppFolderFixture app;
+    if (!settings.isEmpty())
+        app.writeFile(QStringLiteral("cfg.ini"), settings);
+    addReminder(Daily, QStringLiteral("a"), At1430, 0, QStringLiteral("x"));
+    app.exec(QStringLiteral("insert into Snooze(Kind,Title,Task,AlarmTime) values('Everyday','b',"
+                            "'y','2024-03-05 14:25:00')"));
+    TCalendar().FireDueReminders(*std::make_unique<FakePlayer>());
+    QCOMPARE(seams.messages.shown.size(), 2);
+    QCOMPARE(seams.notifications.sent, sent);
 }
 
 QTEST_GUILESS_MAIN(TestDue)

@@ -271,8 +271,10 @@ void TestMainWindow::exitDuringAReminderBoxEndsTheCheck()
     form.Timer3Timer();
     // No wallpaper for the first, nothing at all of the second, and no further check.
     QCOMPARE(seams.messages.texts(), QStringList { QStringLiteral("first\r") });
+    // The box's sound stops with the box.
     QCOMPARE(player->calls,
-        (QStringList { QStringLiteral("open(%1)").arg(sound), QStringLiteral("play") }));
+        (QStringList { QStringLiteral("open(%1)").arg(sound), QStringLiteral("play"),
+            QStringLiteral("stop") }));
     QVERIFY(seams.desktop.calls.isEmpty());
     QVERIFY(!form.Timer3->enabled());
     // exit() leaves this thread's event loops refusing to run until the application's own loop
@@ -374,9 +376,12 @@ void TestMainWindow::startUpWithRemindersTodayPlaysAndShowsTheList()
     form.StartUp();
     QCOMPARE(shown, 1);
     QVERIFY(!Form2);
+    // The sound plays while the list shows and stops when it closes.
     auto *player = static_cast<FakePlayer *>(form.MediaPlayer1.get());
     QCOMPARE(player->calls,
-        (QStringList { QStringLiteral("open(%1)").arg(sound), QStringLiteral("play") }));
+        (QStringList { QStringLiteral("open(%1)").arg(sound), QStringLiteral("play"),
+            QStringLiteral("stop") }));
+    QVERIFY(!player->isPlaying());
 
     // Without the sound the list still opens.
     QFile::remove(sound);

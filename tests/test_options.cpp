@@ -1,5 +1,6 @@
 // The options dialog, driven through its named controls against a temporary application folder.
 #include "app/TheGlobal.h"
+#include "core/CalendarClass.h"
 #include "forms/UfrmOptions.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
@@ -69,6 +70,8 @@ private Q_SLOTS:
     void tabOrder();
     void noSettingsFile();
     void noSettingsFileThenOkWritesAllFour();
+    void notificationsBoxFollowsTheSetting_data();
+    void notificationsBoxFollowsTheSetting();
     void intervalShownAndWrittenBack_data();
     void intervalShownAndWrittenBack();
     void okGivesTheRunningTimerItsInterval_data();
@@ -109,6 +112,8 @@ void TestOptions::controlsAndTheirTexts_data()
     QTest::addRow("folder button") << "bsSkinSpeedButton1" << top << QString();
     QTest::addRow("label 4") << "bsSkinStdLabel4" << top << "Skin";
     QTest::addRow("skins") << "bsSkinComboBox1" << top << QString();
+    QTest::addRow("notifications")
+        << "CheckBoxNotifications" << top << "Also show reminders in the desktop's notifications";
     QTest::addRow("OK") << "bsSkinButton1"
                         << "bsSkinPanel2"
                         << "&OK";
@@ -191,8 +196,8 @@ void TestOptions::tabOrder()
     QCOMPARE(order,
         (QStringList { QStringLiteral("CheckBoxAutoRun"),
             QStringLiteral("bsSkinEditDskPicLocation"), QStringLiteral("bsSkinCalcEdit1"),
-            QStringLiteral("bsSkinComboBox1"), QStringLiteral("bsSkinButton1"),
-            QStringLiteral("bsSkinButton2") }));
+            QStringLiteral("bsSkinComboBox1"), QStringLiteral("CheckBoxNotifications"),
+            QStringLiteral("bsSkinButton1"), QStringLiteral("bsSkinButton2") }));
     QCOMPARE(form.bsSkinComboBox1->count(), 54);
     QCOMPARE(form.bsSkinComboBox1->maxVisibleItems(), 8);
     QVERIFY(!form.bsSkinComboBox1->isEditable());
@@ -237,6 +242,39 @@ void TestOptions::noSettingsFileThenOkWritesAllFour()
         QStringLiteral("0"));
     QCOMPARE(setting(app, QStringLiteral("WallPaper"), QStringLiteral("DIR")),
         app.path(QStringLiteral("WallPaper")));
+    QCOMPARE(setting(app, QStringLiteral("Alert"), QStringLiteral("Notifications")),
+        QStringLiteral("true"));
+}
+
+void TestOptions::notificationsBoxFollowsTheSetting_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<bool>("shown");
+    QTest::addRow("no file: on") << QByteArray() << true;
+    QTest::addRow("not stored: on") << QByteArray("[Run]\nAutoRun=false\n") << true;
+    QTest::addRow("stored off") << QByteArray("[Alert]\nNotifications=false\n") << false;
+    QTest::addRow("stored on") << QByteArray("[Alert]\nNotifications=true\n") << true;
+}
+
+// The box shows the setting; OK writes the box's state, and the due check reads it back.
+void TestOptions::notificationsBoxFollowsTheSetting()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(bool, shown);
+    FakeSeams seams;
+    AppFolderFixture app(false);
+    QDir().mkpath(app.path(QStringLiteral("WallPaper")));
+    if (!settings.isEmpty())
+        writeSettings(app, settings);
+    TFormOptions form(nullptr);
+    QCOMPARE(form.CheckBoxNotifications->isChecked(), shown);
+    form.bsSkinEditDskPicLocation->setText(app.path(QStringLiteral("WallPaper")));
+    form.CheckBoxNotifications->click();
+    form.bsSkinButton1->click();
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QCOMPARE(setting(app, QStringLiteral("Alert"), QStringLiteral("Notifications")),
+        shown ? QStringLiteral("false") : QStringLiteral("true"));
+    QCOMPARE(TCalendar().ReadDesktopNotifications(), !shown);
 }
 
 void TestOptions::intervalShownAndWrittenBack_data()

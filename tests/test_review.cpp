@@ -322,7 +322,7 @@ void TestReview::deleteAsks_data()
 {
     QTest::addColumn<bool>("answer");
     QTest::addColumn<QList<QStringList>>("left");
-    QTest::addRow("OK deletes") << true << QList<QStringList> { { "Meeting" } };
+    QTest::addRow("OK deletes, with its snoozes") << true << QList<QStringList> { { "Meeting" } };
     QTest::addRow("Cancel keeps") << false << QList<QStringList> { { "Dentist" }, { "Meeting" } };
 }
 
@@ -334,6 +334,11 @@ void TestReview::deleteAsks()
     AppFolderFixture app;
     app.exec(onceRow);
     app.exec(secondOnceRow);
+    // Each reminder snoozed once; an every-day reminder's snooze with the same id stays.
+    app.exec(QStringLiteral("insert into Snooze(Kind,ReminderID,Title,AlarmTime) select "
+                            "'TaskAlarm', ID, Title, '2024-03-05 14:35:00' from TaskAlarm"));
+    app.exec(QStringLiteral("insert into Snooze(Kind,ReminderID,Title,AlarmTime) select "
+                            "'Everyday', ID, 'daily', '2024-03-05 14:35:00' from TaskAlarm"));
     TFormReminderReview dialog;
     dialog.FormCreate();
     dialog.show();
@@ -344,6 +349,9 @@ void TestReview::deleteAsks()
         QStringList({ "OK", "Cancel" }));
     QCOMPARE(app.rows("select Title from TaskAlarm"), left);
     QCOMPARE(dialog.ADOTableAlarm->recordCount(), int(left.size()));
+    QCOMPARE(app.rows("select Title from Snooze where Kind = 'TaskAlarm' order by ID"), left);
+    QCOMPARE(app.rows("select count(*) from Snooze where Kind = 'Everyday'"),
+        QList<QStringList> { { "2" } });
 }
 
 void TestReview::failedPostKeepsTypedRow_data()

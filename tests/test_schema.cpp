@@ -96,8 +96,8 @@ public:
                         "pragma_table_info('"
                 + table.toUtf8() + "') order by cid");
         }
-        out << rows("select name, tbl_name from sqlite_master where type='index' and name not "
-                    "like 'sqlite_%' order by name");
+        out << rows("select type, name, tbl_name from sqlite_master where type in "
+                    "('index','trigger') and name not like 'sqlite_%' order by name");
         return out;
     }
 
@@ -151,10 +151,13 @@ void TestSchema::firstReleaseFileIsUpgradedWithoutLoss()
 
     Db db(file);
     QCOMPARE(db.version(), tockel::schema::currentVersion());
-    // Every row kept; today's rows gain the time column (step 2), empty.
+    // Every row kept; today's rows gain the time column (step 2), empty; the snoozes' table comes
+    // empty (step 3).
     QStringList expected;
     QString table;
     for (const QString &line : std::as_const(before)) {
+        if (line == QLatin1String("[TaskAlarm]"))
+            expected << QStringLiteral("[Snooze]");
         if (line.startsWith(QLatin1Char('[')))
             table = line;
         expected << (table == QLatin1String("[today]") && line != table
@@ -173,6 +176,12 @@ void TestSchema::firstReleaseFileIsUpgradedWithoutLoss()
     query.setSql(QStringLiteral("insert into AlarmTaskWeek(Title) values('new')"));
     query.execSql();
     QCOMPARE(db.rows("select ID from TaskAlarm where Title='new'"), QStringList { "13" });
+    // Deleting a reminder drops its snoozes, and only those.
+    db.exec("insert into Snooze(Kind,ReminderID,Title,AlarmTime) values"
+            "('TaskAlarm',13,'a','2024-03-05 14:35:00'),('Everyday',13,'b','2024-03-05 14:35:00'),"
+            "('TaskAlarm',12,'c','2024-03-05 14:35:00')");
+    db.exec("delete from TaskAlarm where ID=13");
+    QCOMPARE(db.rows("select Title from Snooze order by Title"), (QStringList { "b", "c" }));
     QCOMPARE(db.rows("select ID from AlarmTaskWeek where Title='new'"), QStringList { "10" });
     QVERIFY2(
         !log.all().join('\n').contains(QStringLiteral("failed")), qPrintable(log.all().join('\n')));

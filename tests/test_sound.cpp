@@ -3,8 +3,10 @@
 #include "app/TheGlobal.h"
 #include "platform/linux/GstMediaPlayer.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/Reminders.h"
 
 #include <QTest>
+#include <memory>
 
 using namespace tockel;
 using namespace tockel::test;
@@ -17,7 +19,35 @@ private Q_SLOTS:
     void playSoundSkipsBlankAndMissing();
     void playSoundReportsOpenFailure();
     void gstreamerPlaysAndRefusesJunk();
+    void stopSoundInTheBox_data();
+    void stopSoundInTheBox();
 };
+
+namespace {
+
+// A mono 16-bit wave file of silence, samples long at 8000 Hz.
+QByteArray silentWave(int samples)
+{
+    QByteArray wav("RIFF");
+    const QByteArray pcm(samples * 2, '\0');
+    auto u32 = [&wav](quint32 v) { wav.append(reinterpret_cast<const char *>(&v), 4); };
+    auto u16 = [&wav](quint16 v) { wav.append(reinterpret_cast<const char *>(&v), 2); };
+    u32(36 + pcm.size());
+    wav.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(8000);
+    u32(16000);
+    u16(2);
+    u16(16);
+    wav.append("data");
+    u32(pcm.size());
+    wav.append(pcm);
+    return wav;
+}
+
+} // namespace
 
 void TestSound::playSoundSkipsBlankAndMissing_data()
 {
@@ -93,6 +123,49 @@ void TestSound::gstreamerPlaysAndRefusesJunk()
     PlaySoundFile(good, player);
     QCOMPARE(seams.messages.shown.size(), 1);
     QVERIFY(player.isOpen());
+}
+
+void TestSound::stopSoundInTheBox_data()
+{
+    QTest::addColumn<bool>("gstreamer");
+    QTest::addColumn<bool>("pressStop");
+    QTest::addRow("fake player, Stop sound") << false << true;
+    QTest::addRow("fake player, OK") << false << false;
+    QTest::addRow("GStreamer, Stop sound") << true << true;
+    QTest::addRow("GStreamer, OK") << true << false;
+}
+
+// The reminder's sound plays while its box is open until Stop sound is pressed; closing the box
+// stops it too.
+void TestSound::stopSoundInTheBox()
+{
+    QFETCH(bool, gstreamer);
+    QFETCH(bool, pressStop);
+    FakeSeams seams;
+    AppFolderFixture app;
+    const QString sound = app.writeFile(QStringLiteral("long.wav"), silentWave(8000 * 20));
+    QVERIFY(recordReminder(Daily, QStringLiteral("a"), seams.clock.current, 0, {}, sound));
+    std::unique_ptr<MediaPlayer> player = gstreamer
+        ? std::unique_ptr<MediaPlayer>(std::make_unique<GstMediaPlayer>(QStringLiteral("fakesink")))
+        : std::unique_ptr<MediaPlayer>(std::make_unique<FakePlayer>());
+    bool playingAtBox = false;
+    bool playingAfterStop = true;
+    seams.messages.whileOpen = [&](const MessageRequest &request) {
+        playingAtBox = player->isPlaying();
+        if (!pressStop)
+            return;
+        QCOMPARE(request.actions.size(), 1);
+        QCOMPARE(request.actions.at(0).text, QStringLiteral("Stop sound"));
+        request.actions.at(0).run();
+        playingAfterStop = player->isPlaying();
+    };
+    TCalendar().FireDueReminders(*player);
+    QCOMPARE(seams.messages.shown.size(), 1);
+    QVERIFY(playingAtBox);
+    if (pressStop)
+        QVERIFY(!playingAfterStop);
+    QVERIFY(!player->isPlaying());
+    QVERIFY(player->isOpen());
 }
 
 QTEST_GUILESS_MAIN(TestSound)

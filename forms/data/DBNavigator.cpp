@@ -86,8 +86,10 @@ void TbsSkinDBNavigator::BtnClick(NavigateBtn which)
         return;
     if (which == nbDelete && ConfirmDelete) {
         tockel::MessageBoxes *boxes = tockel::seams().messages;
-        const tockel::MessageRequest question { QStringLiteral("Delete record?"),
-            tockel::MessageIcon::None, { tockel::okButton(), tockel::cancelButton() }, skinFile() };
+        tockel::MessageRequest question;
+        question.text = QStringLiteral("Delete record?");
+        question.buttons = { tockel::okButton(), tockel::cancelButton() };
+        question.skinFile = skinFile();
         if (!boxes || !tockel::accepted(question, boxes->show(question)))
             return;
     }

@@ -140,6 +140,19 @@ void GstMediaPlayer::stop()
     m_busPoll.stop();
 }
 
+bool GstMediaPlayer::isPlaying() const
+{
+    if (!m_pipeline)
+        return false;
+    // The state now, or the one a change under way leads to; an ended sound is set back to
+    // paused when its end is read from the bus.
+    GstState state = GST_STATE_VOID_PENDING;
+    GstState pending = GST_STATE_VOID_PENDING;
+    gst_element_get_state(m_pipeline, &state, &pending, 0);
+    return pending == GST_STATE_PLAYING
+        || (pending == GST_STATE_VOID_PENDING && state == GST_STATE_PLAYING);
+}
+
 void GstMediaPlayer::close()
 {
     m_busPoll.stop();

@@ -24,6 +24,7 @@ public:
     void stop() override;
     void close() override;
     bool isOpen() const override { return m_pipeline != nullptr; }
+    bool isPlaying() const override;
 
     // Whether GStreamer has been started in this process. It starts at the first open, not with
     // the player: on a user's first run it scans every plugin, which takes seconds.

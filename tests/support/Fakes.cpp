@@ -22,14 +22,33 @@ MessageAnswer FakeMessageBoxes::show(const MessageRequest &request)
     shown.append(request);
     if (whileOpen)
         whileOpen(request);
-    if (answers.isEmpty())
-        return defaultAnswer(request);
-    const QString pressed = answers.takeFirst();
-    const int button = int(buttonTexts(request).indexOf(pressed));
-    if (button < 0)
-        qFatal(
-            "the box \"%s\" has no button \"%s\"", qPrintable(request.text), qPrintable(pressed));
-    return { button };
+    int choice = request.choice;
+    if (!request.choices.isEmpty() && !chosen.isEmpty()) {
+        const QString entry = chosen.takeFirst();
+        choice = int(request.choices.indexOf(entry));
+        if (choice < 0)
+            qFatal(
+                "the box \"%s\" has no entry \"%s\"", qPrintable(request.text), qPrintable(entry));
+    }
+    for (;;) {
+        if (answers.isEmpty())
+            return { defaultAnswer(request).button, choice };
+        const QString pressed = answers.takeFirst();
+        bool acted = false;
+        for (const MessageAction &action : request.actions) {
+            if (action.text == pressed && action.run) {
+                action.run();
+                acted = true;
+            }
+        }
+        if (acted)
+            continue;
+        const int button = int(buttonTexts(request).indexOf(pressed));
+        if (button < 0)
+            qFatal("the box \"%s\" has no button \"%s\"", qPrintable(request.text),
+                qPrintable(pressed));
+        return { button, choice };
+    }
 }
 
 QStringList FakeMessageBoxes::buttonTexts(const MessageRequest &request)
@@ -77,6 +96,7 @@ void FakePlayer::open()
 void FakePlayer::play()
 {
     calls << QStringLiteral("play");
+    m_playing = true;
 }
 
 void FakePlayer::close()
@@ -84,6 +104,7 @@ void FakePlayer::close()
     if (m_open)
         calls << QStringLiteral("close");
     m_open = false;
+    m_playing = false;
 }
 
 struct FakeSeams::Saved
@@ -101,6 +122,7 @@ FakeSeams::FakeSeams()
     s.desktop = &desktop;
     s.autoStart = &autoStart;
     s.trayHost = &trayHost;
+    s.notifications = &notifications;
     s.createPlayer = [this] {
         auto player = std::make_unique<FakePlayer>();
         players.append(player.get());

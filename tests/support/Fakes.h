@@ -6,6 +6,7 @@
 #include "platform/Desktop.h"
 #include "platform/MediaPlayer.h"
 #include "platform/MessageBoxes.h"
+#include "platform/Notifications.h"
 #include "platform/TrayHost.h"
 
 #include <QDateTime>
@@ -31,8 +32,12 @@ class FakeMessageBoxes : public MessageBoxes
 {
 public:
     QList<MessageRequest> shown;
-    // The texts of the buttons pressed, in turn; the default button (OK) once they run out.
+    // The texts of the buttons pressed, in turn; the default button (OK) once they run out. The
+    // text of an action ("Stop sound") runs it and the box stays for the next answer.
     QStringList answers;
+    // The entries chosen in the lists of the boxes that have one, in turn, by text; the
+    // preselected entry once they run out.
+    QStringList chosen;
     // Runs while the "modal" box is open, before it answers.
     std::function<void(const MessageRequest &)> whileOpen;
 
@@ -80,13 +85,19 @@ public:
     QString fileName() const override { return m_fileName; }
     void open() override;
     void play() override;
-    void stop() override { calls << QStringLiteral("stop"); }
+    void stop() override
+    {
+        calls << QStringLiteral("stop");
+        m_playing = false;
+    }
     void close() override;
     bool isOpen() const override { return m_open; }
+    bool isPlaying() const override { return m_playing; }
 
 private:
     QString m_fileName;
     bool m_open = false;
+    bool m_playing = false;
 };
 
 class FakeAutoStart : public AutoStart
@@ -123,6 +134,17 @@ public:
     }
 };
 
+// A notification service that records each notification as "summary|body".
+class FakeNotifications : public Notifications
+{
+public:
+    QStringList sent;
+    void notify(const QString &summary, const QString &body) override
+    {
+        sent << summary + QLatin1Char('|') + body;
+    }
+};
+
 // Installs the fakes as the seams for the life of the object, and restores what was there.
 class FakeSeams
 {
@@ -134,6 +156,7 @@ public:
     FakeDesktop desktop;
     FakeAutoStart autoStart;
     FakeTrayHost trayHost;
+    FakeNotifications notifications;
     // The players that createPlayer handed out, newest last (owned by their users).
     QList<FakePlayer *> players;
 
