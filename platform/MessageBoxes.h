@@ -50,10 +50,10 @@ struct MessageRequest
     QString skinFile; // drawn with this skin when not empty (the skinned box)
     // A list to choose from beside the buttons (the snooze minutes), with its preselected entry;
     // none when empty.
-    QStringList choices;
+    QStringList choices {};
     int choice = 0;
     // Buttons that act without closing the box, left of the others.
-    QList<MessageAction> actions;
+    QList<MessageAction> actions {};
     // The box asks for the user: above other windows, on the current workspace, made active,
     // with the urgency hint set.
     bool urgent = false;

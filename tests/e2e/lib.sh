@@ -8,12 +8,16 @@
 #                               null device
 #   e2e_app_folder SRC          a copy of the application folder in $work/Tockel, without settings
 #                               or rendered wallpaper
-#   e2e_session_bus             a private session bus for the rest of the script
+#   e2e_session_bus             a private session bus for the rest of the script, which
+#                               activates no installed service
 #   e2e_faketime_preload PROGRAM  the LD_PRELOAD that fakes PROGRAM's clocks with libfaketime
 #   e2e_gst_registry            GStreamer's plugin registry made in $work by a process without
 #                               preloads (one with them must not scan the plugins itself)
 #   visible, wait_for, wait_gone, wait_end, press_in, pixel, tray_icons, wait_tray_icon
 #   e2e_end [LOG...]            the logs when something failed, then the count; returns the result
+#   e2e_as_nobody SCRIPT APPDIR [FILE...]  as root, runs SCRIPT again as the user "nobody" on a copy
+#                               of APPDIR (with FILEs beside it) and exits with its code; as any
+#                               other user, or in that second run, returns at once
 #
 # E2E_PREFIX, when set, starts every PASS and FAIL line's name.
 
@@ -58,7 +62,13 @@ e2e_app_folder() { # source folder
 
 e2e_session_bus() {
   local address
-  { read -r address; read -r E2E_BUS_PID; } < <(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+  # A bus that starts none of the installed services: a notification daemon activated by the
+  # program's notifications would draw on the display other tests read.
+  printf '%s' '<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>' \
+    '<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/>' \
+    '<allow own="*"/></policy></busconfig>' >"$work/session-bus.conf"
+  { read -r address; read -r E2E_BUS_PID; } < <(dbus-daemon --config-file="$work/session-bus.conf" \
+    --fork --print-address=1 --print-pid=1)
   export DBUS_SESSION_BUS_ADDRESS="$address"
 }
 
@@ -150,4 +160,21 @@ e2e_end() { # logs to show when something failed
   fi
   echo "$passed passed, $failed failed"
   [ "$failed" -eq 0 ]
+}
+
+e2e_as_nobody() { # script appdir [file...]
+  local script="$1" app="$2" dir rc
+  shift 2
+  [ "$(id -u)" -eq 0 ] && [ -z "${TOCKEL_SWAY_USER:-}" ] || return 0
+  dir=$(mktemp -d)
+  chmod 755 "$dir"
+  cp -r "$app" "$dir/Tockel"
+  cp "$script" "$(dirname "$script")/lib.sh" "$@" "$dir/"
+  chown -R 65534:65534 "$dir"
+  setpriv --reuid=65534 --regid=65534 --clear-groups \
+    env TOCKEL_SWAY_USER=1 HOME="$dir" PATH="$PATH" LSAN_OPTIONS="${LSAN_OPTIONS:-}" \
+    bash "$dir/$(basename "$script")" "$dir/Tockel"
+  rc=$?
+  rm -rf "$dir"
+  exit $rc
 }

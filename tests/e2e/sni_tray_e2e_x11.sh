@@ -58,9 +58,10 @@ check "the item registers with a host that started after the program" '[ -s "$it
 item=$(tail -n 1 "$items")
 
 menu=$(sni menu "$item" 2>&1 | tr '\n' '|')
-check "the item exports its menu, items in order" \
-  '[ "$menu" = "Add A New Reminder|Reminder Review|-|Options|-|Hide This PopMenu|-|About|-|exit|" ]'
-[ "$menu" = "Add A New Reminder|Reminder Review|-|Options|-|Hide This PopMenu|-|About|-|exit|" ] ||
+menu_wanted="Today's Reminders|-|Add A New Reminder|Reminder Review|-|Options|-|Hide This PopMenu|-|About|-|exit|"
+check "the item exports its menu, today's list first, items in order" \
+  '[ "$menu" = "$menu_wanted" ]'
+[ "$menu" = "$menu_wanted" ] ||
   echo "menu seen: $menu"
 
 answer=$(sni click "$item" "Add A New Reminder" 2>&1)

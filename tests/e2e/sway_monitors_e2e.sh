@@ -9,22 +9,9 @@ appdir="$(cd "$1" && pwd)"
 here="$(cd "$(dirname "$0")" && pwd)"
 command -v sway >/dev/null || { echo "sway is not installed"; exit 77; }
 
-if [ "$(id -u)" -eq 0 ] && [ -z "${TOCKEL_SWAY_USER:-}" ]; then
-  work=$(mktemp -d)
-  chmod 755 "$work"
-  cp -r "$appdir" "$work/Tockel"
-  cp "$here/sway_monitors_e2e.sh" "$here/lib.sh" "$work/"
-  chown -R 65534:65534 "$work"
-  setpriv --reuid=65534 --regid=65534 --clear-groups \
-    env TOCKEL_SWAY_USER=1 HOME="$work" PATH="$PATH" LSAN_OPTIONS="${LSAN_OPTIONS:-}" \
-    bash "$work/sway_monitors_e2e.sh" "$work/Tockel"
-  rc=$?
-  rm -rf "$work"
-  exit $rc
-fi
-
 # shellcheck source=lib.sh
 source "$here/lib.sh"
+e2e_as_nobody "$here/sway_monitors_e2e.sh" "$appdir"
 e2e_begin
 command -v grim >/dev/null || { echo "FAIL: grim is not installed"; echo "0 passed, 1 failed"; exit 1; }
 

@@ -10,22 +10,9 @@ appdir="$(cd "$1" && pwd)"
 here="$(cd "$(dirname "$0")" && pwd)"
 command -v sway >/dev/null || { echo "sway is not installed"; exit 77; }
 
-if [ "$(id -u)" -eq 0 ] && [ -z "${TOCKEL_SWAY_USER:-}" ]; then
-  work=$(mktemp -d)
-  chmod 755 "$work"
-  cp -r "$appdir" "$work/Tockel"
-  cp "$here/sni_host.py" "$here/sway_tray_e2e.sh" "$here/lib.sh" "$work/"
-  chown -R 65534:65534 "$work"
-  setpriv --reuid=65534 --regid=65534 --clear-groups \
-    env TOCKEL_SWAY_USER=1 HOME="$work" PATH="$PATH" LSAN_OPTIONS="${LSAN_OPTIONS:-}" \
-    bash "$work/sway_tray_e2e.sh" "$work/Tockel"
-  rc=$?
-  rm -rf "$work"
-  exit $rc
-fi
-
 # shellcheck source=lib.sh
 source "$here/lib.sh"
+e2e_as_nobody "$here/sway_tray_e2e.sh" "$appdir" "$here/sni_host.py"
 py=""
 for candidate in python3 /usr/bin/python3; do
   if "$candidate" -c 'import dbus, gi' 2>/dev/null; then py="$candidate"; break; fi

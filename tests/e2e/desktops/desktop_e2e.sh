@@ -36,15 +36,7 @@ check() { # name key condition: also marks the key in the table row
   return 0
 }
 
-cleanup() {
-  if [ "$failed" -gt 0 ] && [ -n "$SESSION_DIR" ]; then
-    for log in "$SESSION_DIR"/*.log; do
-      [ -s "$log" ] && { echo "--- $(basename "$log")"; tail -n 30 "$log"; }
-    done
-  fi
-  session_end
-}
-trap cleanup EXIT
+session_end_at_exit
 
 session_begin "$desktop" || { echo "FAIL: $desktop: no session"; exit 1; }
 work="$SESSION_DIR"

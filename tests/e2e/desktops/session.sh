@@ -288,6 +288,22 @@ desktop_forget() {
   return 0
 }
 
+# Ends the session at exit, after showing the tail of each of its logs when a check failed
+# (the caller's $failed).
+session_end_at_exit() {
+  trap session_end_showing_logs EXIT
+}
+
+session_end_showing_logs() {
+  local log
+  if [ "${failed:-0}" -gt 0 ] && [ -n "$SESSION_DIR" ]; then
+    for log in "$SESSION_DIR"/*.log; do
+      [ -s "$log" ] && { echo "--- $(basename "$log")"; tail -n 30 "$log"; }
+    done
+  fi
+  session_end
+}
+
 session_end() {
   local i label
   for ((i = ${#SESSION_ORDER[@]} - 1; i >= 0; i--)); do
