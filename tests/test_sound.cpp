@@ -89,22 +89,7 @@ void TestSound::gstreamerPlaysAndRefusesJunk()
 {
     FakeSeams seams;
     AppFolderFixture app(false);
-    QByteArray wav("RIFF");
-    const QByteArray pcm(8000, '\0');
-    auto u32 = [&wav](quint32 v) { wav.append(reinterpret_cast<const char *>(&v), 4); };
-    auto u16 = [&wav](quint16 v) { wav.append(reinterpret_cast<const char *>(&v), 2); };
-    u32(36 + pcm.size());
-    wav.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(8000);
-    u32(16000);
-    u16(2);
-    u16(16);
-    wav.append("data");
-    u32(pcm.size());
-    wav.append(pcm);
+    const QByteArray wav = silentWave(4000);
     const QString good = app.writeFile(QStringLiteral("good.wav"), wav);
     const QString junk = app.writeFile(QStringLiteral("junk.wav"), QByteArray(5000, '\x13'));
 
