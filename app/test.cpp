@@ -29,6 +29,7 @@
 #include <QCursor>
 #include <QFileInfo>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 TForm1 *Form1 = nullptr;
@@ -307,12 +308,7 @@ void TForm1::ActionWallPaperExecute()
     // (it would pick the same picture, not yet recorded).
     if (m_changingWallpaper)
         return;
-    m_changingWallpaper = true;
-    const struct Done
-    {
-        bool &flag;
-        ~Done() { flag = false; }
-    } done { m_changingWallpaper };
+    const QScopedValueRollback<bool> changing(m_changingWallpaper, true);
     const bool activeDesktop = IsActiveDesktopOn();
     {
         TCalendar calendar;
@@ -335,12 +331,7 @@ void TForm1::refitWallpaperToMonitors()
         m_monitorsSettle->start();
         return;
     }
-    m_changingWallpaper = true;
-    const struct Done
-    {
-        bool &flag;
-        ~Done() { flag = false; }
-    } done { m_changingWallpaper };
+    const QScopedValueRollback<bool> changing(m_changingWallpaper, true);
     TCalendar calendar;
     tockel::refitWallpaper(calendar);
 }

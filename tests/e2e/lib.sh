@@ -15,6 +15,8 @@
 #                               preloads (one with them must not scan the plugins itself)
 #   visible, wait_for, wait_gone, wait_end, press_in, pixel, tray_icons, wait_tray_icon
 #   e2e_end [LOG...]            the logs when something failed, then the count; returns the result
+#   e2e_start_sway CONFIG       headless sway on CONFIG, its pid in $pids; exports SWAYSOCK and
+#                               WAYLAND_DISPLAY, or fails the script when it does not come up
 #   e2e_as_nobody SCRIPT APPDIR [FILE...]  as root, runs SCRIPT again as the user "nobody" on a copy
 #                               of APPDIR (with FILEs beside it) and exits with its code; as any
 #                               other user, or in that second run, returns at once
@@ -177,4 +179,23 @@ e2e_as_nobody() { # script appdir [file...]
   rc=$?
   rm -rf "$dir"
   exit $rc
+}
+
+e2e_start_sway() { # config
+  local i sock="" display=""
+  sway -c "$1" >"$work/sway.log" 2>&1 &
+  pids+=($!)
+  for i in $(seq 1 50); do
+    sock=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock 2>/dev/null | head -n 1)
+    display=$(cd "$XDG_RUNTIME_DIR" && ls wayland-* 2>/dev/null | grep -v lock | head -n 1)
+    [ -n "$sock" ] && [ -n "$display" ] && break
+    sleep 0.2
+  done
+  if [ -z "$sock" ] || [ -z "$display" ]; then
+    echo "FAIL: sway did not start"
+    cat "$work/sway.log"
+    echo "0 passed, 1 failed"
+    exit 1
+  fi
+  export SWAYSOCK="$sock" WAYLAND_DISPLAY="$display"
 }

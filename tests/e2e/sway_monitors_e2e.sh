@@ -31,16 +31,7 @@ output HEADLESS-1 resolution 1280x800 position 0,0
 output HEADLESS-2 resolution 800x600 position 1280,0 scale 2
 xwayland disable
 CONF
-sway -c "$work/sway.conf" >"$work/sway.log" 2>&1 &
-pids+=($!)
-for i in $(seq 1 50); do
-  sock=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock 2>/dev/null | head -n 1)
-  display=$(cd "$XDG_RUNTIME_DIR" && ls wayland-* 2>/dev/null | grep -v lock | head -n 1)
-  [ -n "$sock" ] && [ -n "$display" ] && break
-  sleep 0.2
-done
-[ -n "$sock" ] && [ -n "$display" ] || { echo "FAIL: sway did not start"; cat "$work/sway.log"; echo "0 passed, 1 failed"; exit 1; }
-export SWAYSOCK="$sock" WAYLAND_DISPLAY="$display"
+e2e_start_sway "$work/sway.conf"
 
 # The size the 1624x1024 picture takes on a WxH output: shrunk into it keeping its proportions,
 # at its own size when it fits.

@@ -38,16 +38,7 @@ bar {
     status_command echo tockel
 }
 CONF
-sway -c "$work/sway.conf" >"$work/sway.log" 2>&1 &
-pids+=($!)
-for i in $(seq 1 50); do
-  sock=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock 2>/dev/null | head -n 1)
-  display=$(cd "$XDG_RUNTIME_DIR" && ls wayland-* 2>/dev/null | grep -v lock | head -n 1)
-  [ -n "$sock" ] && [ -n "$display" ] && break
-  sleep 0.2
-done
-[ -n "$sock" ] && [ -n "$display" ] || { echo "FAIL: sway did not start"; cat "$work/sway.log"; echo "0 passed, 1 failed"; exit 1; }
-export SWAYSOCK="$sock" WAYLAND_DISPLAY="$display"
+e2e_start_sway "$work/sway.conf"
 
 # The Wayland platform plugin leaves 128 bytes behind in a library unloaded at exit, which the leak
 # check can neither name nor suppress; leaks of the program itself are checked by the other tests.
