@@ -18,6 +18,8 @@ here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/session.sh"
 # shellcheck source=../lib.sh
 source "$here/../lib.sh"
+# shellcheck source=frames.sh
+source "$here/frames.sh"
 
 E2E_PREFIX="gnome: "
 passed=0
@@ -106,8 +108,7 @@ cp -r "$appdir" "$work/Tockel"
 rm -rf "$work/Tockel/WallPaper" "$work/Tockel/cfg.ini" "$work/Tockel/tmp"*.bmp
 mkdir -p "$work/Tockel/WallPaper"
 for c in 0000ff 00ff00; do
-  convert -size 1600x1000 "xc:#$c" -bordercolor '#ff0000' -border 12 -type TrueColor \
-    "BMP3:$work/Tockel/WallPaper/$c.bmp"
+  framed_picture "$work/Tockel/WallPaper/$c.bmp" 1600 1000 "$c"
 done
 printf '[WallPaper]\nWheel Interval=10\n' >"$work/Tockel/cfg.ini"
 
@@ -225,28 +226,6 @@ shot() { # name
   gnome-screenshot -f "$work/$1.png" >>"$work/gnome-screenshot.log" 2>&1
   [ -n "$shots" ] && [ -f "$work/$1.png" ] && mkdir -p "$shots" && cp "$work/$1.png" "$shots/gnome-$1.png"
   [ -f "$work/$1.png" ]
-}
-# Empty when the monitor shows the framed picture whole with the given inner colour; else what
-# is wrong. Prints the frame's box as "frame WxH+X+Y" on the first line when found.
-frame_on() { # shot "x y w h" colour
-  local x y w h mask="$work/mask.png" box bw bh bx by side inner
-  read -r x y w h <<<"$2"
-  convert "$1" -crop "${w}x${h}+${x}+${y}" +repage -fuzz 20% -fill white -opaque '#ff0000' \
-    -fill black +opaque white "$mask"
-  box=$(convert "$mask" -format '%@' info: 2>/dev/null)
-  [[ "$box" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || { echo "no frame"; return; }
-  bw=${BASH_REMATCH[1]} bh=${BASH_REMATCH[2]} bx=${BASH_REMATCH[3]} by=${BASH_REMATCH[4]}
-  echo "frame ${bw}x${bh}+${bx}+${by}"
-  [ "$bw" -ge 40 ] && [ "$bh" -ge 40 ] || { echo "frame too small"; return; }
-  # Each side of the frame is there along its whole length, and the inside has the colour.
-  for side in "1x$((bh - 4))+$((bx + 1))+$((by + 2))" "1x$((bh - 4))+$((bx + bw - 2))+$((by + 2))" \
-    "$((bw - 4))x1+$((bx + 2))+$((by + 1))" "$((bw - 4))x1+$((bx + 2))+$((by + bh - 2))"; do
-    awk -v m="$(convert "$mask" -crop "$side" +repage -format '%[fx:mean]' info:)" \
-      'BEGIN { exit !(m > 0.98) }' || { echo "the side $side is not whole"; return; }
-  done
-  inner=$(convert "$1" -crop "1x1+$((x + bx + bw / 2))+$((y + by + bh / 2))" -depth 8 txt:- \
-    | grep -o '#[0-9A-F]\{6\}' | head -n 1)
-  [ "$inner" = "#$3" ] || echo "inside $inner, not #$3"
 }
 # One line per monitor: "frame WxH+X+Y", then what is wrong with it if anything.
 frames_now() { # colour

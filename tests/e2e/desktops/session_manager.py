@@ -1,5 +1,5 @@
 """A stand-in for the session manager on the session bus: owns org.gnome.SessionManager, answers
-IsSessionRunning true and emits SessionRunning once it owns the name (and again every few seconds,
+IsSessionRunning true and emits SessionRunning once it owns the name (and again twice a second,
 for a program that starts listening later), as a desktop's settings daemon expects at login.
 
   session_manager.py
@@ -25,7 +25,7 @@ class SessionManager(dbus.service.Object):
     def Setenv(self, variable, value):
         pass
 
-    @dbus.service.method(NAME, in_signature="ssu", out_signature="u")
+    @dbus.service.method(NAME, in_signature="susu", out_signature="u")
     def Inhibit(self, app, toplevel, reason, flags):
         return dbus.UInt32(1)
 
@@ -52,7 +52,7 @@ def main():
     manager = SessionManager(bus)
     name = dbus.service.BusName(NAME, bus, do_not_queue=True)
     manager.announce()
-    GLib.timeout_add_seconds(2, manager.announce)
+    GLib.timeout_add(500, manager.announce)
     GLib.MainLoop().run()
     del name
 
