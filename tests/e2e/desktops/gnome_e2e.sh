@@ -156,9 +156,10 @@ wait_window() { # pid title seconds
   done
   return 1
 }
-close_windows() { # pid
+close_windows() { # pid: closes them all and waits until they are gone
+  local end=$((SECONDS + 5))
   shell_eval 'global.get_window_actors().map(a => a.meta_window).filter(w => w.get_pid() == '"$1"').forEach(w => w.delete(global.get_current_time()))' >/dev/null
-  sleep 0.5
+  while [ -n "$(windows "$1")" ] && [ $SECONDS -lt $end ]; do sleep 0.2; done
 }
 
 # The Wayland platform plugin leaves a small block behind in a library unloaded at exit, which the
@@ -208,6 +209,9 @@ if [ -n "$item" ]; then
   echo "$menu" | sed 's/^/  menu: /'
   sni activate "$item" >/dev/null 2>&1
   mark "Activate opens Today Reminder" "" 'wait_window "$tockel" "Today Reminder" 15'
+  # A copied application folder has no desktop entry installed: its windows name the program.
+  app=$(shell_eval 'global.get_window_actors().map(a => a.meta_window).filter(w => w.get_title() == "Today Reminder").map(w => w.get_wm_class()).join(" ")')
+  mark "the window's application id is Tockel" "" '[ "$app" = Tockel ]'
   close_windows "$tockel"
   sni click "$item" "$(echo "$menu" | head -n 1)" >/dev/null 2>&1
   mark "one click and the first item, \"Today's Reminders\", open Today Reminder" click \
