@@ -2,8 +2,8 @@
 # Tockel on Cinnamon, on Xvfb with GLX, on a fresh profile: Cinnamon (window manager, panel and
 # its XEmbed tray) starts, then Tockel, then cinnamon-settings-daemon's background plugin, as at a
 # login where the background comes last. The picture must show whole within 2 s of the plugin's
-# first drawing, and the next one through the same file; the setting must name tmp.bmp, in its
-# other spelling after the next change; the icon's left click opens today's list, its menu the add
+# first drawing, and the next one through the same file; the setting must name tmp.bmp, in its two
+# spellings in turns; the icon's left click opens today's list, its menu the add
 # dialog.
 #
 #   cinnamon_e2e.sh APPDIR [SHOTDIR]
@@ -143,7 +143,9 @@ until [ -n "$icon" ] || [ $SECONDS -ge $end ]; do
   [ -z "$icon" ] && sleep 0.3
 done
 mark "the icon is in the panel's tray" icon '[ -n "$icon" ]'
-setting1=$(gsettings get org.cinnamon.desktop.background picture-uri)
+# Every value read is also kept in uris.txt, so that the values' order can be checked.
+uri() { gsettings get org.cinnamon.desktop.background picture-uri | tee -a "$work/uris.txt"; }
+setting1=$(uri)
 
 # The background plugin, after Tockel: the picture Tockel stored shows within 2 s.
 start=$(date +%s%N)
@@ -172,16 +174,18 @@ result=$(frame_on "$work/frames.png" "$above_panel" "$first")
 [ "$(echo "$result" | grep -c .)" -eq 1 ] || first=none
 took=$(((${shown_at:-$(date +%s%N)} - start) / 1000000))
 echo "  picture-uri before the background plugin: $setting1"
+mark "the setting names tmp.bmp before the background plugin runs" "" \
+  '[[ "${setting1//\/.\//\/}" == *"/Tockel/tmp.bmp'"'"'" ]]'
 after_drawn=$(((${shown_at:-$(date +%s%N)} - ${drawn:-$start}) / 1000000))
 echo "  the picture showed ${took} ms after the background plugin started, ${after_drawn} ms after its first drawing: $result"
 mark "the background plugin started after Tockel shows the picture within 2 s of its first drawing" shown \
   '[ "$first" != none ] && [ -n "$drawn" ] && [ "$after_drawn" -le 2000 ]'
-setting1=$(gsettings get org.cinnamon.desktop.background picture-uri)
 second=00FF00
 [ "$first" = 00FF00 ] && second=0000FF
 end=$((SECONDS + 25))
 result=""
 while [ $SECONDS -lt $end ]; do
+  uri >/dev/null
   shot frames-next
   result=$(frame_on "$work/frames-next.png" "$above_panel" "$second")
   [ "$(echo "$result" | grep -c .)" -eq 1 ] && break
@@ -189,10 +193,13 @@ while [ $SECONDS -lt $end ]; do
 done
 echo "  next picture: $result"
 mark "the next picture, through the same file, shows whole" "" '[ "$(echo "$result" | grep -c .)" -eq 1 ]'
-setting2=$(gsettings get org.cinnamon.desktop.background picture-uri)
-echo "  picture-uri: $setting1, then $setting2"
-mark "picture-uri names tmp.bmp, in the other spelling after the next change" setting \
-  '[[ "$setting1" == *"/Tockel/tmp.bmp'"'"'" || "$setting1" == *"/Tockel/./tmp.bmp'"'"'" ]] && [ "$setting1" != "$setting2" ] && [[ "${setting2//\/.\//\/}" == "${setting1//\/.\//\/}" ]]'
+uri >/dev/null
+# The values one after the other, each once: both spellings of the same tmp.bmp, in turns.
+uris=$(uniq "$work/uris.txt")
+echo "$uris" | sed 's/^/  picture-uri: /'
+plain=$(echo "$uris" | sed 's|/\./|/|' | sort -u)
+mark "picture-uri names tmp.bmp, in its two spellings in turns" setting \
+  '[ "$(echo "$uris" | grep -c .)" -ge 2 ] && [ "$(echo "$plain" | grep -c .)" -eq 1 ] && [[ "$plain" == *"/Tockel/tmp.bmp'"'"'" ]]'
 
 if [ -n "$icon" ]; then
   eval "$(xdotool getwindowgeometry --shell "$icon")"

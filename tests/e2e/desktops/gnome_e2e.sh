@@ -5,10 +5,11 @@
 #
 # The Shell starts without the AppIndicator extension: with no tray host the program says how to
 # reach it in one notification, which the Shell shows. The extension is then enabled, as a tray
-# host that comes after the program: the item registers, Activate and the exported menu's first
-# item open today's list, another item opens the add dialog. GNOME takes one picture for every
-# monitor: a framed picture must show whole on each, and the desktop's setting must name tmp.bmp,
-# in its other spelling after the next change. The last line is a table row: desktop, start order,
+# host that comes after the program: the item registers; Activate opens today's list, and so does
+# one click on the icon and one on the menu's first item, made with a pointer of the Shell's own;
+# another item opens the add dialog. GNOME takes one picture for every monitor: a framed picture
+# must show whole on each, and the desktop's setting must name tmp.bmp, in its other spelling
+# after the next change. The last line is a table row: desktop, start order,
 # icon, one click, menu item, picture on screen, setting, frame found on each monitor.
 set -u
 appdir="$(cd "$1" && pwd)"
@@ -204,33 +205,86 @@ icons=$(shell_eval 'Main.panel.statusArea ? Object.keys(Main.panel.statusArea).f
 mark "the icon is in the top bar (the extension took the item)" icon '[ -n "$item" ] && [ "${icons:-0}" -ge 1 ]'
 sni() { "$py" "$here/../sni_host.py" "$@"; }
 
-if [ -n "$item" ]; then
-  menu=$(sni menu "$item" 2>&1)
-  echo "$menu" | sed 's/^/  menu: /'
-  sni activate "$item" >/dev/null 2>&1
-  mark "Activate opens Today Reminder" "" 'wait_window "$tockel" "Today Reminder" 15'
-  # A copied application folder has no desktop entry installed: its windows name the program.
-  app=$(shell_eval 'global.get_window_actors().map(a => a.meta_window).filter(w => w.get_title() == "Today Reminder").map(w => w.get_wm_class()).join(" ")')
-  mark "the window's application id is Tockel" "" '[ "$app" = Tockel ]'
-  close_windows "$tockel"
-  sni click "$item" "$(echo "$menu" | head -n 1)" >/dev/null 2>&1
-  mark "one click and the first item, \"Today's Reminders\", open Today Reminder" click \
-    '[ "$(echo "$menu" | head -n 1)" = "Today'"'"'s Reminders" ] && wait_window "$tockel" "Today Reminder" 15'
-  close_windows "$tockel"
-  sni click "$item" "Add A New Reminder" >/dev/null 2>&1
-  mark "the menu's Add A New Reminder opens the add dialog" menu \
-    'wait_window "$tockel" "Add A New Reminder" 15'
-  close_windows "$tockel"
-fi
-
-# The picture: fitted to the smaller monitor, whole and centred on each. The screenshot covers the
-# whole stage; each monitor is cut from it.
+# The Shell's screenshot of the whole stage, every monitor in it.
 shot() { # name
   rm -f "$work/$1.png"
   gnome-screenshot -f "$work/$1.png" >>"$work/gnome-screenshot.log" 2>&1
   [ -n "$shots" ] && [ -f "$work/$1.png" ] && mkdir -p "$shots" && cp "$work/$1.png" "$shots/gnome-$1.png"
   [ -f "$work/$1.png" ]
 }
+# A pointer of the Shell's own (a virtual input device) clicks as a user would: the centre of the
+# icon, or of the item with that label in the icon's open menu. Prints nothing when not there.
+icon_centre() {
+  shell_eval 'const k = Object.keys(Main.panel.statusArea).find(k => k.startsWith("appindicator-"));
+const a = k && Main.panel.statusArea[k]; if (!a) throw new Error("no icon");
+const [x, y] = a.get_transformed_position(); const [w, h] = a.get_transformed_size();
+`${Math.round(x + w / 2)} ${Math.round(y + h / 2)}`'
+}
+item_centre() { # label
+  shell_eval 'const k = Object.keys(Main.panel.statusArea).find(k => k.startsWith("appindicator-"));
+const m = Main.panel.statusArea[k].menu; if (!m.isOpen) throw new Error("closed");
+const i = m._getMenuItems().find(i => i.label && i.label.text == '"$("$py" -c 'import json, sys; print(json.dumps(sys.argv[1]))' "$1")"');
+const [x, y] = i.get_transformed_position(); const [w, h] = i.get_transformed_size();
+`${Math.round(x + w / 2)} ${Math.round(y + h / 2)}`'
+}
+first_item() {
+  shell_eval 'const k = Object.keys(Main.panel.statusArea).find(k => k.startsWith("appindicator-"));
+const m = Main.panel.statusArea[k].menu; if (!m.isOpen) throw new Error("closed");
+m._getMenuItems()[0].label.text'
+}
+click_at() { # "X Y"
+  local x y
+  read -r x y <<<"$1"
+  shell_eval 'const Clutter = imports.gi.Clutter;
+if (!global._tockelPointer) global._tockelPointer = Clutter.get_default_backend().get_default_seat()
+  .create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE);
+const p = global._tockelPointer; const t = imports.gi.GLib.get_monotonic_time();
+p.notify_absolute_motion(t, '"$x"', '"$y"');
+p.notify_button(t + 1000, Clutter.BUTTON_PRIMARY, Clutter.ButtonState.PRESSED);
+p.notify_button(t + 2000, Clutter.BUTTON_PRIMARY, Clutter.ButtonState.RELEASED); ""' >/dev/null
+}
+wait_item() { # label: its centre once the menu shows it
+  local end=$((SECONDS + 10)) at
+  while [ $SECONDS -lt $end ]; do
+    at=$(item_centre "$1")
+    [ -n "$at" ] && { echo "$at"; return 0; }
+    sleep 0.3
+  done
+  return 1
+}
+
+if [ -n "$item" ]; then
+  menu=$(sni menu "$item" 2>&1)
+  echo "$menu" | sed 's/^/  menu: /'
+  sni activate "$item" >/dev/null 2>&1
+  mark "Activate (a double click) opens Today Reminder" "" 'wait_window "$tockel" "Today Reminder" 15'
+  # A copied application folder has no desktop entry installed: its windows name the program.
+  app=$(shell_eval 'global.get_window_actors().map(a => a.meta_window).filter(w => w.get_title() == "Today Reminder").map(w => w.get_wm_class()).join(" ")')
+  mark "the window's application id is Tockel" "" '[ "$app" = Tockel ]'
+  close_windows "$tockel"
+
+  # One click on the icon opens the exported menu; its first item opens today's list.
+  icon_at=$(icon_centre)
+  click_at "$icon_at"
+  at=$(wait_item "Today's Reminders")
+  top=$(first_item)
+  echo "  icon at $icon_at; first item \"$top\" at $at"
+  shot menu
+  click_at "$at"
+  mark "one click opens the menu; its first item, \"Today's Reminders\", opens Today Reminder" click \
+    '[ "$top" = "Today'"'"'s Reminders" ] && [ -n "$at" ] && wait_window "$tockel" "Today Reminder" 15'
+  close_windows "$tockel"
+  click_at "$icon_at"
+  at=$(wait_item "Add A New Reminder")
+  echo "  \"Add A New Reminder\" at $at"
+  click_at "$at"
+  mark "the menu's Add A New Reminder opens the add dialog" menu \
+    '[ -n "$at" ] && wait_window "$tockel" "Add A New Reminder" 15'
+  close_windows "$tockel"
+fi
+
+# The picture: fitted to the smaller monitor, whole and centred on each; each monitor is cut from
+# the screenshot of the stage.
 # One line per monitor: "frame WxH+X+Y", then what is wrong with it if anything.
 frames_now() { # colour
   local geometry index=0 x y w h
@@ -247,38 +301,44 @@ frames_now() { # colour
 }
 # Waits until every monitor shows the framed picture of one of the colours; prints that colour,
 # then each monitor's line. Fails with the last lines found.
+# Every value read is also kept in uris.txt, so that the values' order can be checked.
+uri() { gsettings get org.gnome.desktop.background picture-uri | tee -a "$work/uris.txt"; }
+# Waits until every monitor shows the framed picture of one of the colours, with the same
+# picture-uri before and after the screenshot; prints that colour, the picture-uri, then each
+# monitor's line. Fails with the last lines found.
 wait_frames() { # seconds colour...
-  local end=$((SECONDS + $1)) c all
+  local end=$((SECONDS + $1)) c all before
   shift
   while :; do
     for c in "$@"; do
+      before=$(uri)
       all=$(frames_now "$c")
-      if ! echo "$all" | grep -q -v '^frame [0-9x+]* $'; then
-        printf '%s\n%s\n' "$c" "$all"
+      if ! echo "$all" | grep -q -v '^frame [0-9x+]* $' && [ "$(uri)" = "$before" ]; then
+        printf '%s\n%s\n%s\n' "$c" "$before" "$all"
         return 0
       fi
     done
-    [ $SECONDS -ge $end ] && { printf '%s\n%s\n' none "$all"; return 1; }
+    [ $SECONDS -ge $end ] && { printf '%s\n%s\n%s\n' none "$before" "$all"; return 1; }
     sleep 0.5
   done
 }
-uri() { gsettings get org.gnome.desktop.background picture-uri; }
 result=$(wait_frames 20 0000FF 00FF00)
 first=$(echo "$result" | head -n 1)
-echo "$result" | tail -n +2 | sed 's/^/  first picture: /'
-setting1=$(uri)
+echo "$result" | tail -n +3 | sed 's/^/  first picture: /'
 mark "each monitor shows the whole framed picture" shown '[ "$first" != none ]'
-frames=$(echo "$result" | tail -n +2 | awk 'NF { printf "%s%s", (n++ ? ", " : ""), $2 }')
+frames=$(echo "$result" | tail -n +3 | awk 'NF { printf "%s%s", (n++ ? ", " : ""), $2 }')
 second=00FF00
 [ "$first" = 00FF00 ] && second=0000FF
 result=$(wait_frames 25 "$second")
 rc=$?
-echo "$result" | tail -n +2 | sed 's/^/  next picture: /'
-setting2=$(uri)
-echo "  picture-uri: $setting1, then $setting2"
+echo "$result" | tail -n +3 | sed 's/^/  next picture: /'
 mark "the next picture, through the same file, shows whole on each monitor" "" '[ "$rc" -eq 0 ]'
-mark "picture-uri names tmp.bmp, in the other spelling after the next change" setting \
-  '[[ "$setting1" == *"/Tockel/tmp.bmp'"'"'" || "$setting1" == *"/Tockel/./tmp.bmp'"'"'" ]] && [ "$setting1" != "$setting2" ] && [[ "${setting2//\/.\//\/}" == "${setting1//\/.\//\/}" ]]'
+# The values one after the other, each once: both spellings of the same tmp.bmp, in turns.
+uris=$(uniq "$work/uris.txt")
+echo "$uris" | sed 's/^/  picture-uri: /'
+plain=$(echo "$uris" | sed 's|/\./|/|' | sort -u)
+mark "picture-uri names tmp.bmp, in its two spellings in turns" setting \
+  '[ "$(echo "$uris" | grep -c .)" -ge 2 ] && [ "$(echo "$plain" | grep -c .)" -eq 1 ] && [[ "$plain" == *"/Tockel/tmp.bmp'"'"'" ]]'
 mark "picture-options is centred" "" '[ "$(gsettings get org.gnome.desktop.background picture-options)" = "'"'"'centered'"'"'" ]'
 [ -f "$work/tockel.log" ] && grep -i 'warn\|error' "$work/tockel.log" | head -n 5 | sed 's/^/  log: /'
 
