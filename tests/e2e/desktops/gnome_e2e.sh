@@ -165,8 +165,9 @@ close_windows() { # pid: closes them all and waits until they are gone
 
 # The Wayland platform plugin leaves a small block behind in a library unloaded at exit, which the
 # leak check can neither name nor suppress; the other tests check the program's own leaks.
+# Which picture each change rendered goes to its log, shown when a check fails.
 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" QT_QPA_PLATFORM=wayland \
-  "$work/Tockel/Tockel" >"$work/tockel.log" 2>&1 &
+  QT_LOGGING_RULES="tockel.picture.debug=true" "$work/Tockel/Tockel" >"$work/tockel.log" 2>&1 &
 tockel=$!
 procs+=($tockel)
 
@@ -329,7 +330,8 @@ mark "each monitor shows the whole framed picture" shown '[ "$first" != none ]'
 frames=$(echo "$result" | tail -n +3 | awk 'NF { printf "%s%s", (n++ ? ", " : ""), $2 }')
 second=00FF00
 [ "$first" = 00FF00 ] && second=0000FF
-result=$(wait_frames 25 "$second")
+# The rotation rests one turn after each full cycle: the other picture may take two turns.
+result=$(wait_frames 30 "$second")
 rc=$?
 echo "$result" | tail -n +3 | sed 's/^/  next picture: /'
 mark "the next picture, through the same file, shows whole on each monitor" "" '[ "$rc" -eq 0 ]'
