@@ -134,6 +134,22 @@ icon_window() {
   done | head -n 1
 }
 
+# Cinnamon draws a new window a moment after mapping it: waits (at most 6 s) until the middle of
+# the window with that title shows neither the background nor the picture.
+wait_painted() { # title
+  local w end=$((SECONDS + 6)) X Y WIDTH HEIGHT SCREEN WINDOW
+  w=$(visible "$1")
+  [ -n "$w" ] || return 1
+  eval "$(xdotool getwindowgeometry --shell "$w")"
+  while [ $SECONDS -lt $end ]; do
+    case "$(pixel $((X + WIDTH / 2)) $((Y + HEIGHT / 2)))" in
+      '#000000' | '#0000FF' | '#00FF00' | '#FF0000' | '') sleep 0.3 ;;
+      *) return 0 ;;
+    esac
+  done
+  return 1
+}
+
 spawn tockel "$work/Tockel/Tockel"
 tockel=${procs[-1]}
 end=$((SECONDS + 30))
@@ -205,7 +221,7 @@ if [ -n "$icon" ]; then
   eval "$(xdotool getwindowgeometry --shell "$icon")"
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
   mark "a left click opens Today Reminder" click '[ -n "$(wait_for "Today Reminder" 15)" ]'
-  sleep 1
+  wait_painted "Today Reminder"
   shot left
   w=$(visible "Today Reminder")
   [ -n "$w" ] && xdotool windowclose "$w" 2>/dev/null
@@ -216,7 +232,7 @@ if [ -n "$icon" ]; then
   xdotool key Down Return
   mark "the menu's Add A New Reminder opens the add dialog" menu \
     '[ -n "$(wait_for "Add A New Reminder" 15)" ]'
-  sleep 1
+  wait_painted "Add A New Reminder"
   shot add
 fi
 

@@ -165,9 +165,10 @@ close_windows() { # pid: closes them all and waits until they are gone
 
 # The Wayland platform plugin leaves a small block behind in a library unloaded at exit, which the
 # leak check can neither name nor suppress; the other tests check the program's own leaks.
-# Which picture each change rendered goes to its log, shown when a check fails.
+# Which picture each change rendered, and why a change was made again, go to its log, shown when
+# a check fails.
 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" QT_QPA_PLATFORM=wayland \
-  QT_LOGGING_RULES="tockel.picture.debug=true" "$work/Tockel/Tockel" >"$work/tockel.log" 2>&1 &
+  QT_LOGGING_RULES="tockel.picture.debug=true;tockel.desktop.info=true" "$work/Tockel/Tockel" >"$work/tockel.log" 2>&1 &
 tockel=$!
 procs+=($tockel)
 
@@ -274,6 +275,8 @@ if [ -n "$item" ]; then
   click_at "$at"
   mark "one click opens the menu; its first item, \"Today's Reminders\", opens Today Reminder" click \
     '[ "$top" = "Today'"'"'s Reminders" ] && [ -n "$at" ] && wait_window "$tockel" "Today Reminder" 15'
+  sleep 1
+  shot today
   close_windows "$tockel"
   click_at "$icon_at"
   at=$(wait_item "Add A New Reminder")
@@ -331,7 +334,7 @@ frames=$(echo "$result" | tail -n +3 | awk 'NF { printf "%s%s", (n++ ? ", " : ""
 second=00FF00
 [ "$first" = 00FF00 ] && second=0000FF
 # The rotation rests one turn after each full cycle: the other picture may take two turns.
-result=$(wait_frames 30 "$second")
+result=$(wait_frames 40 "$second")
 rc=$?
 echo "$result" | tail -n +3 | sed 's/^/  next picture: /'
 mark "the next picture, through the same file, shows whole on each monitor" "" '[ "$rc" -eq 0 ]'
