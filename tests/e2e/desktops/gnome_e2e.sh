@@ -168,7 +168,7 @@ close_windows() { # pid: closes them all and waits until they are gone
 # Which picture each change rendered, and why a change was made again, go to its log, shown when
 # a check fails.
 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" QT_QPA_PLATFORM=wayland \
-  QT_LOGGING_RULES="tockel.picture.debug=true;tockel.desktop.info=true" "$work/Tockel/Tockel" >"$work/tockel.log" 2>&1 &
+  QT_LOGGING_RULES="tockel.picture=true;tockel.desktop.info=true" "$work/Tockel/Tockel" >"$work/tockel.log" 2>&1 &
 tockel=$!
 procs+=($tockel)
 
