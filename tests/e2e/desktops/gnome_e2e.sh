@@ -73,22 +73,21 @@ unset DISPLAY WAYLAND_DISPLAY SESSION_MANAGER SWAYSOCK DESKTOP_SESSION QT_QPA_PL
   QT_QPA_PLATFORMTHEME GNOME_DESKTOP_SESSION_ID KDE_FULL_SESSION
 printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$work/asound.conf"
 export ALSA_CONFIG_PATH="$work/asound.conf" PULSE_SERVER=unix:/nonexistent
-start_bus() { # type address: prints the address, remembers the daemon
-  local address pid
+start_bus() { # type address: sets bus_address, remembers the daemon
+  local pid
   printf '<busconfig><type>%s</type><listen>%s</listen><auth>EXTERNAL</auth>%s</busconfig>' "$1" "$2" \
     '<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>' \
     >"$work/$1-bus.conf"
   [ "$1" = session ] && sed -i 's|</busconfig>|<standard_session_servicedirs/></busconfig>|' "$work/$1-bus.conf"
-  { read -r address; read -r pid; } < <(dbus-daemon --config-file="$work/$1-bus.conf" --fork \
+  { read -r bus_address; read -r pid; } < <(dbus-daemon --config-file="$work/$1-bus.conf" --fork \
     --print-address=1 --print-pid=1)
   buses+=("$pid")
-  echo "$address"
 }
-export DBUS_SYSTEM_BUS_ADDRESS
-DBUS_SYSTEM_BUS_ADDRESS=$(start_bus system "unix:path=$work/run/system_bus")
+start_bus system "unix:path=$work/run/system_bus"
+export DBUS_SYSTEM_BUS_ADDRESS="$bus_address"
 # The session bus starts the installed services the Shell uses (dconf among them).
-export DBUS_SESSION_BUS_ADDRESS
-DBUS_SESSION_BUS_ADDRESS=$(start_bus session "unix:path=$work/run/bus")
+start_bus session "unix:path=$work/run/bus"
+export DBUS_SESSION_BUS_ADDRESS="$bus_address"
 
 # A test extension that lets org.gnome.Shell.Eval answer, to read the Shell's windows, monitors
 # and notifications.
@@ -103,15 +102,15 @@ printf '%s\n' 'function init() {}' 'function enable() { global.context.unsafe_mo
 gsettings set org.gnome.shell enabled-extensions "['$evaluator']"
 gsettings set org.gnome.shell welcome-dialog-last-shown-version "'999'"
 
-# The application folder with two framed pictures, a blue and a green one, 1624x1024 each, the
-# next one every 10 s: any cut edge loses a side of the red frame.
+# The application folder with two framed pictures, a blue and a green one, 1024x724 each (larger
+# than the smaller monitor), the next one every 8 s: any cut edge loses a side of the red frame.
 cp -r "$appdir" "$work/Tockel"
 rm -rf "$work/Tockel/WallPaper" "$work/Tockel/cfg.ini" "$work/Tockel/tmp"*.bmp
 mkdir -p "$work/Tockel/WallPaper"
 for c in 0000ff 00ff00; do
-  framed_picture "$work/Tockel/WallPaper/$c.bmp" 1600 1000 "$c"
+  framed_picture "$work/Tockel/WallPaper/$c.bmp" 1000 700 "$c"
 done
-printf '[WallPaper]\nWheel Interval=10\n' >"$work/Tockel/cfg.ini"
+printf '[WallPaper]\nWheel Interval=8\n' >"$work/Tockel/cfg.ini"
 
 gnome-shell --headless --wayland --no-x11 --wayland-display tockel-gnome \
   --virtual-monitor 1280x800 --virtual-monitor 800x600 >"$work/gnome-shell.log" 2>&1 &
@@ -334,7 +333,7 @@ frames=$(echo "$result" | tail -n +3 | awk 'NF { printf "%s%s", (n++ ? ", " : ""
 second=00FF00
 [ "$first" = 00FF00 ] && second=0000FF
 # The rotation rests one turn after each full cycle: the other picture may take two turns.
-result=$(wait_frames 40 "$second")
+result=$(wait_frames 35 "$second")
 rc=$?
 echo "$result" | tail -n +3 | sed 's/^/  next picture: /'
 mark "the next picture, through the same file, shows whole on each monitor" "" '[ "$rc" -eq 0 ]'
