@@ -402,16 +402,15 @@ if [ "$mode" = x11 ]; then
   wait_panel 60
   drawn=$(date +%s%N)
   keep drawn
-  # Until the picture is whole, the middle of the screen shows black or the picture loading, never
-  # Plasma's own wallpaper.
+  # Until the picture is whole, the middle of the screen shows black or the picture fading in from
+  # black (no red, and no green in the blue one), never Plasma's own wallpaper.
   other=0
   shown=""
   while [ -z "$shown" ] && [ $(($(date +%s%N) - drawn)) -lt 6000000000 ]; do
     shown=$(framed_colour 2>/dev/null)
     middle=$(convert "$work/now.png" -crop "1x1+$((screen_w / 2))+$((screen_h / 2))" -depth 8 txt:- \
       2>/dev/null | grep -o '#[0-9A-F]\{6\}' | head -n 1)
-    [ -z "$shown" ] && [ "$middle" != "#000000" ] && [ "$middle" != "#0000FF" ] \
-      && [ "$middle" != "#00FF00" ] && other=$((other + 1))
+    [ -z "$shown" ] && ! [[ "$middle" =~ ^#00(00..|..00)$ ]] && other=$((other + 1))
   done
   took=$((($(date +%s%N) - drawn) / 1000000))
   keep late
