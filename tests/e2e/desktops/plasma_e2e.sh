@@ -407,12 +407,14 @@ if [ "$mode" = x11 ]; then
   other=0
   shown=""
   while [ -z "$shown" ] && [ $(($(date +%s%N) - drawn)) -lt 6000000000 ]; do
+    # The time of the screenshot itself, not of the reading of it that follows.
+    at=$(date +%s%N)
     shown=$(framed_colour 2>/dev/null)
     middle=$(convert "$work/now.png" -crop "1x1+$((screen_w / 2))+$((screen_h / 2))" -depth 8 txt:- \
       2>/dev/null | grep -o '#[0-9A-F]\{6\}' | head -n 1)
     [ -z "$shown" ] && ! [[ "$middle" =~ ^#00(00..|..00)$ ]] && other=$((other + 1))
   done
-  took=$((($(date +%s%N) - drawn) / 1000000))
+  took=$(((at - drawn) / 1000000))
   keep late
   echo "  plasmashell drew its desktop $(((drawn - window) / 1000000)) ms after its window appeared;" \
     "the picture was whole ${took} ms after that; screenshots with another picture: $other"
