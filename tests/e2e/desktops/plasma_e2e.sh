@@ -111,7 +111,7 @@ else
   # The installed binary carries a file capability that some machines refuse to run: a copy
   # without it, under the same name.
   mkdir -p "$work/bin"
-  cp /usr/bin/kwin_wayland "$work/bin/kwin_wayland"
+  cp "$(command -v kwin_wayland)" "$work/bin/kwin_wayland"
   session_spawn kwin "$work/bin/kwin_wayland" --virtual --width $((screen_w / 2)) \
     --height $((screen_h / 2)) --scale 2 --socket tockel-plasma
   session_wait_bus_name org.kde.KWin 20 || fail_now "kwin_wayland did not start"
