@@ -25,7 +25,7 @@ source "$here/frames.sh"
 E2E_PREFIX="gnome: "
 passed=0
 failed=0
-for program in gnome-shell gnome-screenshot gsettings gdbus convert python3; do
+for program in gnome-shell gnome-screenshot gsettings convert python3; do
   command -v "$program" >/dev/null || { echo "FAIL: $program is not installed"; exit 1; }
 done
 appindicator=ubuntu-appindicators@ubuntu.com
