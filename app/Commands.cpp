@@ -31,6 +31,9 @@ void runCommand(TForm1 &form, Command command)
     case Command::Today:
         guarded([&form] { form.WMTrayNotify(QSystemTrayIcon::Trigger); });
         break;
+    case Command::Wallpaper:
+        guarded([&form] { form.ChangeWallpaperNow(); });
+        break;
     case Command::About:
         form.ActionAbout->trigger();
         break;
@@ -44,7 +47,7 @@ QStringList commandWords()
 {
     QStringList words;
     for (Command command : { Command::Add, Command::Review, Command::Options, Command::Today,
-             Command::About, Command::Exit })
+             Command::Wallpaper, Command::About, Command::Exit })
         words << commandWord(command);
     return words;
 }
