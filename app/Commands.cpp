@@ -56,7 +56,7 @@ QString noTrayText(const QString &programName)
 {
     return QStringLiteral("%1: no system tray found; Tockel keeps running without its icon.\n"
                           "Reach it from the application menu (Tockel and its actions) or with\n"
-                          "  %1 --today | --add | --review | --options | --about | --exit\n")
+                          "  %1 --today | --add | --review | --options | --wallpaper | --about | --exit\n")
         .arg(programName);
 }
 
