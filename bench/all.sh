@@ -13,7 +13,9 @@
 #   - the peak resident size of each, and of a start whose wallpaper change is the 24 MP JPEG;
 #   - the resident size after 100 wallpaper changes (asked for with --wallpaper, each waited for)
 #     through a folder of photographs and bitmaps of 2 to 24 megapixels, against the minimal Qt
-#     tray program; the last round's memory by mapping goes to build-bench/steady-smaps.txt.
+#     tray program, in $STEADY_ROUNDS rounds (3 by default: a round takes minutes, and memory is
+#     not what the load of other programs changes); the last round's memory by mapping goes to
+#     build-bench/steady-smaps.txt.
 # Builds the bench tree (build-bench/) with the program, the benchmarks and the anchor.
 #   bench/all.sh [rounds, default 9] [parts, default render,due,today,start,steady]
 # Needs djpeg (libjpeg-turbo-progs), Xvfb, trayer, xdotool, x11-utils and gst-inspect-1.0.
@@ -282,7 +284,7 @@ steady_once() {
 
 if part steady; then
   steady_rss='' steady_anchor=''
-  for ((r = 0; r < rounds; r++)); do
+  for ((r = 0; r < ${STEADY_ROUNDS:-3}; r++)); do
     read -r _ _ a _ <<<"$(start_once "$anchor_tray" no)"
     steady_anchor+=" $a"
     read -r a n <<<"$(steady_once)"
