@@ -34,9 +34,11 @@ private Q_SLOTS:
     void runCommandOpensItsWindow_data();
     void runCommandOpensItsWindow();
     void runTodayWhileTheListIsOpenDoesNothing();
-    void runExitEndsTheProgram();
     void runWallpaperShowsTheNextPicture_data();
     void runWallpaperShowsTheNextPicture();
+    // After the wallpaper cases: the exit it runs ends every event loop of this process, the
+    // rendering's too.
+    void runExitEndsTheProgram();
     void noTrayTextNamesTheCommands();
     void noTrayNotification_data();
     void noTrayNotification();
