@@ -54,9 +54,10 @@ QStringList commandWords()
 
 QString noTrayText(const QString &programName)
 {
-    return QStringLiteral("%1: no system tray found; Tockel keeps running without its icon.\n"
-                          "Reach it from the application menu (Tockel and its actions) or with\n"
-                          "  %1 --today | --add | --review | --options | --wallpaper | --about | --exit\n")
+    return QStringLiteral(
+        "%1: no system tray found; Tockel keeps running without its icon.\n"
+        "Reach it from the application menu (Tockel and its actions) or with\n"
+        "  %1 --today | --add | --review | --options | --wallpaper | --about | --exit\n")
         .arg(programName);
 }
 
