@@ -125,6 +125,17 @@ TOCKEL_ROW_LOOP void addWeightedRow(
         sums[i] += std::uint32_t(factor) * std::uint32_t(std::uint16_t(bytes[i]));
 }
 
+// A row that falls in two output rows, added to the sums of both in one pass over it.
+TOCKEL_ROW_LOOP void addSplitRow(std::uint32_t *first, std::uint32_t *second,
+    const std::uint8_t *bytes, std::size_t n, std::uint16_t firstFactor, std::uint16_t secondFactor)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t byte = std::uint16_t(bytes[i]);
+        first[i] += std::uint32_t(firstFactor) * byte;
+        second[i] += std::uint32_t(secondFactor) * byte;
+    }
+}
+
 // levels = (weighted + whole * full) * scale, rounded; both sums are emptied on the way. The sums
 // stay below 2^31, and a signed one converts to float in one vector instruction.
 TOCKEL_ROW_LOOP void takeLevels(std::uint16_t *levels, std::uint32_t *weighted,
@@ -460,10 +471,13 @@ private:
             return;
         }
         // The output height is below 65536: the weights fit 16 bits.
-        addWeightedRow(rowSums(m_vRow) + std::size_t(c0) * 3, bgr, n, std::uint16_t(m_vWeight0));
         if (m_vWeight1)
+            addSplitRow(rowSums(m_vRow) + std::size_t(c0) * 3,
+                rowSums(m_vRow + 1) + std::size_t(c0) * 3, bgr, n, std::uint16_t(m_vWeight0),
+                std::uint16_t(m_vWeight1));
+        else
             addWeightedRow(
-                rowSums(m_vRow + 1) + std::size_t(c0) * 3, bgr, n, std::uint16_t(m_vWeight1));
+                rowSums(m_vRow) + std::size_t(c0) * 3, bgr, n, std::uint16_t(m_vWeight0));
     }
 
     // Emits the output rows that the source row just ended completes.
