@@ -249,7 +249,11 @@ steady_once() {
     XDG_CACHE_HOME="$home/cache" QT_LOGGING_RULES="tockel.picture.debug=true")
   env "${env[@]}" "$home/Tockel/Tockel" >"$log" 2>&1 &
   p=$!
-  rendered() { grep -c ': rendered ' "$log" 2>/dev/null || true; }
+  rendered() {
+    local n
+    n=$(grep -c ': rendered ' "$log" 2>/dev/null)
+    echo "${n:-0}"
+  }
   wait_for() { # count
     waited=0
     while [ "$(rendered)" -lt "$1" ] && kill -0 "$p" 2>/dev/null && [ $waited -lt 600 ]; do
@@ -260,7 +264,9 @@ steady_once() {
   wait_for 1
   done=0
   for ((i = 1; i <= changes; i++)); do
-    env "${env[@]}" "$home/Tockel/Tockel" --wallpaper >>"$work/programs.log" 2>&1 || break
+    # Only to the copy started above: a start that found none would become the running copy.
+    kill -0 "$p" 2>/dev/null || break
+    timeout 30 env "${env[@]}" "$home/Tockel/Tockel" --wallpaper >>"$work/programs.log" 2>&1 || break
     wait_for $((i + 1))
     n=$(rendered)
     [ "$n" -ge $((i + 1)) ] || break
