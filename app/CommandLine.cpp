@@ -12,11 +12,12 @@ struct Option
     const char *word;
 };
 
-constexpr std::array<Option, 6> Options = { {
+constexpr std::array<Option, 7> Options = { {
     { Command::Add, "add" },
     { Command::Review, "review" },
     { Command::Options, "options" },
     { Command::Today, "today" },
+    { Command::Wallpaper, "wallpaper" },
     { Command::About, "about" },
     { Command::Exit, "exit" },
 } };
@@ -66,8 +67,9 @@ CommandLine parseCommandLine(const QStringList &arguments)
 
 QString usageLines(const QString &programName)
 {
-    return QStringLiteral("Usage: %1 [--add | --review | --options | --today | --about | --exit]\n"
-                          "       %1 --help | --version\n")
+    return QStringLiteral(
+        "Usage: %1 [--add | --review | --options | --today | --wallpaper | --about | --exit]\n"
+        "       %1 --help | --version\n")
         .arg(programName);
 }
 
@@ -78,14 +80,15 @@ QString usageText(const QString &programName)
             "\n"
             "Without an option Tockel starts in the tray; a second start does nothing.\n"
             "An option is done by the copy that runs on this display, or by a new one:\n"
-            "  --add      Add A New Reminder\n"
-            "  --review   Reminder Review\n"
-            "  --options  Options\n"
-            "  --today    Today's Reminders (as a click on the tray icon)\n"
-            "  --about    About\n"
-            "  --exit     end the running copy (starts none)\n"
-            "  --help     show this text\n"
-            "  --version  show the version\n");
+            "  --add        Add A New Reminder\n"
+            "  --review     Reminder Review\n"
+            "  --options    Options\n"
+            "  --today      Today's Reminders (as a click on the tray icon)\n"
+            "  --wallpaper  the next picture of the wallpaper folder now\n"
+            "  --about      About\n"
+            "  --exit       end the running copy (starts none)\n"
+            "  --help       show this text\n"
+            "  --version    show the version\n");
 }
 
 QString commandWord(Command command)

@@ -8,7 +8,7 @@
 namespace tockel {
 
 // What the tray menu or the left click would do, asked for from outside.
-enum class Command { None, Add, Review, Options, Today, About, Exit };
+enum class Command { None, Add, Review, Options, Today, Wallpaper, About, Exit };
 
 struct CommandLine
 {

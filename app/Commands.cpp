@@ -31,6 +31,9 @@ void runCommand(TForm1 &form, Command command)
     case Command::Today:
         guarded([&form] { form.WMTrayNotify(QSystemTrayIcon::Trigger); });
         break;
+    case Command::Wallpaper:
+        guarded([&form] { form.ChangeWallpaperNow(); });
+        break;
     case Command::About:
         form.ActionAbout->trigger();
         break;
@@ -44,16 +47,17 @@ QStringList commandWords()
 {
     QStringList words;
     for (Command command : { Command::Add, Command::Review, Command::Options, Command::Today,
-             Command::About, Command::Exit })
+             Command::Wallpaper, Command::About, Command::Exit })
         words << commandWord(command);
     return words;
 }
 
 QString noTrayText(const QString &programName)
 {
-    return QStringLiteral("%1: no system tray found; Tockel keeps running without its icon.\n"
-                          "Reach it from the application menu (Tockel and its actions) or with\n"
-                          "  %1 --today | --add | --review | --options | --about | --exit\n")
+    return QStringLiteral(
+        "%1: no system tray found; Tockel keeps running without its icon.\n"
+        "Reach it from the application menu (Tockel and its actions) or with\n"
+        "  %1 --today | --add | --review | --options | --wallpaper | --about | --exit\n")
         .arg(programName);
 }
 

@@ -31,6 +31,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
+#include <malloc.h>
 
 namespace {
 
@@ -87,6 +88,11 @@ int handOver(
 
 int main(int argc, char **argv)
 {
+    // The megabyte buffers of a wallpaper change are mapped on their own and go back to the
+    // system when freed. glibc's sliding threshold would put them in the rendering thread's heap,
+    // whose free top malloc_trim leaves in place; one heap for every thread keeps fewer half-empty.
+    ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    ::mallopt(M_ARENA_MAX, 1);
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

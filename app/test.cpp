@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QScopedValueRollback>
 #include <QTimer>
+#include <utility>
 
 TForm1 *Form1 = nullptr;
 
@@ -308,9 +309,9 @@ void TForm1::ActionWallPaperExecute()
     // (it would pick the same picture, not yet recorded).
     if (m_changingWallpaper)
         return;
-    const QScopedValueRollback<bool> changing(m_changingWallpaper, true);
-    const bool activeDesktop = IsActiveDesktopOn();
     {
+        const QScopedValueRollback<bool> changing(m_changingWallpaper, true);
+        const bool activeDesktop = IsActiveDesktopOn();
         TCalendar calendar;
         calendar.RestoreDoneFolder(calendar.ReadWallpaperFolder());
         const QString folder = calendar.ReadWallpaperFolder();
@@ -322,6 +323,24 @@ void TForm1::ActionWallPaperExecute()
         }
     }
     LastWallpaperDay = TodayText();
+    followAskedWallpaperChange();
+}
+
+void TForm1::ChangeWallpaperNow()
+{
+    if (m_changingWallpaper) {
+        m_wallpaperAsked = true;
+        return;
+    }
+    m_wallpaperAsked = false;
+    ActionWallPaperExecute();
+}
+
+void TForm1::followAskedWallpaperChange()
+{
+    if (!std::exchange(m_wallpaperAsked, false) || m_exiting)
+        return;
+    QMetaObject::invokeMethod(ActionWallPaper, &QAction::trigger, Qt::QueuedConnection);
 }
 
 void TForm1::refitWallpaperToMonitors()
@@ -331,9 +350,12 @@ void TForm1::refitWallpaperToMonitors()
         m_monitorsSettle->start();
         return;
     }
-    const QScopedValueRollback<bool> changing(m_changingWallpaper, true);
-    TCalendar calendar;
-    tockel::refitWallpaper(calendar);
+    {
+        const QScopedValueRollback<bool> changing(m_changingWallpaper, true);
+        TCalendar calendar;
+        tockel::refitWallpaper(calendar);
+    }
+    followAskedWallpaperChange();
 }
 
 void TForm1::Timer1Timer()

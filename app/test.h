@@ -41,6 +41,9 @@ public:
     void WMTrayNotify(QSystemTrayIcon::ActivationReason reason);
 
     void ActionWallPaperExecute();
+    // The "wallpaper" command: the next picture now. Asked for while a change or a fitting is
+    // under way, it is done once that ends, instead of being dropped as a timer's tick is.
+    void ChangeWallpaperNow();
     void Timer1Timer();
     void Timer2Timer();
     void Timer3Timer();
@@ -99,6 +102,9 @@ private:
     // The minutes Timer3's checks have covered.
     tockel::DueMinutes m_dueMinutes;
     bool m_changingWallpaper = false;
+    bool m_wallpaperAsked = false;
+    // Posts the change a "wallpaper" command asked for during the one that just ended.
+    void followAskedWallpaperChange();
     // Monitor changes come in bursts (added, then placed): the picture is fitted again once they
     // settle.
     QTimer *m_monitorsSettle = nullptr;

@@ -10,14 +10,21 @@
 #   - start-up on a new user's HOME (no GStreamer registry) until the icon shows in a tray, against
 #     a minimal Qt tray program started the same way; the same with the registry present; the
 #     processor time of the start and the resident size a few seconds after the icon showed;
-#   - the peak resident size of each, and of a start whose wallpaper change is the 24 MP JPEG.
+#   - the peak resident size of each, and of a start whose wallpaper change is the 24 MP JPEG;
+#   - the resident size after 100 wallpaper changes (asked for with --wallpaper, each waited for)
+#     through a folder of photographs and bitmaps of 2 to 24 megapixels, against the minimal Qt
+#     tray program, in $STEADY_ROUNDS rounds (3 by default: a round takes minutes, and memory is
+#     not what the load of other programs changes); the last round's memory by mapping goes to
+#     build-bench/steady-smaps.txt.
 # Builds the bench tree (build-bench/) with the program, the benchmarks and the anchor.
-#   bench/all.sh [rounds, default 9]
+#   bench/all.sh [rounds, default 9] [parts, default render,due,today,start,steady]
 # Needs djpeg (libjpeg-turbo-progs), Xvfb, trayer, xdotool, x11-utils and gst-inspect-1.0.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 rounds=${1:-9}
+parts=",${2:-render,due,today,start,steady},"
+part() { [[ $parts == *",$1,"* ]]; }
 build=${BENCH_BUILD_DIR:-$root/build-bench}
 data=$build/render-data
 out=$build/render-out
@@ -45,10 +52,12 @@ once() { "$bench" time 1 "$@"; }
 printf '%d rounds, the case and its anchor taking turns. Ratios: at the minimum / at the median.\n\n' \
   "$rounds"
 
-# --- Rendering -----------------------------------------------------------------------------------
 mkdir -p "$data" "$out"
 [ -s "$data/photo24.jpg" ] || "$bench" gen-jpeg 6000 4000 90 0 "$data/photo24.jpg"
 [ -s "$data/photo24.bmp" ] || "$bench" gen-bmp 6000 4000 "$data/photo24.bmp"
+
+# --- Rendering -----------------------------------------------------------------------------------
+if part render; then
 info=$("$bench" render "$data/photo24.jpg" 1920 1080 "$out/ours.bmp")
 decoded=$(awk '{print $2}' <<<"$info")
 scale="$((${decoded%x*} * 8 / 6000))/8"
@@ -74,16 +83,21 @@ row "24 MP baseline JPEG render / djpeg decode-only" "$(ratio "$jpeg_min" "$dj_m
   "$(ratio "$jpeg_med" "$dj_med")" "<= 1.35"
 printf '  peak RSS (KB, whole process): bitmap %s, JPEG %s, djpeg %s\n\n' \
   "$bmp_rss" "$jpeg_rss" "$djpeg_rss"
+fi
 
 # --- The due check -------------------------------------------------------------------------------
-printf 'Due check, 10 000 reminders per table (processor time on its thread):\n'
-"$build/bench/due/bench_due" | sed 's/^/  /' || true
-printf '  goal: connection closed <= 8 ms\n\n'
+if part due; then
+  printf 'Due check, 10 000 reminders per table (processor time on its thread):\n'
+  "$build/bench/due/bench_due" | sed 's/^/  /' || true
+  printf '  goal: connection closed <= 8 ms\n\n'
+fi
 
 # --- Today's list --------------------------------------------------------------------------------
-printf "Today's list:\n"
-QT_QPA_PLATFORM=offscreen "$build/bench/today/bench_today" "$rounds" | sed 's/^/  /' || true
-printf '  goal: <= 300 ms, 1 commit\n\n'
+if part today; then
+  printf "Today's list:\n"
+  QT_QPA_PLATFORM=offscreen "$build/bench/today/bench_today" "$rounds" | sed 's/^/  /' || true
+  printf '  goal: <= 300 ms, 1 commit\n\n'
+fi
 
 # --- Start-up and memory -------------------------------------------------------------------------
 work=$(mktemp -d)
@@ -162,6 +176,7 @@ start_once() {
   echo "$t $cpu $rss $peak"
 }
 
+if part start; then
 declare -A to_icon cpu rss peak
 for ((r = 0; r < rounds; r++)); do
   for c in anchor new registry large; do
@@ -201,3 +216,93 @@ printf '  a start whose wallpaper change is the 24 MP JPEG (screen 1280x1024), M
 printf '    peak resident size %.1f/%.1f (goal <= 100), resident size after it %.1f/%.1f\n' \
   "$(awk -v k="$large_p_min" 'BEGIN{print k/1024}')" "$(awk -v k="$large_p_med" 'BEGIN{print k/1024}')" \
   "$(awk -v k="$large_r_min" 'BEGIN{print k/1024}')" "$(awk -v k="$large_r_med" 'BEGIN{print k/1024}')"
+fi
+
+# --- Memory after 100 wallpaper changes ----------------------------------------------------------
+# The folder the changes go through: photographs of several sizes and kinds, and bitmaps.
+steady_pictures=$data/steady
+if [ ! -s "$steady_pictures/d.bmp" ]; then
+  mkdir -p "$steady_pictures"
+  cp "$data/photo24.jpg" "$steady_pictures/a.jpg"
+  "$bench" gen-jpeg 4000 3000 90 0 "$steady_pictures/b.jpg"
+  "$bench" gen-jpeg 2560 1600 85 1 "$steady_pictures/c.jpg"
+  "$bench" gen-bmp 3000 2000 "$steady_pictures/d.bmp"
+  "$bench" gen-jpeg 1920 1080 90 0 "$steady_pictures/e.jpg"
+fi
+changes=100
+# One run: the program started on a new HOME with that folder; once its start's change is done,
+# $changes more, each asked for by "Tockel --wallpaper" when the one before it was rendered.
+# Prints "resident-kb changes-done"; the memory by mapping goes to $work/smaps.
+steady_once() {
+  local home p log done i n waited
+  home=$(mktemp -d "$work/home.XXXXXX")
+  mkdir -p "$home/run" "$home/config" "$home/cache"
+  chmod 700 "$home/run"
+  cp -r "$work/registry/gstreamer-1.0" "$home/cache/" 2>/dev/null
+  cp -r "$appdir" "$home/Tockel"
+  rm -f "$home/Tockel/cfg.ini" "$home/Tockel/tmp.bmp"
+  rm -rf "$home/Tockel/WallPaper"
+  cp -r "$steady_pictures" "$home/Tockel/WallPaper"
+  log=$home/program.log
+  # Each finished rendering writes a "rendered" line.
+  local env=(HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_CONFIG_HOME="$home/config"
+    XDG_CACHE_HOME="$home/cache" QT_LOGGING_RULES="tockel.picture.debug=true")
+  env "${env[@]}" "$home/Tockel/Tockel" >"$log" 2>&1 &
+  p=$!
+  rendered() {
+    local n
+    n=$(grep -c ': rendered ' "$log" 2>/dev/null)
+    echo "${n:-0}"
+  }
+  wait_for() { # count
+    waited=0
+    while [ "$(rendered)" -lt "$1" ] && kill -0 "$p" 2>/dev/null && [ $waited -lt 600 ]; do
+      sleep 0.05
+      waited=$((waited + 1))
+    done
+  }
+  wait_for 1
+  done=0
+  for ((i = 1; i <= changes; i++)); do
+    # Only to the copy started above: a start that found none would become the running copy.
+    kill -0 "$p" 2>/dev/null || break
+    timeout 30 env "${env[@]}" "$home/Tockel/Tockel" --wallpaper >>"$work/programs.log" 2>&1 || break
+    wait_for $((i + 1))
+    n=$(rendered)
+    [ "$n" -ge $((i + 1)) ] || break
+    done=$i
+  done
+  # The last change's recording and desktop update, then idle.
+  sleep 3
+  local rss
+  rss=$(rss_kb "$p" 2>/dev/null || echo -)
+  {
+    cat "/proc/$p/smaps_rollup"
+    echo
+    # Resident KB by mapping, largest first.
+    awk '/^[0-9a-f]+-[0-9a-f]+ / {name = ($6 == "" ? "[anon]" : $6)} /^Rss:/ {r[name] += $2}
+      END {for (n in r) if (r[n] > 0) printf "%8d %s\n", r[n], n}' "/proc/$p/smaps" | sort -rn | head -40
+  } >"$work/smaps" 2>/dev/null || true
+  kill "$p" 2>/dev/null || true
+  wait "$p" 2>/dev/null || true
+  echo "$rss $done"
+}
+
+if part steady; then
+  steady_rss='' steady_anchor=''
+  for ((r = 0; r < ${STEADY_ROUNDS:-3}; r++)); do
+    read -r _ _ a _ <<<"$(start_once "$anchor_tray" no)"
+    steady_anchor+=" $a"
+    read -r a n <<<"$(steady_once)"
+    [ "$n" = "$changes" ] || echo "  round $r: only $n of $changes changes were done" >&2
+    steady_rss+=" $a"
+  done
+  cp "$work/smaps" "$build/steady-smaps.txt" 2>/dev/null || true
+  read -r st_min st_med <<<"$(stats <<<"$steady_rss")"
+  read -r sa_min sa_med <<<"$(stats <<<"$steady_anchor")"
+  mb() { awk -v k="$1" 'BEGIN{printf "%.1f", k/1024}'; }
+  printf 'Resident size after %d wallpaper changes (MB, min/median): Tockel %s/%s, minimal tray %s/%s\n' \
+    "$changes" "$(mb "$st_min")" "$(mb "$st_med")" "$(mb "$sa_min")" "$(mb "$sa_med")"
+  row "steady RSS after $changes changes / minimal Qt tray program" "$(ratio "$st_min" "$sa_min")" \
+    "$(ratio "$st_med" "$sa_med")" "<= 48 MB, 1.97 at 24.4 MB"
+fi

@@ -125,12 +125,25 @@ TOCKEL_ROW_LOOP void addWeightedRow(
         sums[i] += std::uint32_t(factor) * std::uint32_t(std::uint16_t(bytes[i]));
 }
 
-// levels = (weighted + whole * full) * scale, rounded; both sums are emptied on the way.
+// A row that falls in two output rows, added to the sums of both in one pass over it.
+TOCKEL_ROW_LOOP void addSplitRow(std::uint32_t *first, std::uint32_t *second,
+    const std::uint8_t *bytes, std::size_t n, std::uint16_t firstFactor, std::uint16_t secondFactor)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t byte = std::uint16_t(bytes[i]);
+        first[i] += std::uint32_t(firstFactor) * byte;
+        second[i] += std::uint32_t(secondFactor) * byte;
+    }
+}
+
+// levels = (weighted + whole * full) * scale, rounded; both sums are emptied on the way. The sums
+// stay below 2^31, and a signed one converts to float in one vector instruction.
 TOCKEL_ROW_LOOP void takeLevels(std::uint16_t *levels, std::uint32_t *weighted,
     std::uint32_t *whole, std::size_t n, std::uint32_t full, float scale)
 {
     for (std::size_t i = 0; i < n; ++i) {
-        levels[i] = std::uint16_t(float(weighted[i] + whole[i] * full) * scale + 0.5f);
+        const auto sum = std::int32_t(weighted[i] + whole[i] * full);
+        levels[i] = std::uint16_t(float(sum) * scale + 0.5f);
         weighted[i] = 0;
         whole[i] = 0;
     }
@@ -154,8 +167,9 @@ public:
         , m_buffer(m_width * RowsHeld)
     {
         makeShortRuns();
+        // A row's sums reach 255 times the source height: below 2^31 for a height below 2^23.
         m_rowsFirst = m_shortRun > 0 && out.height() < sourceHeight
-            && sourceWidth <= RowsFirstMaxWidth && sourceHeight < (1 << 24)
+            && sourceWidth <= RowsFirstMaxWidth && sourceHeight < (1 << 23)
             && out.height() < (1 << 16);
         if (m_rowsFirst) {
             const std::size_t n = std::size_t(sourceWidth) * 3;
@@ -457,10 +471,13 @@ private:
             return;
         }
         // The output height is below 65536: the weights fit 16 bits.
-        addWeightedRow(rowSums(m_vRow) + std::size_t(c0) * 3, bgr, n, std::uint16_t(m_vWeight0));
         if (m_vWeight1)
+            addSplitRow(rowSums(m_vRow) + std::size_t(c0) * 3,
+                rowSums(m_vRow + 1) + std::size_t(c0) * 3, bgr, n, std::uint16_t(m_vWeight0),
+                std::uint16_t(m_vWeight1));
+        else
             addWeightedRow(
-                rowSums(m_vRow + 1) + std::size_t(c0) * 3, bgr, n, std::uint16_t(m_vWeight1));
+                rowSums(m_vRow) + std::size_t(c0) * 3, bgr, n, std::uint16_t(m_vWeight0));
     }
 
     // Emits the output rows that the source row just ended completes.

@@ -21,7 +21,7 @@ using tockel::CommandChannel;
 
 namespace {
 
-const QStringList Words { "add", "review", "options", "today", "about", "exit" };
+const QStringList Words { "add", "review", "options", "today", "wallpaper", "about", "exit" };
 
 // Sends from another thread, so that the channel in this thread can answer; returns send's result.
 bool sendWhileServing(const QString &path, const QString &word, int timeoutMs)

@@ -6,6 +6,7 @@
 #include "forms/Unit1.h"
 #include "platform/TrayHost.h"
 #include "support/Fakes.h"
+#include "support/MalformedPictures.h"
 #include "support/ModalHelper.h"
 
 #include <QApplication>
@@ -33,6 +34,10 @@ private Q_SLOTS:
     void runCommandOpensItsWindow_data();
     void runCommandOpensItsWindow();
     void runTodayWhileTheListIsOpenDoesNothing();
+    void runWallpaperShowsTheNextPicture_data();
+    void runWallpaperShowsTheNextPicture();
+    // After the wallpaper cases: the exit it runs ends every event loop of this process, the
+    // rendering's too.
     void runExitEndsTheProgram();
     void noTrayTextNamesTheCommands();
     void noTrayNotification_data();
@@ -50,6 +55,7 @@ void TestCommandLine::parse_data()
     QTest::addRow("--review") << QStringList { "--review" } << K::Run << Command::Review;
     QTest::addRow("--options") << QStringList { "--options" } << K::Run << Command::Options;
     QTest::addRow("--today") << QStringList { "--today" } << K::Run << Command::Today;
+    QTest::addRow("--wallpaper") << QStringList { "--wallpaper" } << K::Run << Command::Wallpaper;
     QTest::addRow("--about") << QStringList { "--about" } << K::Run << Command::About;
     QTest::addRow("--exit") << QStringList { "--exit" } << K::Run << Command::Exit;
     QTest::addRow("--help") << QStringList { "--help" } << K::Help << Command::None;
@@ -106,7 +112,8 @@ void TestCommandLine::usageNamesTheProgramAndEveryOption()
 void TestCommandLine::wordsGoBothWays()
 {
     const QStringList words = commandWords();
-    QCOMPARE(words, (QStringList { "add", "review", "options", "today", "about", "exit" }));
+    QCOMPARE(
+        words, (QStringList { "add", "review", "options", "today", "wallpaper", "about", "exit" }));
     for (const QString &word : words) {
         const Command command = commandFromWord(word);
         QVERIFY(command != Command::None);
@@ -195,6 +202,57 @@ void TestCommandLine::runExitEndsTheProgram()
     QCOMPARE(rc, 0);
     QVERIFY(form.exiting());
     QVERIFY(!form.trayIcon());
+}
+
+void TestCommandLine::runWallpaperShowsTheNextPicture_data()
+{
+    QTest::addColumn<bool>("duringAChange");
+    QTest::addRow("nothing under way") << false;
+    QTest::addRow("asked while a change renders") << true;
+}
+
+// --wallpaper shows the next picture at once; asked for while a change is under way, it is done
+// after that change rather than dropped as a rotation tick is.
+void TestCommandLine::runWallpaperShowsTheNextPicture()
+{
+    QFETCH(bool, duringAChange);
+    FakeSeams seams;
+    AppFolderFixture app;
+    // Large enough that the change waits for the rendering in an event loop.
+    QStringList pictures;
+    for (const char *name : { "WallPaper/a.bmp", "WallPaper/b.bmp" }) {
+        pictures << app.writeFile(QLatin1String(name), QByteArray());
+        QVERIFY(
+            writeSparse(pictures.last(), bmpHeader(3000, 2000, 24), bmpFileSize(3000, 2000, 24)));
+    }
+    TForm1 form;
+    auto shown = [&app] {
+        QStringList files;
+        for (const QStringList &row : app.rows(QStringLiteral("select filename from HveApp")))
+            files << row.first();
+        files.sort();
+        return files;
+    };
+    if (!duringAChange) {
+        runCommand(form, Command::Wallpaper);
+        QCOMPARE(shown().size(), 1);
+        QCOMPARE(seams.desktop.calls.count(QStringLiteral("change()")), 1);
+        return;
+    }
+    qsizetype appliedWhenAsked = -1;
+    QTimer::singleShot(0, &form, [&] {
+        appliedWhenAsked = seams.desktop.calls.size();
+        runCommand(form, Command::Wallpaper);
+    });
+    form.Timer2Timer();
+    // Asked for inside the rotation's change, before it applied anything; that change is done
+    // alone, and the asked one follows from the event loop with the other picture.
+    QCOMPARE(appliedWhenAsked, 0);
+    QCOMPARE(shown().size(), 1);
+    QTRY_COMPARE(shown(), pictures);
+    QCOMPARE(seams.desktop.calls.count(QStringLiteral("change()")), 2);
+    QTest::qWait(50);
+    QCOMPARE(shown().size(), 2);
 }
 
 void TestCommandLine::noTrayTextNamesTheCommands()
