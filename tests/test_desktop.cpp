@@ -896,6 +896,17 @@ void TestDesktop::eachMonitorGetsItsPicture()
         want << line.arg(dir.path());
     QCOMPARE(picturesGiven(runner.commands), want);
     QVERIFY(fake.painted.isEmpty());
+    if (currentDesktop == QStringLiteral("sway")) {
+        // The background program that covers sway's restart shows the same on each output.
+        QStringList covered;
+        for (const QStringList &c : runner.commands) {
+            if (c.value(0) != QStringLiteral("setsid"))
+                continue;
+            for (qsizetype i = c.indexOf(QStringLiteral("swaybg")) + 1; i + 3 < c.size(); i += 8)
+                covered << c[i + 1] + QLatin1Char('=') + c[i + 3];
+        }
+        QCOMPARE(covered, picturesGivenAsSpelled(runner.commands));
+    }
 }
 
 void TestDesktop::rootShowsEachMonitorItsPicture()
@@ -1016,10 +1027,21 @@ void TestDesktop::swayGetsPlainPath()
     const QString link = dir.path() + QStringLiteral("/tockel-wallpaper.bmp");
     const QStringList sway { QStringLiteral("swaymsg"), QStringLiteral("output"),
         QStringLiteral("*"), QStringLiteral("bg") };
+    // Before each, a background program of its own that ends by itself covers sway's restart
+    // of its own.
+    const auto overlay = [](const QString &file) {
+        return QStringList { QStringLiteral("setsid"), QStringLiteral("--fork"),
+            QStringLiteral("timeout"), QStringLiteral("3"), QStringLiteral("swaybg"),
+            QStringLiteral("-o"), QStringLiteral("*"), QStringLiteral("-i"), file,
+            QStringLiteral("-m"), QStringLiteral("center"), QStringLiteral("-c"),
+            QStringLiteral("#000000") };
+    };
     QCOMPARE(runner.commands,
-        (Commands { sway
+        (Commands { overlay(QStringLiteral("/opt/tockel/tmp.bmp")),
+            sway
                 + QStringList { QStringLiteral("/opt/tockel/tmp.bmp"), QStringLiteral("center"),
                     QStringLiteral("#000000") },
+            overlay(link),
             sway + QStringList { link, QStringLiteral("center"), QStringLiteral("#000000") } }));
     QCOMPARE(QFileInfo(link).symLinkTarget(), odd);
     QVERIFY(fake.painted.isEmpty());

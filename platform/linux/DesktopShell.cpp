@@ -107,6 +107,11 @@ QString fileUri(const QString &path)
     return QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded());
 }
 
+// How long our own background program shows a new picture on sway while sway starts its own,
+// and how long it is given to draw before sway ends the one showing the old picture.
+constexpr int SwayOverlaySeconds = 3;
+constexpr unsigned long SwayOverlayDrawMs = 400;
+
 // Sway joins its arguments into one command line and expands the picture's path like a shell
 // word: only a path of plain characters can be handed to it as it stands.
 bool isPlainForSway(const QString &path)
@@ -601,20 +606,30 @@ void DesktopShell::setSway(const QString &path, const QList<MonitorPicture> &mon
     const QString shown = swayPath(path, link);
     if (shown.isEmpty())
         return;
-    // Every output command makes sway start its background program again, which reads the file.
-    // The margins are black, as on the other desktops, not swaybg's grey. The outputs with a
-    // bitmap of their own get it after the one for all.
-    m_runner.run(QStringLiteral("swaymsg"),
-        { QStringLiteral("output"), QStringLiteral("*"), QStringLiteral("bg"), shown,
-            QStringLiteral("center"), QStringLiteral("#000000") });
+    // Each output's picture: the one for all, then the outputs with a bitmap of their own. The
+    // margins are black, as on the other desktops, not swaybg's grey.
+    QList<QStringList> outputs { { QStringLiteral("*"), shown } };
     for (const MonitorPicture &own : monitorPictures) {
         const QString file = swayPath(own.file, monitorPicturePath(link, own.monitor.size));
-        if (file.isEmpty() || !isPlainForSway(own.monitor.name))
-            continue;
-        m_runner.run(QStringLiteral("swaymsg"),
-            { QStringLiteral("output"), own.monitor.name, QStringLiteral("bg"), file,
-                QStringLiteral("center"), QStringLiteral("#000000") });
+        if (!file.isEmpty() && isPlainForSway(own.monitor.name))
+            outputs << QStringList { own.monitor.name, file };
     }
+    // Every output command makes sway end its background program and then start it again, and
+    // sway shows its own grey until the new one has drawn. A short-lived background program of
+    // our own, in a session of its own so that it outlives the command, shows the new pictures
+    // across that gap and ends by itself.
+    QStringList overlay { QStringLiteral("--fork"), QStringLiteral("timeout"),
+        QString::number(SwayOverlaySeconds), QStringLiteral("swaybg") };
+    for (const QStringList &output : outputs)
+        overlay << QStringLiteral("-o") << output[0] << QStringLiteral("-i") << output[1]
+                << QStringLiteral("-m") << QStringLiteral("center") << QStringLiteral("-c")
+                << QStringLiteral("#000000");
+    if (m_runner.run(QStringLiteral("setsid"), overlay).ok)
+        QThread::msleep(SwayOverlayDrawMs);
+    for (const QStringList &output : outputs)
+        m_runner.run(QStringLiteral("swaymsg"),
+            { QStringLiteral("output"), output[0], QStringLiteral("bg"), output[1],
+                QStringLiteral("center"), QStringLiteral("#000000") });
 }
 
 void DesktopShell::linkScaledNames(

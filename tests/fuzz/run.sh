@@ -75,27 +75,44 @@ if [ ! -f "$seeds/jet-done" ]; then
   touch "$seeds/jet-done"
 fi
 
-for kind in settings exec jetframes; do
-  corpus="$build/corpus-$kind"
+# fuzz <kind> <max input length> <seed folders>...: one fuzzer for the given time, its output in
+# its own log. The fuzzers run side by side, as many at once as there are processors.
+fuzz() {
+  local kind=$1 maxlen=$2
+  shift 2
+  local corpus="$build/corpus-$kind"
   mkdir -p "$corpus"
-  echo "== fuzz_$kind for ${seconds}s"
-  # The settings fuzzer saves a file per input: on a memory file system the saves cost no sync.
-  tmp=${TMPDIR:-/tmp}
-  [ -d /dev/shm ] && [ -w /dev/shm ] && tmp=/dev/shm
-  TMPDIR="$tmp" "$build/fuzz_$kind" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=3072 -max_len=4096 \
-    -print_final_stats=1 -artifact_prefix="$build/crash-$kind-" "$corpus" "$seeds/$kind"
-done
+  {
+    echo "== fuzz_$kind for ${seconds}s"
+    "$build/fuzz_$kind" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=3072 -max_len="$maxlen" \
+      -print_final_stats=1 -artifact_prefix="$build/crash-$kind-" "$corpus" "$@"
+  } >"$build/fuzz-$kind.log" 2>&1
+}
 
-for kind in bmp jpeg; do
-  corpus="$build/corpus-$kind"
-  mkdir -p "$corpus"
-  echo "== fuzz_$kind for ${seconds}s"
-  "$build/fuzz_$kind" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=3072 -max_len=65536 \
-    -print_final_stats=1 -artifact_prefix="$build/crash-$kind-" "$corpus" "$seeds/$kind"
-done
+# The settings fuzzer saves a file per input: on a memory file system the saves cost no sync.
+tmp=${TMPDIR:-/tmp}
+[ -d /dev/shm ] && [ -w /dev/shm ] && tmp=/dev/shm
 
-corpus="$build/corpus-rle"
-mkdir -p "$corpus"
-echo "== fuzz_rle for ${seconds}s"
-"$build/fuzz_rle" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=3072 -max_len=65536 \
-  -print_final_stats=1 -artifact_prefix="$build/crash-rle-" "$corpus" "$rleseeds"
+kinds=(settings exec jetframes bmp jpeg rle)
+jobs=$(nproc)
+pids=()
+failed=0
+for kind in "${kinds[@]}"; do
+  case $kind in
+    settings | exec | jetframes) TMPDIR="$tmp" fuzz "$kind" 4096 "$seeds/$kind" & ;;
+    rle) fuzz rle 65536 "$rleseeds" & ;;
+    *) fuzz "$kind" 65536 "$seeds/$kind" & ;;
+  esac
+  pids+=($!)
+  if [ "${#pids[@]}" -ge "$jobs" ]; then
+    wait "${pids[0]}" || failed=1
+    pids=("${pids[@]:1}")
+  fi
+done
+for pid in "${pids[@]}"; do
+  wait "$pid" || failed=1
+done
+for kind in "${kinds[@]}"; do
+  cat "$build/fuzz-$kind.log"
+done
+exit "$failed"

@@ -252,7 +252,8 @@ either_colour() { # true when either picture is whole on screen
 }
 drawer=yes
 [ "$desktop" = lxde-bare ] && drawer=no
-flash=no
+# E2E_FLASH=yes samples the changes on the other desktops too (by hand: it costs 20 s a desktop).
+flash=${E2E_FLASH:-no}
 [ "$desktop" = xfce ] || [ "$desktop" = mate ] && flash=yes
 session_stop panel
 if [ "$drawer" = yes ]; then
