@@ -24,6 +24,11 @@ packages=(
   pcmanfm-qt lxqt-panel openbox
   caja mate-panel marco mate-desktop-common mate-settings-daemon-common
   pcmanfm lxpanel
+  # Plasma 5.27 on X11 and on Wayland (KWin, kded5 as the StatusNotifier watcher, plasmashell).
+  kwin-x11 kwin-wayland plasma-workspace plasma-desktop kded5 qtwayland5 kactivitymanagerd
+  # GNOME Shell on Wayland with the AppIndicator extension (gjs runs the Shell's notification
+  # service) and Cinnamon, for their end-to-end runs.
+  gnome-shell gnome-shell-extension-appindicator gjs gnome-screenshot cinnamon
   # Reading the windows' texts in the end-to-end runs (the accessibility bus and its client).
   at-spi2-core python3-pyatspi
 )

@@ -59,7 +59,13 @@ class FakeWatcher : public QObject
     Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
 public:
     std::atomic<bool> host { false };
-    bool hostRegistered() const { return host; }
+    // How long the watcher takes to answer, as a kded5 busy loading its modules does.
+    std::atomic<int> delayMs { 0 };
+    bool hostRegistered() const
+    {
+        QThread::msleep(delayMs);
+        return host;
+    }
 
 Q_SIGNALS:
     void StatusNotifierHostRegistered();
@@ -110,6 +116,10 @@ public:
             else
                 Q_EMIT m_watcher->StatusNotifierHostUnregistered();
         });
+    }
+    void setDelay(int ms)
+    {
+        run([this, ms] { m_watcher->delayMs = ms; });
     }
     void vanish()
     {
@@ -176,6 +186,8 @@ private Q_SLOTS:
     void watchingFollowsTheHosts();
     void noSignalsWhenNotWatching();
     void askingKeepsTheAnnouncement();
+    void busyWatcher_data();
+    void busyWatcher();
 };
 
 void TestTrayHost::initTestCase()
@@ -280,6 +292,39 @@ void TestTrayHost::askingKeepsTheAnnouncement()
     QCOMPARE(host.current(), Kind::StatusNotifier);
     QTRY_COMPARE(spy.count(), 1);
     QCOMPARE(spy.last().at(0).value<Kind>(), Kind::StatusNotifier);
+    side.vanish();
+}
+
+void TestTrayHost::busyWatcher_data()
+{
+    QTest::addColumn<bool>("answeredBefore");
+    QTest::addColumn<Kind>("kind");
+    // The host it said it had while watched stays; a watcher never heard from is no host.
+    QTest::addRow("answered before") << true << Kind::StatusNotifier;
+    QTest::addRow("never answered") << false << Kind::None;
+}
+
+void TestTrayHost::busyWatcher()
+{
+    QFETCH(bool, answeredBefore);
+    QFETCH(Kind, kind);
+    WatcherSide side;
+    side.appear(true);
+    tockel::LinuxTrayHost host;
+    QSignalSpy spy(&host, &tockel::TrayHost::changed);
+    if (answeredBefore) {
+        host.setWatching(true);
+        QTRY_COMPARE(spy.count(), 1);
+    }
+    side.setDelay(1500);
+    if (answeredBefore) {
+        // Watching goes on through a few unanswered questions without a change.
+        QTest::qWait(2500);
+        QCOMPARE(spy.count(), 1);
+        host.setWatching(false);
+    }
+    QCOMPARE(host.current(), kind);
+    side.setDelay(0);
     side.vanish();
 }
 

@@ -45,18 +45,32 @@ bool hostAnswer(const QDBusMessage &reply)
     return qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toBool();
 }
 
+enum class Answer { No, Yes, Late };
+
+// True when the watcher's name has an owner that did not answer in time (a busy kded5 at login).
+bool lateReply(const QDBusMessage &reply)
+{
+    return reply.type() == QDBusMessage::ErrorMessage
+        && reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply");
+}
+
 // Asked as Qt asks when it makes the icon, so that both agree on the kind: Qt reads the property
 // through the watcher's introspection data, so a watcher that does not list it has no host for Qt.
-bool hostRegisteredForQt(const QDBusConnection &bus)
+Answer hostRegisteredForQt(const QDBusConnection &bus)
 {
     const QDBusMessage introspect = QDBusMessage::createMethodCall(watcherService, watcherPath,
         QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
     const QDBusMessage xml = bus.call(introspect, QDBus::Block, busTimeout);
+    if (lateReply(xml))
+        return Answer::Late;
     if (xml.type() != QDBusMessage::ReplyMessage || xml.arguments().isEmpty()
         || !xml.arguments().constFirst().toString().contains(
             QLatin1String("IsStatusNotifierHostRegistered")))
-        return false;
-    return hostAnswer(bus.call(hostQuestion(), QDBus::Block, busTimeout));
+        return Answer::No;
+    const QDBusMessage reply = bus.call(hostQuestion(), QDBus::Block, busTimeout);
+    if (lateReply(reply))
+        return Answer::Late;
+    return hostAnswer(reply) ? Answer::Yes : Answer::No;
 }
 
 bool onX11()
@@ -121,8 +135,14 @@ LinuxTrayHost::~LinuxTrayHost() = default;
 TrayHost::Kind LinuxTrayHost::current()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected() && hostRegisteredForQt(bus))
-        return Kind::StatusNotifier;
+    if (bus.isConnected()) {
+        const Answer answer = hostRegisteredForQt(bus);
+        // A watcher too busy to answer now keeps the host it last said it had.
+        if (answer == Answer::Yes || (answer == Answer::Late && m_statusNotifier))
+            return Kind::StatusNotifier;
+        if (answer == Answer::Late)
+            qCInfo(lcTray, "the StatusNotifier watcher did not answer within %d ms", busTimeout);
+    }
     if (!onX11())
         return Kind::None;
     if (!m_xtray)
@@ -196,7 +216,9 @@ void LinuxTrayHost::askBus()
         m_asking = false;
         if (done->isError())
             qCDebug(lcTray, "no StatusNotifier host: %s", qUtf8Printable(done->error().message()));
-        m_statusNotifier = hostAnswer(done->reply());
+        // A watcher too busy to answer in time keeps the host it last said it had.
+        if (!lateReply(done->reply()))
+            m_statusNotifier = hostAnswer(done->reply());
         if (!m_watching)
             return;
         settle();

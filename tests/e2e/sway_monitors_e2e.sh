@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end on Wayland: headless sway with two outputs of different sizes, the second at scale 2.
 # A framed picture must show whole on each, fitted to that output, 1:1 on its pixels and centred;
-# an output added while the program runs gets its own fitting picture. grim takes the screenshots.
+# an output added while the program runs gets its own fitting picture, and so does the second
+# output when its scale becomes 1.5. grim takes the screenshots.
 # sway does not run as root: as root, the whole test runs as the unprivileged user "nobody".
 # Needs sway, swaybg, grim, qt6-wayland, dbus-daemon and ImageMagick. Exit code 77: sway missing.
 set -u
@@ -48,7 +49,8 @@ frame_problem() { # output width height
   local shot="$work/$1.png" mask="$work/$1-mask.png" box bw bh bx by want ww wh side
   grim -o "$1" "$shot" 2>/dev/null || { echo "no screenshot"; return; }
   [ "$(identify -format '%wx%h' "$shot")" = "$2x$3" ] || { echo "screenshot $(identify -format '%wx%h' "$shot")"; return; }
-  convert "$shot" -fuzz 30% -fill white -opaque '#ff0000' -fill black +opaque white "$mask"
+  # Without its alpha: grim's first row is not quite opaque.
+  convert "$shot" -alpha off -fuzz 30% -fill black +opaque '#ff0000' -fill white -opaque '#ff0000' "$mask"
   box=$(convert "$mask" -format '%@' info: 2>/dev/null)
   [[ "$box" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || { echo "no frame"; return; }
   bw=${BASH_REMATCH[1]} bh=${BASH_REMATCH[2]} bx=${BASH_REMATCH[3]} by=${BASH_REMATCH[4]}
@@ -114,6 +116,13 @@ echo "the added output showed its picture after ${took} s"
 check_frame "an output added while running (${aw}x${ah}) gets the whole picture fitted to it" "$problem"
 problem=$(frame_problem HEADLESS-1 1280 800)
 check_frame "the first output still shows its own" "$problem"
+
+# A fractional scale: sway 1.7 gives the background program the next whole scale and shrinks its
+# drawing to the output, so the picture cannot land 1:1; it must still show whole, fitted and
+# centred (its edges resampled).
+swaymsg output HEADLESS-2 scale 1.5 >/dev/null
+problem=$(wait_frame HEADLESS-2 800 600 10)
+check_frame "the smaller output at scale 1.5 shows the whole picture fitted to it" "$problem"
 
 kill "$tockel"
 wait_end "$tockel" 20
