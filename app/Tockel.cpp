@@ -154,10 +154,12 @@ int main(int argc, char **argv)
         = [](const tockel::MessageRequest &request) { return showSkinnedMessage(request); };
     tockel::LinuxDesktop desktop;
     tockel::LinuxTrayHost trayHost;
-    // The installed icon by its name; where it is not installed, the drawn one goes along.
+    // The installed icon by its name; where it is not installed, the drawn one goes along. Looking
+    // it up reads the icon theme's index, so it waits for the first notification.
     const QString iconName = QStringLiteral("org.tockel.Tockel");
-    tockel::DBusNotifications notifications(iconName, iconName,
-        QIcon::hasThemeIcon(iconName) ? QImage() : applicationIcon().pixmap(48).toImage());
+    tockel::DBusNotifications notifications(iconName, iconName, [iconName] {
+        return QIcon::hasThemeIcon(iconName) ? QImage() : applicationIcon().pixmap(48).toImage();
+    });
     // A click on a reminder's notification brings its box to the front.
     QObject::connect(&notifications, &tockel::Notifications::activated, &notifications,
         [&messages] { messages.bringToFront(); });

@@ -123,7 +123,15 @@ XDG_CACHE_HOME="$work/registry" gst-inspect-1.0 >/dev/null 2>&1 || true
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 tick=$(getconf CLK_TCK)
-cpu_ms() { awk -v t="$tick" '{print ($14 + $15) * 1000 / t}' "/proc/$1/stat"; }
+# Processor time of a process in ms: the nanoseconds its live threads ran (schedstat), or the
+# whole process's user + system time when that is more (threads that ended count only there; it
+# comes in clock ticks of 10 ms, too coarse alone for a start of a few tens of ms).
+cpu_ms() {
+  local ticks ns
+  ticks=$(awk -v t="$tick" '{print ($14 + $15) * 1000 / t}' "/proc/$1/stat")
+  ns=$(cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {print s / 1e6}')
+  awk -v a="$ticks" -v b="${ns:-0}" 'BEGIN {printf "%.1f", (a > b ? a : b)}'
+}
 rss_kb() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
 hwm_kb() { awk '/^VmHWM/ {print $2}' "/proc/$1/status"; }
 # A small window of the program's own process: its tray icon.

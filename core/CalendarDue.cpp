@@ -17,6 +17,7 @@
 
 #include <QList>
 #include <QMap>
+#include <bitset>
 #include <functional>
 #include <optional>
 
@@ -200,6 +201,46 @@ bool timeOfRow(const AdoQuery &query, int &hour, int &minute)
     return true;
 }
 
+// What the last full reading of a date found, kept with the file's change stamp: the minutes of
+// that date that hold a reminder, and the first snooze. While the file is unchanged, a check of
+// minutes that hold none reads nothing from the tables.
+struct DayIndex
+{
+    QByteArray stamp;
+    QDate date;
+    std::bitset<24 * 60> minutes;
+    std::optional<tockel::DueMinutes::Minute> firstSnooze;
+
+    bool noneIn(const QByteArray &current, const QDate &day, int from, int to) const
+    {
+        if (current.isEmpty() || current != stamp || day != date)
+            return false;
+        for (int minute = std::max(from, 0); minute <= to && minute < 24 * 60; ++minute) {
+            if (minutes.test(minute))
+                return false;
+        }
+        return true;
+    }
+};
+
+DayIndex &dayIndex()
+{
+    static DayIndex index;
+    return index;
+}
+
+// The change stamp of the database, opening it when needed; empty when it cannot be had (the
+// selections then fail as they would have).
+QByteArray databaseStamp()
+{
+    try {
+        DataModule1->ADOConnection1.open();
+        return DataModule1->ADOConnection1.changeStamp();
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
 // The reminders of one date whose minutes lie in a range, by minute of the day; within a minute in
 // the order of the kinds, then in the order the database gives them. Everything is read before
 // anything is raised: raising may close the connection, and with it the selection.
@@ -214,6 +255,19 @@ public:
     void read(const QDate &date, int from, int to)
     {
         clear();
+        // Taken before the selections: a change committed while they run makes the next check
+        // read again.
+        const QByteArray stamp = databaseStamp();
+        DayIndex &index = dayIndex();
+        if (index.noneIn(stamp, date, from, to)) {
+            m_date = date;
+            m_from = from;
+            m_to = to;
+            m_firstSnooze = index.firstSnooze;
+            return;
+        }
+        index = DayIndex();
+        std::bitset<24 * 60> seen;
         for (const tockel::ReminderKind kind : tockel::ReminderKinds) {
             AdoQuery &query = DataModule1->ADOQuery1;
             QString result;
@@ -230,6 +284,7 @@ public:
                     continue;
                 }
                 const int minute = h * 60 + m;
+                seen.set(minute);
                 if (minute < from || minute > to)
                     continue;
                 Reminder reminder;
@@ -246,6 +301,8 @@ public:
         m_from = from;
         m_to = to;
         m_firstSnooze = firstSnooze();
+        if (!stamp.isEmpty())
+            index = DayIndex { stamp, date, seen, m_firstSnooze };
     }
 
     // Whether a snooze is put off to minute or earlier.

@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <limits>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <time.h>
 
 using tockel::Error;
@@ -306,6 +307,35 @@ void AdoConnection::commitOpenTransaction()
             message ? message : sqlite3_errmsg(handle));
         sqlite3_free(message);
     }
+}
+
+QByteArray AdoConnection::changeStamp() const
+{
+    if (!connected())
+        return {};
+    sqlite3 *handle = sqliteHandle(m_db);
+    if (!sqlite3_get_autocommit(handle))
+        return {};
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+        || !file->pMethods)
+        return {};
+    // The file's header: bytes 18 and 19 are 2 in write-ahead-log mode, 24 to 27 the counter.
+    unsigned char header[28];
+    if (file->pMethods->xRead(file, header, sizeof header, 0) != SQLITE_OK || header[18] == 2
+        || header[19] == 2)
+        return {};
+    const char *name = sqlite3_db_filename(handle, "main");
+    struct stat status
+    {
+    };
+    if (!name || !*name || ::stat(name, &status) != 0)
+        return {};
+    const qint64 fields[] = { qint64(status.st_dev), qint64(status.st_ino), qint64(status.st_size),
+        qint64(status.st_mtim.tv_sec), qint64(status.st_mtim.tv_nsec) };
+    QByteArray stamp(reinterpret_cast<const char *>(fields), sizeof fields);
+    stamp.append(reinterpret_cast<const char *>(header + 24), 4);
+    return stamp;
 }
 
 QSqlDatabase AdoConnection::database()

@@ -50,6 +50,12 @@ public:
     // Grows by one at every close, so that selections can tell that they were ended.
     quint64 generation() const { return m_generation; }
 
+    // A stamp of the open file's content: its identity and modification time and SQLite's change
+    // counter, which every committed write moves on, from this connection or any other. Empty
+    // when that cannot be told: the file is not open, a transaction is open on this connection,
+    // or the file is in write-ahead-log mode, whose commits leave the counter as it is.
+    QByteArray changeStamp() const;
+
 private:
     friend class AdoQuery;
 

@@ -7,10 +7,11 @@
 #
 # Options: --prefix DIR (instead of ~/.local), --build DIR (install from that build, built already).
 #
-# Under the prefix: lib/tockel/ is the application folder (the program and its reader of Jet files
-# beside DB1.MDB, cfg.ini, skins/, WallPaper/, tmp.bmp), bin/tockel the launcher, the desktop entry,
-# icon and AppStream data under share/applications, share/icons, share/metainfo. Installing again
-# replaces the program and never the user's DB1.MDB, cfg.ini, wallpaper pictures or tmp.bmp.
+# Under the prefix: lib/tockel/ is the application folder (the program, its reader of Jet files and
+# its sound module beside DB1.MDB, cfg.ini, skins/, WallPaper/, tmp.bmp), bin/tockel the launcher,
+# the desktop entry, icon and AppStream data under share/applications, share/icons, share/metainfo.
+# Installing again replaces the program and never the user's DB1.MDB, cfg.ini, wallpaper pictures
+# or tmp.bmp.
 set -euo pipefail
 source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -24,7 +25,7 @@ while [ $# -gt 0 ]; do
   --build) build="${2:?--build needs a folder}"; shift 2 ;;
   --uninstall) mode=uninstall; shift ;;
   --purge) purge=yes; shift ;;
-  -h | --help) sed -n '2,14s/^# \{0,1\}//p' "$0"; exit 0 ;;
+  -h | --help) sed -n '2,15s/^# \{0,1\}//p' "$0"; exit 0 ;;
   *) echo "install.sh: unknown argument '$1' (try --help)" >&2; exit 2 ;;
   esac
 done
@@ -93,7 +94,8 @@ uninstall() {
     rm -rf "$appdir"
     echo "Removed Tockel and its application folder $appdir"
   else
-    rm -rf "$program" "$appdir/tockel-jet-reader" "$appdir/REMINDER.WAV" "$appdir/skins"
+    rm -rf "$program" "$appdir/tockel-jet-reader" "$appdir/tockel-sound.so" "$appdir/REMINDER.WAV" \
+      "$appdir/skins"
     rmdir "$appdir" 2>/dev/null || true
     if [ -d "$appdir" ]; then
       echo "Removed Tockel; kept the reminders and settings in $appdir (--purge removes them)"
@@ -111,8 +113,8 @@ install() {
     build="$source_dir/build"
   fi
   local built="$build/Tockel" stage="$build/desktop"
-  for f in "$built/Tockel" "$built/tockel-jet-reader" "$built/REMINDER.WAV" "$built/skins" \
-    "$stage/DB1.MDB" "$stage/tockel.desktop.in" "$stage/share"; do
+  for f in "$built/Tockel" "$built/tockel-jet-reader" "$built/tockel-sound.so" \
+    "$built/REMINDER.WAV" "$built/skins" "$stage/DB1.MDB" "$stage/tockel.desktop.in" "$stage/share"; do
     [ -e "$f" ] || { echo "install.sh: $f is missing; build first" >&2; exit 1; }
   done
 
@@ -124,6 +126,9 @@ install() {
   rm -f "$appdir/tockel-jet-reader.new"
   cp "$built/tockel-jet-reader" "$appdir/tockel-jet-reader.new"
   mv -f "$appdir/tockel-jet-reader.new" "$appdir/tockel-jet-reader"
+  rm -f "$appdir/tockel-sound.so.new"
+  cp "$built/tockel-sound.so" "$appdir/tockel-sound.so.new"
+  mv -f "$appdir/tockel-sound.so.new" "$appdir/tockel-sound.so"
   cp -f "$built/REMINDER.WAV" "$appdir/REMINDER.WAV"
   rm -rf "$appdir/skins"
   cp -r "$built/skins" "$appdir/skins"

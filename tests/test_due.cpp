@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimeZone>
@@ -118,6 +119,8 @@ private Q_SLOTS:
     void boxHeldIntoNextMinuteCoversBothMinutes();
     void boxHeldPastMidnightMovesLaterKindsToNewDay();
     void allRowsReadBeforeRaising();
+    void changeElsewhereSeenAtTheNextMinute_data();
+    void changeElsewhereSeenAtTheNextMinute();
     void unhandledErrorEndsCheckSilently();
     void dueMinutes_data();
     void dueMinutes();
@@ -483,6 +486,49 @@ void TestDue::allRowsReadBeforeRaising()
             QStringLiteral("first\r"), QStringLiteral("second\r"), QStringLiteral("third\r") }));
     QCOMPARE(app.rows(QStringLiteral("select count(*) from HveApp")),
         QList<QStringList> { { QStringLiteral("3") } });
+}
+
+void TestDue::changeElsewhereSeenAtTheNextMinute_data()
+{
+    QTest::addColumn<bool>("otherProcess");
+    QTest::addColumn<bool>("closedBetween");
+    QTest::addRow("another connection, ours open") << false << false;
+    QTest::addRow("another connection, ours closed") << false << true;
+    QTest::addRow("another process, ours open") << true << false;
+    QTest::addRow("another process, ours closed") << true << true;
+}
+
+// A check that found nothing at its minute remembers that of an unchanged file; a reminder stored
+// meanwhile by another connection or program is raised at the next minute all the same.
+void TestDue::changeElsewhereSeenAtTheNextMinute()
+{
+    QFETCH(bool, otherProcess);
+    QFETCH(bool, closedBetween);
+    using tockel::DueMinutes;
+    FakeSeams seams;
+    AppFolderFixture app;
+    addReminder(Daily, QStringLiteral("at 14:40"), At1430.addSecs(600));
+    FakePlayer player;
+    DueMinutes minutes;
+    seams.clock.current = At1430;
+    minutes.checked(DueMinutes::minuteOf(At1430) - 1);
+    TCalendar().FireDueReminders(player, minutes, {});
+    QVERIFY(seams.messages.shown.isEmpty());
+    if (closedBetween)
+        DataModule1->ADOConnection1.close();
+    const QString insert = QStringLiteral(
+        "insert into Everyday(Title,Task,AlarmTime) values('added','','2024-01-01 14:31:00')");
+    if (otherProcess) {
+        QProcess sqlite;
+        sqlite.start(QStringLiteral("sqlite3"), { app.path(QStringLiteral("DB1.MDB")), insert });
+        QVERIFY2(sqlite.waitForFinished(), "sqlite3 runs");
+        QCOMPARE(sqlite.exitCode(), 0);
+    } else {
+        app.exec(insert);
+    }
+    seams.clock.current = At1430.addSecs(60);
+    TCalendar().FireDueReminders(player, minutes, {});
+    QCOMPARE(seams.messages.texts(), QStringList { QStringLiteral("added\r") });
 }
 
 void TestDue::unhandledErrorEndsCheckSilently()

@@ -48,10 +48,17 @@ namespace tockel {
 
 DBusNotifications::DBusNotifications(
     const QString &icon, const QString &desktopEntry, const QImage &image, QObject *parent)
+    : DBusNotifications(
+        icon, desktopEntry, [image] { return image; }, parent)
+{
+}
+
+DBusNotifications::DBusNotifications(const QString &icon, const QString &desktopEntry,
+    std::function<QImage()> image, QObject *parent)
     : Notifications(parent)
     , m_icon(icon)
     , m_desktopEntry(desktopEntry)
-    , m_image(image.isNull() ? QImage() : image.convertToFormat(QImage::Format_RGBA8888))
+    , m_makeImage(std::move(image))
 {
     qDBusRegisterMetaType<ImageData>();
 }
@@ -76,6 +83,11 @@ void DBusNotifications::notify(const QString &summary, const QString &body)
     }
     QDBusMessage call
         = QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("Notify"));
+    if (m_makeImage) {
+        const QImage image = m_makeImage();
+        m_image = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_RGBA8888);
+        m_makeImage = nullptr;
+    }
     QVariantMap hints;
     if (!m_desktopEntry.isEmpty())
         hints.insert(QStringLiteral("desktop-entry"), m_desktopEntry);

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QSet>
+#include <functional>
 
 namespace tockel {
 
@@ -18,6 +19,9 @@ public:
     // icon is not installed in the theme).
     DBusNotifications(const QString &icon, const QString &desktopEntry, const QImage &image = {},
         QObject *parent = nullptr);
+    // The same with the picture made at the first notification, not at start-up.
+    DBusNotifications(const QString &icon, const QString &desktopEntry,
+        std::function<QImage()> image, QObject *parent = nullptr);
 
     void notify(const QString &summary, const QString &body) override;
 
@@ -28,6 +32,7 @@ private Q_SLOTS:
 private:
     QString m_icon;
     QString m_desktopEntry;
+    std::function<QImage()> m_makeImage;
     QImage m_image;
     QSet<uint> m_ids; // this program's notifications still open
     bool m_failureNoted = false;

@@ -4,40 +4,68 @@
 #include "platform/Error.h"
 #include "platform/LocalPath.h"
 #include "platform/Log.h"
+#include "platform/linux/SoundModule.h"
 
 #include <QFileInfo>
-#include <gst/gst.h>
+#include <dlfcn.h>
 
 namespace tockel {
 
 namespace {
 
 // How long opening may wait for the file to be recognised and prerolled.
-constexpr GstClockTime OpenTimeout = 5 * GST_SECOND;
+constexpr int OpenTimeoutMs = 5000;
 
-QString takeError(GstMessage *message)
+// The module's text as an error, freeing it.
+Error takeError(const TockelSoundModule *module, char *text)
 {
-    GError *error = nullptr;
-    gst_message_parse_error(message, &error, nullptr);
-    const QString text
-        = error ? QString::fromUtf8(error->message) : QStringLiteral("Unknown error");
-    if (error)
-        g_error_free(error);
-    return text;
+    const QString message = text ? QString::fromUtf8(text) : QStringLiteral("Unknown error");
+    if (text)
+        module->freeText(text);
+    return Error(message);
 }
 
-// Starts GStreamer once, on the first call; false when it cannot start.
-bool startGstreamer()
+// The module once it is loaded; it stays loaded for the life of the process.
+const TockelSoundModule *loadedModule = nullptr;
+
+// Loads the sound module once, from the program's folder; null when it cannot be loaded.
+const TockelSoundModule *loadModule()
 {
-    static const bool started = [] {
-        GError *error = nullptr;
-        const bool ok = gst_init_check(nullptr, nullptr, &error);
-        if (!ok)
-            qCWarning(lcDesktop, "GStreamer does not start: %s",
-                error ? error->message : "no reason given");
-        if (error)
-            g_error_free(error);
-        return ok;
+    static const TockelSoundModule *const loaded = []() -> const TockelSoundModule * {
+        const QByteArray path = executableFolderBytes() + QByteArray(GstMediaPlayer::ModuleName);
+        void *handle = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            qCWarning(lcDesktop, "the sound module cannot be loaded: %s", dlerror());
+            return nullptr;
+        }
+        const auto entry
+            = reinterpret_cast<TockelSoundModuleEntry>(dlsym(handle, TOCKEL_SOUND_MODULE_ENTRY));
+        const TockelSoundModule *module = entry ? entry() : nullptr;
+        if (!module || module->version != TOCKEL_SOUND_MODULE_VERSION) {
+            qCWarning(lcDesktop, "the sound module %s belongs to another build of the program",
+                path.constData());
+            return nullptr;
+        }
+        return module;
+    }();
+    loadedModule = loaded;
+    return loaded;
+}
+
+// Loads the module and starts GStreamer once; null when either fails, with a line in the log.
+const TockelSoundModule *startGstreamer()
+{
+    static const TockelSoundModule *const started = []() -> const TockelSoundModule * {
+        const TockelSoundModule *module = loadModule();
+        if (!module)
+            return nullptr;
+        char *error = nullptr;
+        if (!module->start(&error)) {
+            qCWarning(lcDesktop, "GStreamer does not start: %s", error ? error : "no reason given");
+            module->freeText(error);
+            return nullptr;
+        }
+        return module;
     }();
     return started;
 }
@@ -46,7 +74,8 @@ bool startGstreamer()
 
 bool GstMediaPlayer::systemStarted()
 {
-    return gst_is_initialized();
+    // Without the module loaded nothing of GStreamer is in the process.
+    return loadedModule && loadedModule->started();
 }
 
 GstMediaPlayer::GstMediaPlayer(const QString &audioSink)
@@ -67,119 +96,56 @@ void GstMediaPlayer::open()
     const QString absolute = QFileInfo(m_fileName).absoluteFilePath();
     // GStreamer opens the file blocking and without a time-out: a pipe would hold it for good.
     requireRegularFileOrMissing(absolute);
-    if (!startGstreamer())
+    const TockelSoundModule *module = startGstreamer();
+    if (!module)
         throw Error(QStringLiteral("The multimedia system could not be started"));
-    GstElement *pipeline = gst_element_factory_make("playbin", nullptr);
-    GstElement *videoSink = gst_element_factory_make("fakesink", nullptr);
-    GstElement *audioSink = gst_element_factory_make(m_audioSink.toUtf8().constData(), nullptr);
-    if (!pipeline || !videoSink || !audioSink) {
-        for (GstElement *e : { pipeline, videoSink, audioSink })
-            if (e)
-                gst_object_unref(e);
-        throw Error(QStringLiteral("The multimedia system has no player for sounds"));
-    }
-    const QByteArray path = localFileName(absolute);
-    gchar *uri = gst_filename_to_uri(path.constData(), nullptr);
-    // A picture opened as a sound must never reach a video window: video goes to a fake sink.
-    g_object_set(pipeline, "uri", uri, "video-sink", videoSink, "audio-sink", audioSink, nullptr);
-    g_free(uri);
+    char *error = nullptr;
+    void *pipeline = module->open(localFileName(absolute).constData(),
+        m_audioSink.toUtf8().constData(), OpenTimeoutMs, &error);
+    if (!pipeline)
+        throw takeError(module, error);
+    m_module = module;
     m_pipeline = pipeline;
-
-    GstStateChangeReturn ret = gst_element_set_state(pipeline, GST_STATE_PAUSED);
-    QString failure;
-    if (ret == GST_STATE_CHANGE_FAILURE)
-        failure = QStringLiteral("The file could not be opened");
-    GstBus *bus = gst_element_get_bus(pipeline);
-    const GstClockTime deadline = gst_util_get_timestamp() + OpenTimeout;
-    while (failure.isEmpty()) {
-        const GstClockTime now = gst_util_get_timestamp();
-        if (now >= deadline) {
-            failure = QStringLiteral("The file could not be opened in time");
-            break;
-        }
-        GstMessage *message = gst_bus_timed_pop_filtered(bus, deadline - now,
-            GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_EOS));
-        if (!message)
-            continue;
-        const GstMessageType type = GST_MESSAGE_TYPE(message);
-        if (type == GST_MESSAGE_ERROR)
-            failure = takeError(message);
-        gst_message_unref(message);
-        if (type != GST_MESSAGE_ERROR)
-            break;
-    }
-    // An error posted together with the preroll still counts.
-    if (failure.isEmpty()) {
-        if (GstMessage *late = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR)) {
-            failure = takeError(late);
-            gst_message_unref(late);
-        }
-    }
-    gst_object_unref(bus);
-    if (!failure.isEmpty()) {
-        close();
-        throw Error(failure);
-    }
 }
 
 void GstMediaPlayer::play()
 {
     if (!m_pipeline)
         open();
-    if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+    if (!m_module->play(m_pipeline))
         throw Error(QStringLiteral("The sound could not be played"));
     m_busPoll.start();
 }
 
 void GstMediaPlayer::stop()
 {
-    if (m_pipeline) {
-        gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
-        gst_element_seek_simple(m_pipeline, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, 0);
-    }
+    if (m_pipeline)
+        m_module->stop(m_pipeline);
     m_busPoll.stop();
 }
 
 bool GstMediaPlayer::isPlaying() const
 {
-    if (!m_pipeline)
-        return false;
-    // The state now, or the one a change under way leads to; an ended sound is set back to
-    // paused when its end is read from the bus.
-    GstState state = GST_STATE_VOID_PENDING;
-    GstState pending = GST_STATE_VOID_PENDING;
-    gst_element_get_state(m_pipeline, &state, &pending, 0);
-    return pending == GST_STATE_PLAYING
-        || (pending == GST_STATE_VOID_PENDING && state == GST_STATE_PLAYING);
+    return m_pipeline && m_module->playing(m_pipeline);
 }
 
 void GstMediaPlayer::close()
 {
     m_busPoll.stop();
     if (m_pipeline) {
-        gst_element_set_state(m_pipeline, GST_STATE_NULL);
-        gst_object_unref(m_pipeline);
+        m_module->close(m_pipeline);
         m_pipeline = nullptr;
     }
 }
 
-// At the end of a sound, or on an error while playing, the audio device is released; the file
-// stays open so that Play starts it again.
 void GstMediaPlayer::pollBus()
 {
     if (!m_pipeline) {
         m_busPoll.stop();
         return;
     }
-    GstBus *bus = gst_element_get_bus(m_pipeline);
-    while (GstMessage *message
-        = gst_bus_pop_filtered(bus, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR))) {
-        gst_message_unref(message);
-        gst_element_set_state(m_pipeline, GST_STATE_READY);
-        gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
+    if (m_module->poll(m_pipeline))
         m_busPoll.stop();
-    }
-    gst_object_unref(bus);
 }
 
 } // namespace tockel

@@ -1,12 +1,13 @@
 // The sound player on GStreamer: a playbin for audio only, its audio sink chosen by name.
-// GStreamer itself starts at the first sound.
+// GStreamer lives in the sound module beside the program (SoundModule.h), which is loaded, and
+// GStreamer started, at the first sound.
 #pragma once
 
 #include "platform/MediaPlayer.h"
 
 #include <QTimer>
 
-typedef struct _GstElement GstElement;
+struct TockelSoundModule;
 
 namespace tockel {
 
@@ -30,12 +31,16 @@ public:
     // the player: on a user's first run it scans every plugin, which takes seconds.
     static bool systemStarted();
 
+    // The file name of the sound module, looked for in the program's folder.
+    static constexpr const char *ModuleName = "tockel-sound.so";
+
 private:
     void pollBus();
 
     QString m_audioSink;
     QString m_fileName;
-    GstElement *m_pipeline = nullptr;
+    const TockelSoundModule *m_module = nullptr;
+    void *m_pipeline = nullptr;
     QTimer m_busPoll;
 };
 

@@ -31,7 +31,7 @@ rows() { sqlite3 "$appdir/DB1.MDB" "select count(*) from TaskAlarm;"; }
 
 "$install_sh" --prefix "$prefix" --build "$build" >"$work/install.log" 2>&1
 check "the install succeeds" '[ $? -eq 0 ]'
-for f in Tockel tockel-jet-reader DB1.MDB REMINDER.WAV skins/Autumn/skin.ini WallPaper; do
+for f in Tockel tockel-jet-reader tockel-sound.so DB1.MDB REMINDER.WAV skins/Autumn/skin.ini WallPaper; do
   check "the application folder holds $f" '[ -e "$appdir/$f" ]'
 done
 check "no settings or wallpaper file before the first run" '[ ! -e "$appdir/cfg.ini" ] && [ ! -e "$appdir/tmp.bmp" ]'
@@ -97,7 +97,7 @@ check "with autorun on, the install writes the autostart entry" 'grep -qxF "Exec
 
 "$install_sh" --uninstall --prefix "$prefix" >>"$work/install.log" 2>&1
 check "the uninstall succeeds" '[ $? -eq 0 ]'
-check "the program is gone" '[ ! -e "$appdir/Tockel" ] && [ ! -e "$appdir/tockel-jet-reader" ] && [ ! -e "$appdir/skins" ] && [ ! -e "$appdir/REMINDER.WAV" ]'
+check "the program is gone" '[ ! -e "$appdir/Tockel" ] && [ ! -e "$appdir/tockel-jet-reader" ] && [ ! -e "$appdir/tockel-sound.so" ] && [ ! -e "$appdir/skins" ] && [ ! -e "$appdir/REMINDER.WAV" ]'
 check "the launcher is gone" '[ ! -e "$prefix/bin/tockel" ] && [ ! -L "$prefix/bin/tockel" ]'
 check "the desktop entry and metainfo are gone" '[ ! -e "$entry" ] && [ ! -e "$metainfo" ]'
 check "the icons are gone" '[ -z "$(find "$prefix/share/icons" -name "$app_id.*")" ]'
