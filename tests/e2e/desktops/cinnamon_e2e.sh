@@ -235,6 +235,21 @@ if [ -n "$icon" ]; then
   shot add
 fi
 
+# E2E_FLASH=yes (by hand: it costs half a minute) then changes the picture every second and
+# watches the middle of the screen for frames of any colour but the two pictures'.
+flash=n/a
+if [ "${E2E_FLASH:-no}" = yes ]; then
+  session_kill_tree "$tockel"
+  printf '[WallPaper]\nWheel Interval=1\n' >"$work/Tockel/cfg.ini"
+  spawn tockel "$work/Tockel/Tockel"
+  cc -O1 -o "$work/flash_probe" "$here/flash_probe.c" -lX11
+  probe=$("$work/flash_probe" 640 400 0000ff 00ff00 20 90)
+  echo "  $probe"
+  read -r _ changes _ flash _ <<<"$probe"
+  mark "20 changes show no colour but the two pictures'" "" \
+    '[ "${changes:-0}" -ge 20 ] && [ "${flash:-1}" -eq 0 ]'
+fi
+
 echo "$passed passed, $failed failed"
-echo "ROW | Cinnamon 5.6 X11 | Cinnamon, then Tockel, then the background plugin (fresh profile) | ${row[icon]} | ${row[click]} | ${row[menu]} | ${row[shown]} | ${row[setting]} | ${took} ms from its start, ${after_drawn} ms from its first drawing"
+echo "ROW | Cinnamon 5.6 X11 | Cinnamon, then Tockel, then the background plugin (fresh profile) | ${row[icon]} | ${row[click]} | ${row[menu]} | ${row[shown]} | ${row[setting]} | ${took} ms from its start, ${after_drawn} ms from its first drawing | flash: ${flash}"
 [ "$failed" -eq 0 ]
