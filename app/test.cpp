@@ -30,6 +30,7 @@
 #include <QCursor>
 #include <QFileInfo>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <QWindow>
@@ -253,13 +254,18 @@ void TForm1::runAfterStartUp(std::function<void()> work)
     QTimer::singleShot(0, this, std::move(work));
 }
 
-void TForm1::startUpAfterIcon()
+void TForm1::releaseWorkAfterStartUp()
 {
-    // Work that waited for the sequence runs once it is done, or inside today's list when the
-    // sequence opens it.
     m_startWorkQueued = false;
     for (std::function<void()> &work : std::exchange(m_afterStartUp, {}))
         QTimer::singleShot(0, this, std::move(work));
+}
+
+void TForm1::startUpAfterIcon()
+{
+    // Work that waited for the sequence runs once it is done (or ended by an error), or inside
+    // today's list when the sequence opens it; not inside the wallpaper change's waits.
+    const auto release = qScopeGuard([this] { releaseWorkAfterStartUp(); });
     // A monitor added, removed or resized gets the current picture fitted to it.
     tockel::seams().desktop->watchMonitors([this] { m_monitorsSettle->start(); });
     ActionWallPaperExecute();
@@ -286,6 +292,7 @@ void TForm1::startUpAfterIcon()
         return;
     const QString startSound = AppFolder + QStringLiteral("REMINDER.WAV");
     const bool sounding = QFileInfo::exists(startSound) && PlaySoundFile(startSound, *MediaPlayer1);
+    releaseWorkAfterStartUp();
     showTodayListFromTray();
     // The start-up sound ends with the list, unless a reminder raised meanwhile took the player.
     if (sounding && !m_exiting && MediaPlayer1->fileName() == startSound)

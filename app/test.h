@@ -100,6 +100,8 @@ private:
     void refitWallpaperToMonitors();
     // The start-up sequence from the wallpaper change on.
     void startUpAfterIcon();
+    // Posts the work runAfterStartUp held back.
+    void releaseWorkAfterStartUp();
 
     QSystemTrayIcon *m_tray = nullptr;
     QMenu *m_exportedMenu = nullptr;
