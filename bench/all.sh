@@ -18,7 +18,7 @@
 #     build-bench/steady-smaps.txt.
 # Builds the bench tree (build-bench/) with the program, the benchmarks and the anchor.
 #   bench/all.sh [rounds, default 9] [parts, default render,due,today,start,steady]
-# Needs djpeg (libjpeg-turbo-progs), Xvfb, trayer, xdotool, x11-utils and gst-inspect-1.0.
+# Needs djpeg (libjpeg-turbo-progs), Xvfb, trayer and gst-inspect-1.0.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,7 +29,7 @@ build=${BENCH_BUILD_DIR:-$root/build-bench}
 data=$build/render-data
 out=$build/render-out
 
-for tool in djpeg Xvfb trayer xdotool xwininfo gst-inspect-1.0; do
+for tool in djpeg Xvfb trayer gst-inspect-1.0; do
   command -v "$tool" >/dev/null || { echo "$tool not found (scripts/install-deps.sh)"; exit 1; }
 done
 
