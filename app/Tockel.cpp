@@ -198,14 +198,15 @@ int main(int argc, char **argv)
     tockel::ExitSignals exitSignals;
     QObject::connect(&exitSignals, &tockel::ExitSignals::received, &form,
         [&form] { tockel::runCommand(form, tockel::Command::Exit); });
+    tockel::noteMissingTray(&form, TrayWaitMs, programName);
+
+    form.setStartWorkAfterIcon(true);
+    tockel::guarded([&] { form.FormCreate(); });
     // This start's own command, after the start-up sequence (or inside today's list, when the
     // start-up opens it).
     if (line.command != tockel::Command::None)
-        QTimer::singleShot(
-            0, &form, [&form, command = line.command] { tockel::runCommand(form, command); });
-    tockel::noteMissingTray(&form, TrayWaitMs, programName);
-
-    tockel::guarded([&] { form.FormCreate(); });
+        form.runAfterStartUp(
+            [&form, command = line.command] { tockel::runCommand(form, command); });
 
     // "exit" chosen inside the start-up list ended the nested loops before the main one began.
     const int rc = form.exiting() ? 0 : app.exec();

@@ -24,16 +24,50 @@
 #include "skin/PlainPopupMenu.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFileInfo>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QTimer>
+#include <QWindow>
+#include <functional>
 #include <utility>
 
 TForm1 *Form1 = nullptr;
+
+namespace {
+
+// How long the start-up sequence waits for the tray to show the icon before it goes on anyway.
+constexpr int StartWorkWaitMs = 2000;
+
+// Calls its function once the watched window is exposed; owned by the wait it ends.
+class ExposeWatch : public QObject
+{
+public:
+    ExposeWatch(QObject *owner, std::function<void()> exposed)
+        : QObject(owner)
+        , m_exposed(std::move(exposed))
+    {
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            m_exposed();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_exposed;
+};
+
+} // namespace
 
 QString executableFolder()
 {
@@ -174,6 +208,64 @@ void TForm1::FormCreate()
 void TForm1::StartUp()
 {
     AddTrayIcon();
+    if (!m_startWorkAfterIcon) {
+        startUpAfterIcon();
+        return;
+    }
+    m_startWorkQueued = true;
+    // The rest waits until the tray shows the icon, so that the wallpaper change and the database
+    // work do not hold it up.
+    auto rest = [this] { tockel::guarded([this] { startUpAfterIcon(); }); };
+    QWindow *iconWindow = nullptr;
+    if (m_tray && m_tray->isVisible()) {
+        // Qt's XEmbed icon is a window of its own; a StatusNotifier icon has none.
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->inherits("QSystemTrayIconSys") && window->windowHandle())
+                iconWindow = window->windowHandle();
+    }
+    if (!iconWindow || iconWindow->isExposed()) {
+        QTimer::singleShot(0, this, rest);
+        return;
+    }
+    // Whichever comes first: the icon's window exposed, or the wait's end (a tray that does not
+    // show it).
+    auto *wait = new QTimer(this);
+    wait->setSingleShot(true);
+    connect(wait, &QTimer::timeout, this, [wait, rest] {
+        wait->deleteLater();
+        rest();
+    });
+    wait->start(StartWorkWaitMs);
+    iconWindow->installEventFilter(new ExposeWatch(wait, [this, wait, rest] {
+        if (!wait->isActive())
+            return;
+        wait->stop();
+        wait->deleteLater();
+        QTimer::singleShot(0, this, rest);
+    }));
+}
+
+void TForm1::runAfterStartUp(std::function<void()> work)
+{
+    if (m_startWorkQueued) {
+        m_afterStartUp.push_back(std::move(work));
+        return;
+    }
+    QTimer::singleShot(0, this, std::move(work));
+}
+
+void TForm1::releaseWorkAfterStartUp()
+{
+    m_startWorkQueued = false;
+    for (std::function<void()> &work : std::exchange(m_afterStartUp, {}))
+        QTimer::singleShot(0, this, std::move(work));
+}
+
+void TForm1::startUpAfterIcon()
+{
+    // Work that waited for the sequence runs once it is done (or ended by an error), or inside
+    // today's list when the sequence opens it; not inside the wallpaper change's waits.
+    const auto release = qScopeGuard([this] { releaseWorkAfterStartUp(); });
     // A monitor added, removed or resized gets the current picture fitted to it.
     tockel::seams().desktop->watchMonitors([this] { m_monitorsSettle->start(); });
     ActionWallPaperExecute();
@@ -200,6 +292,7 @@ void TForm1::StartUp()
         return;
     const QString startSound = AppFolder + QStringLiteral("REMINDER.WAV");
     const bool sounding = QFileInfo::exists(startSound) && PlaySoundFile(startSound, *MediaPlayer1);
+    releaseWorkAfterStartUp();
     showTodayListFromTray();
     // The start-up sound ends with the list, unless a reminder raised meanwhile took the player.
     if (sounding && !m_exiting && MediaPlayer1->fileName() == startSound)

@@ -8,7 +8,9 @@
 
 #include <QSystemTrayIcon>
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -29,6 +31,12 @@ public:
     // the start-up sound and today's list when reminders fall on today. An escaping error ends it
     // at its step.
     void StartUp();
+    // The start-up sequence after the tray icon waits for the event loop (the program sets it;
+    // tests that drive the sequence step by step leave it off).
+    void setStartWorkAfterIcon(bool on) { m_startWorkAfterIcon = on; }
+    // Runs work through the event queue once the start-up sequence has run (or inside today's
+    // list, when the sequence opens it).
+    void runAfterStartUp(std::function<void()> work);
 
     // The tray icon; added once at start-up (as soon as a tray host is there), removed on exit.
     // Started before the panel, it waits for a host; Qt chooses its kind of tray for good at the
@@ -90,6 +98,10 @@ private:
     void showTrayIcon(tockel::TrayHost::Kind kind);
     void showTodayListFromTray();
     void refitWallpaperToMonitors();
+    // The start-up sequence from the wallpaper change on.
+    void startUpAfterIcon();
+    // Posts the work runAfterStartUp held back.
+    void releaseWorkAfterStartUp();
 
     QSystemTrayIcon *m_tray = nullptr;
     QMenu *m_exportedMenu = nullptr;
@@ -99,6 +111,9 @@ private:
     int m_traySettleMs = 1000;
     bool m_trayRemoved = false;
     bool m_exiting = false;
+    bool m_startWorkAfterIcon = false;
+    bool m_startWorkQueued = false;
+    std::vector<std::function<void()>> m_afterStartUp;
     // The minutes Timer3's checks have covered.
     tockel::DueMinutes m_dueMinutes;
     bool m_changingWallpaper = false;

@@ -18,7 +18,7 @@
 #     build-bench/steady-smaps.txt.
 # Builds the bench tree (build-bench/) with the program, the benchmarks and the anchor.
 #   bench/all.sh [rounds, default 9] [parts, default render,due,today,start,steady]
-# Needs djpeg (libjpeg-turbo-progs), Xvfb, trayer, xdotool, x11-utils and gst-inspect-1.0.
+# Needs djpeg (libjpeg-turbo-progs), Xvfb, trayer and gst-inspect-1.0.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,15 +29,17 @@ build=${BENCH_BUILD_DIR:-$root/build-bench}
 data=$build/render-data
 out=$build/render-out
 
-for tool in djpeg Xvfb trayer xdotool xwininfo gst-inspect-1.0; do
+for tool in djpeg Xvfb trayer gst-inspect-1.0; do
   command -v "$tool" >/dev/null || { echo "$tool not found (scripts/install-deps.sh)"; exit 1; }
 done
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOCKEL_SANITIZE=OFF \
   -DTOCKEL_BENCH=ON >/dev/null
-cmake --build "$build" -j2 --target app tockel_render_bench bench_due bench_today minimal_tray >/dev/null
+cmake --build "$build" -j2 --target app tockel_render_bench bench_due bench_today minimal_tray icon_shown \
+  >/dev/null
 bench=$build/bench/render/tockel_render_bench
 anchor_tray=$build/bench/tray/minimal_tray
+icon_shown=$build/bench/tray/icon_shown
 appdir=$build/Tockel
 
 # min and median of a list of numbers: "min median".
@@ -122,27 +124,8 @@ mkdir -p "$work/registry"
 XDG_CACHE_HOME="$work/registry" gst-inspect-1.0 >/dev/null 2>&1 || true
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
-tick=$(getconf CLK_TCK)
-# Processor time of a process in ms: the nanoseconds its live threads ran (schedstat), or the
-# whole process's user + system time when that is more (threads that ended count only there; it
-# comes in clock ticks of 10 ms, too coarse alone for a start of a few tens of ms).
-cpu_ms() {
-  local ticks ns
-  ticks=$(awk -v t="$tick" '{print ($14 + $15) * 1000 / t}' "/proc/$1/stat")
-  ns=$(cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {print s / 1e6}')
-  awk -v a="$ticks" -v b="${ns:-0}" 'BEGIN {printf "%.1f", (a > b ? a : b)}'
-}
 rss_kb() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
 hwm_kb() { awk '/^VmHWM/ {print $2}' "/proc/$1/status"; }
-# A small window of the program's own process: its tray icon.
-icon_of() {
-  local w
-  for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
-    eval "$(xdotool getwindowgeometry --shell "$w")"
-    [ "$WIDTH" -le 64 ] && { echo "$w"; return 0; }
-  done
-  return 1
-}
 # One start on a new HOME: "ms-to-icon cpu-ms-at-icon rss-kb-after peak-kb". registry: yes/no;
 # picture: the one picture of the wallpaper folder, when given.
 start_once() {
@@ -166,15 +149,12 @@ start_once() {
   HOME=$home XDG_RUNTIME_DIR=$home/run XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache \
     "$command" >>"$work/programs.log" 2>&1 &
   p=$!
-  t=-
-  while kill -0 "$p" 2>/dev/null && [ $(($(now_ms) - start)) -lt 30000 ]; do
-    if icon_of "$p" >/dev/null; then
-      t=$(($(now_ms) - start))
-      break
-    fi
-    sleep 0.02
-  done
-  cpu=$(cpu_ms "$p" 2>/dev/null || echo -)
+  # The processor time is read the moment the icon shows: a shell loop's poll comes tens of
+  # milliseconds late, and counted the work the program does once its icon is up.
+  t=- cpu=-
+  if read -r _ cpu < <("$icon_shown" "$p" 30000) && [ "$cpu" != - ]; then
+    t=$(($(now_ms) - start))
+  fi
   # Past the start's wallpaper change: the program is idle.
   sleep 6
   rss=$(rss_kb "$p" 2>/dev/null || echo -)

@@ -74,6 +74,7 @@ private Q_SLOTS:
     void startUpAutoRun();
     void startUpWithRemindersTodayPlaysAndShowsTheList();
     void startUpWithMissingDatabaseStopsAtTheWallpaper();
+    void startUpWorkAfterTheIcon();
     void monitorChangeFitsTheWallpaperAgain();
     void trayButtons();
     void trayIconWaitsForAHost_data();
@@ -390,6 +391,42 @@ void TestMainWindow::startUpWithRemindersTodayPlaysAndShowsTheList()
     second.StartUp();
     QCOMPARE(shown, 2);
     QVERIFY(static_cast<FakePlayer *>(second.MediaPlayer1.get())->calls.isEmpty());
+}
+
+void TestMainWindow::startUpWorkAfterTheIcon()
+{
+    FakeSeams seams;
+    seams.trayHost.kind = tockel::TrayHost::Kind::XEmbed;
+    AppFolderFixture app;
+    addPicture(app, QStringLiteral("a.bmp"));
+    app.exec(QStringLiteral("insert into TaskAlarm(Title,Task,AlarmTime,voice,picture) "
+                            "values('today','k','2024-03-05 07:00:00','','')"));
+    TForm1 form;
+    form.setStartWorkAfterIcon(true);
+    int shown = 0;
+    closeListWhenShown(&shown);
+    form.StartUp();
+    QStringList order;
+    // The start's own command, as the program queues it after the start: it waits for the
+    // sequence and runs inside today's list.
+    form.runAfterStartUp([&order] {
+        order << (Form2 ? QStringLiteral("command in the list") : QStringLiteral("command"));
+    });
+    // Only the icon so far: no wallpaper change, no timers, no list.
+    QVERIFY(form.trayIcon());
+    QVERIFY(seams.desktop.calls.isEmpty());
+    QVERIFY(!form.Timer1->enabled());
+    QVERIFY(order.isEmpty());
+    QTRY_COMPARE(shown, 1);
+    QCOMPARE(LastWallpaperDay, QStringLiteral("2024-3-5"));
+    QCOMPARE(seams.desktop.calls.size(), 4);
+    QVERIFY(form.Timer1->enabled());
+    QCOMPARE(order, QStringList { QStringLiteral("command in the list") });
+
+    // Once the sequence ran, work goes straight to the event queue.
+    form.runAfterStartUp([&order] { order << QStringLiteral("later"); });
+    QCOMPARE(order.size(), 1);
+    QTRY_COMPARE(order.size(), 2);
 }
 
 void TestMainWindow::startUpWithMissingDatabaseStopsAtTheWallpaper()

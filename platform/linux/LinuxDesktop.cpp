@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QScreen>
@@ -30,6 +31,13 @@ QImage readPicture(const QString &path)
     }
     QImageReader reader(path);
     reader.setAutoTransform(false);
+    // Our own rendering is a bitmap: Qt reads those itself, and told so it does not load every
+    // image plugin to ask each whether it knows the file (a few milliseconds at each start).
+    QFile head(path);
+    if (head.open(QIODevice::ReadOnly) && head.read(2) == "BM") {
+        reader.setFormat("bmp");
+        reader.setAutoDetectImageFormat(false);
+    }
     const QImage picture = reader.read();
     if (picture.isNull())
         qCWarning(lcDesktop, "the wallpaper %s cannot be read: %s", qUtf8Printable(path),
