@@ -130,6 +130,54 @@ TOCKEL_ROW_LOOP void takeLevels(float *levels, const std::uint8_t *first, std::u
     }
 }
 
+// The horizontal pass over a row of levels, a pixel's three channels in the lanes of one four-float
+// vector (the fourth lane, the next pixel's blue, is not used). The weights past a run's end are 0,
+// and so are the levels past the row's end: each output pixel takes a loop of the same length, Run
+// (run when 0).
+template <int Run>
+[[gnu::always_inline]] inline void levelsAcrossRun(const float *levels, const Tap *taps,
+    const float *w, int run, std::uint8_t *out, int width, float scale)
+{
+    using Lanes = float __attribute__((vector_size(16)));
+    using Ints = std::int32_t __attribute__((vector_size(16)));
+    if (Run > 0)
+        run = Run;
+    for (int j = 0; j < width; ++j, w += run, out += 3) {
+        const float *p = levels + std::size_t(taps[j].first) * 3;
+        // Two sums, so that the additions of one pixel do not all wait on each other.
+        Lanes even = {}, odd = {};
+        for (int k = 0; k < run; ++k, p += 3) {
+            Lanes pixel;
+            std::memcpy(&pixel, p, sizeof pixel);
+            if (k % 2 == 0)
+                even += pixel * w[k];
+            else
+                odd += pixel * w[k];
+        }
+        // The average, rounded: at most 255 (and a hair, which the conversion drops).
+        const Ints level = __builtin_convertvector((even + odd) * scale + 0.5f, Ints);
+        out[0] = std::uint8_t(level[0]);
+        out[1] = std::uint8_t(level[1]);
+        out[2] = std::uint8_t(level[2]);
+    }
+}
+
+// The usual runs with a loop the compiler unrolls.
+TOCKEL_ROW_LOOP void levelsAcross(const float *levels, const Tap *taps, const float *weights,
+    int run, std::uint8_t *out, int width, float scale)
+{
+    switch (run) {
+    case 3:
+        return levelsAcrossRun<3>(levels, taps, weights, run, out, width, scale);
+    case 4:
+        return levelsAcrossRun<4>(levels, taps, weights, run, out, width, scale);
+    case 5:
+        return levelsAcrossRun<5>(levels, taps, weights, run, out, width, scale);
+    default:
+        return levelsAcrossRun<0>(levels, taps, weights, run, out, width, scale);
+    }
+}
+
 class Resampler
 {
 public:
@@ -475,22 +523,8 @@ private:
             takeLevels(levels, splitRow(m_firstSplit), m_wholeRows.data(),
                 splitRow(1 - m_firstSplit), std::size_t(m_sourceWidth) * 3,
                 float(m_firstWeight) / unit, split ? float(m_vWeight0) / unit : 0.0f);
-            std::uint8_t *out = outRow(m_nextOut);
-            // The usual runs with a loop the compiler unrolls.
-            switch (run) {
-            case 3:
-                levelsAcross<3>(levels, out, width);
-                break;
-            case 4:
-                levelsAcross<4>(levels, out, width);
-                break;
-            case 5:
-                levelsAcross<5>(levels, out, width);
-                break;
-            default:
-                levelsAcross<0>(levels, out, width);
-                break;
-            }
+            levelsAcross(levels, m_h.data(), m_shortWeightsFloat.data(), run, outRow(m_nextOut),
+                width, m_averageScale);
             ++m_nextOut;
             // The split row begins the next output row.
             m_firstWeight = split ? m_vWeight1 : 0;
@@ -501,36 +535,6 @@ private:
         m_x = 0;
         if (m_nextIn < m_sourceHeight)
             setRowWeights();
-    }
-    // The horizontal pass over a row of levels, a pixel's three channels in the lanes of one
-    // four-float vector (the fourth lane, the next pixel's blue, is not used). The weights past a
-    // run's end are 0, and so are the levels past the row's end: each output pixel takes a loop
-    // of the same length, Run (m_shortRun when 0).
-    template <int Run> void levelsAcross(const float *levels, std::uint8_t *out, int width)
-    {
-        using Lanes = float __attribute__((vector_size(16)));
-        using Ints = std::int32_t __attribute__((vector_size(16)));
-        const int run = Run > 0 ? Run : m_shortRun;
-        const float scale = m_averageScale;
-        const float *w = m_shortWeightsFloat.data();
-        for (int j = 0; j < width; ++j, w += run, out += 3) {
-            const float *p = levels + std::size_t(m_h[std::size_t(j)].first) * 3;
-            // Two sums, so that the additions of one pixel do not all wait on each other.
-            Lanes even = {}, odd = {};
-            for (int k = 0; k < run; ++k, p += 3) {
-                Lanes pixel;
-                std::memcpy(&pixel, p, sizeof pixel);
-                if (k % 2 == 0)
-                    even += pixel * w[k];
-                else
-                    odd += pixel * w[k];
-            }
-            // The average, rounded: at most 255 (and a hair, which the conversion drops).
-            const Ints level = __builtin_convertvector((even + odd) * scale + 0.5f, Ints);
-            out[0] = std::uint8_t(level[0]);
-            out[1] = std::uint8_t(level[1]);
-            out[2] = std::uint8_t(level[2]);
-        }
     }
 
     float *held(std::size_t k) { return m_buffer.data() + k * m_width; }
