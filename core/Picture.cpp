@@ -111,23 +111,36 @@ std::uint8_t toByte(float v)
 // a version for processors with AVX2 (eight 32-bit lanes), chosen when the program loads.
 #define TOCKEL_ROW_LOOP __attribute__((target_clones("avx2", "default")))
 
-// Sums of at most 257 bytes: 16 bits, sixteen to a vector.
+// Sums of at most 257 bytes: 16 bits, sixteen to a vector. The first row of an output row is
+// copied, so that the sums need no emptying.
+TOCKEL_ROW_LOOP void setRow(std::uint16_t *sums, const std::uint8_t *bytes, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        sums[i] = bytes[i];
+}
+
 TOCKEL_ROW_LOOP void addRow(std::uint16_t *sums, const std::uint8_t *bytes, std::size_t n)
 {
     for (std::size_t i = 0; i < n; ++i)
         sums[i] = std::uint16_t(sums[i] + bytes[i]);
 }
 
-// levels = first * firstFactor + whole + last * lastFactor; the sums of whole rows are emptied on
-// the way. In floating point: the processors this runs on multiply 32-bit integers at a quarter
-// of the rate they do floats.
-TOCKEL_ROW_LOOP void takeLevels(float *levels, const std::uint8_t *first, std::uint16_t *whole,
+// levels = first * firstFactor + whole + last * lastFactor, in floating point: the processors
+// this runs on multiply 32-bit integers at a quarter of the rate they do floats.
+TOCKEL_ROW_LOOP void takeLevels(float *levels, const std::uint8_t *first,
+    const std::uint16_t *whole, const std::uint8_t *last, std::size_t n, float firstFactor,
+    float lastFactor)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        levels[i] = float(whole[i]) + firstFactor * float(first[i]) + lastFactor * float(last[i]);
+}
+
+// The same for an output row without whole source rows.
+TOCKEL_ROW_LOOP void takeEdgeLevels(float *levels, const std::uint8_t *first,
     const std::uint8_t *last, std::size_t n, float firstFactor, float lastFactor)
 {
-    for (std::size_t i = 0; i < n; ++i) {
-        levels[i] = float(whole[i]) + firstFactor * float(first[i]) + lastFactor * float(last[i]);
-        whole[i] = 0;
-    }
+    for (std::size_t i = 0; i < n; ++i)
+        levels[i] = firstFactor * float(first[i]) + lastFactor * float(last[i]);
 }
 
 // The horizontal pass over a row of levels, a pixel's three channels in the lanes of one four-float
@@ -140,6 +153,7 @@ template <int Run>
 {
     using Lanes = float __attribute__((vector_size(16)));
     using Ints = std::int32_t __attribute__((vector_size(16)));
+    using Bytes = std::uint8_t __attribute__((vector_size(4)));
     if (Run > 0)
         run = Run;
     for (int j = 0; j < width; ++j, w += run, out += 3) {
@@ -156,9 +170,9 @@ template <int Run>
         }
         // The average, rounded: at most 255 (and a hair, which the conversion drops).
         const Ints level = __builtin_convertvector((even + odd) * scale + 0.5f, Ints);
-        out[0] = std::uint8_t(level[0]);
-        out[1] = std::uint8_t(level[1]);
-        out[2] = std::uint8_t(level[2]);
+        const Bytes bytes = __builtin_convertvector(level, Bytes);
+        // The fourth byte is the next pixel's, written over next; the row's last pixel has none.
+        std::memcpy(out, &bytes, j + 1 < width ? 4 : 3);
     }
 }
 
@@ -499,9 +513,13 @@ private:
         if (m_nextIn >= m_sourceHeight)
             return;
         const std::size_t n = std::size_t(c1 - c0) * 3;
-        if (m_vWeight0 == std::uint32_t(m_out.height()))
-            addRow(m_wholeRows.data() + std::size_t(c0) * 3, bgr, n);
-        else
+        if (m_vWeight0 == std::uint32_t(m_out.height())) {
+            std::uint16_t *sums = m_wholeRows.data() + std::size_t(c0) * 3;
+            if (m_wholeRowsEmpty)
+                setRow(sums, bgr, n);
+            else
+                addRow(sums, bgr, n);
+        } else
             std::memcpy(splitRow(1 - m_firstSplit) + std::size_t(c0) * 3, bgr, n);
     }
 
@@ -516,13 +534,22 @@ private:
         const int width = m_out.width();
         const int run = m_shortRun;
         const bool split = m_vWeight0 != std::uint32_t(destination);
+        if (!split)
+            m_wholeRowsEmpty = false;
         if (m_nextOut < height && std::uint64_t(m_nextOut + 1) * source <= reached) {
             float *levels = m_rowLevels.data();
             // In whole source rows: the split rows' weights over the output height.
             const float unit = float(destination);
-            takeLevels(levels, splitRow(m_firstSplit), m_wholeRows.data(),
-                splitRow(1 - m_firstSplit), std::size_t(m_sourceWidth) * 3,
-                float(m_firstWeight) / unit, split ? float(m_vWeight0) / unit : 0.0f);
+            const float firstFactor = float(m_firstWeight) / unit;
+            const float lastFactor = split ? float(m_vWeight0) / unit : 0.0f;
+            const std::size_t n = std::size_t(m_sourceWidth) * 3;
+            if (m_wholeRowsEmpty)
+                takeEdgeLevels(levels, splitRow(m_firstSplit), splitRow(1 - m_firstSplit), n,
+                    firstFactor, lastFactor);
+            else
+                takeLevels(levels, splitRow(m_firstSplit), m_wholeRows.data(),
+                    splitRow(1 - m_firstSplit), n, firstFactor, lastFactor);
+            m_wholeRowsEmpty = true;
             levelsAcross(levels, m_h.data(), m_shortWeightsFloat.data(), run, outRow(m_nextOut),
                 width, m_averageScale);
             ++m_nextOut;
@@ -600,6 +627,7 @@ private:
     std::vector<float> m_buffer;
     bool m_rowsFirst = false;
     std::vector<std::uint16_t> m_wholeRows; // at the picture's width
+    bool m_wholeRowsEmpty = true; // no whole row yet in the output row being built
     std::vector<std::uint8_t> m_splitRows; // two source rows
     int m_firstSplit = 0; // which of them begins the output row being built
     std::uint32_t m_firstWeight = 0;
