@@ -2,6 +2,7 @@
 #include "core/Picture.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -153,6 +154,7 @@ template <int Run>
 {
     using Lanes = float __attribute__((vector_size(16)));
     using Ints = std::int32_t __attribute__((vector_size(16)));
+    using LaneBytes = std::uint8_t __attribute__((vector_size(16)));
     using Bytes = std::uint8_t __attribute__((vector_size(4)));
     if (Run > 0)
         run = Run;
@@ -170,9 +172,14 @@ template <int Run>
         }
         // The average, rounded: at most 255 (and a hair, which the conversion drops).
         const Ints level = __builtin_convertvector((even + odd) * scale + 0.5f, Ints);
-        const Bytes bytes = __builtin_convertvector(level, Bytes);
+        // Each lane's low byte.
+        const auto laneBytes = std::bit_cast<LaneBytes>(level);
+        const Bytes bytes = __builtin_shufflevector(laneBytes, laneBytes, 0, 4, 8, 12);
         // The fourth byte is the next pixel's, written over next; the row's last pixel has none.
-        std::memcpy(out, &bytes, j + 1 < width ? 4 : 3);
+        if (j + 1 < width)
+            std::memcpy(out, &bytes, 4);
+        else
+            std::memcpy(out, &bytes, 3);
     }
 }
 
@@ -210,8 +217,7 @@ public:
         , m_buffer(m_width * RowsHeld)
     {
         makeShortRuns();
-        // A row's sums reach 255 times the source height: below 2^31 for a height below 2^23.
-        // At most 257 whole source rows fall in one output row, so their sums fit 16 bits.
+        // Whole source rows are summed in 16 bits: at most 257 may fall in one output row.
         m_rowsFirst = m_shortRun > 0 && out.height() < sourceHeight
             && sourceWidth <= RowsFirstMaxWidth && sourceHeight < (1 << 23)
             && out.height() < (1 << 16)
@@ -482,8 +488,8 @@ private:
     // row they fall in, at the picture's width: contiguous sums that the compiler vectorises. A
     // source row wholly inside an output row is added as it stands; one that an output row's edge
     // splits is kept, and weighted into both output rows when they are taken. Each output row then
-    // takes the horizontal pass once, instead of every source row taking it. The weights are
-    // integers both ways, so every sum is exact.
+    // takes the horizontal pass once, instead of every source row taking it. The sums of whole
+    // rows are exact; the weighting is in floats, whose rounding stays far below half a level.
     static constexpr int RowsFirstMaxWidth = 16384;
 
     // The source row split between the output row being built and the next one (the current
