@@ -198,10 +198,12 @@ void TestAutoStart::entryStartsThatCopy()
     launch.start(gio, { QStringLiteral("launch"), store.entryPath(QStringLiteral("Tockel")) });
     QVERIFY(launch.waitForFinished());
     QVERIFY2(launch.exitCode() == 0, launch.readAllStandardError().constData());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(copy + QStringLiteral("/ran")), 20000);
-    QFile mark(copy + QStringLiteral("/ran"));
-    QVERIFY(mark.open(QIODevice::ReadOnly));
-    QCOMPARE(mark.readAll(), QByteArray("ran"));
+    // The shell makes the file before it writes to it: wait for what it writes.
+    const auto mark = [&copy] {
+        QFile file(copy + QStringLiteral("/ran"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(mark(), QByteArray("ran"), 20000);
 
     // systemd's autostart generator (where there is one) accepts the entry and
     // makes its unit.

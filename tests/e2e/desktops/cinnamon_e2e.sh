@@ -235,15 +235,15 @@ if [ -n "$icon" ]; then
   shot add
 fi
 
-# E2E_FLASH=yes (by hand: it costs half a minute) then changes the picture every second and
-# watches the middle of the screen for frames of any colour but the two pictures'.
+# E2E_FLASH=yes (by hand: it costs two minutes) then changes the picture every 3 s (Cinnamon fades
+# for one) and watches the middle of the screen for frames of any colour but the two pictures'.
 flash=n/a
 if [ "${E2E_FLASH:-no}" = yes ]; then
   session_kill_tree "$tockel"
-  printf '[WallPaper]\nWheel Interval=1\n' >"$work/Tockel/cfg.ini"
+  printf '[WallPaper]\nWheel Interval=3\n' >"$work/Tockel/cfg.ini"
   spawn tockel "$work/Tockel/Tockel"
   cc -O1 -o "$work/flash_probe" "$here/flash_probe.c" -lX11
-  probe=$("$work/flash_probe" 640 400 0000ff 00ff00 20 90)
+  probe=$("$work/flash_probe" 640 400 0000ff 00ff00 20 150)
   echo "  $probe"
   read -r _ changes _ flash _ <<<"$probe"
   mark "20 changes show no colour but the two pictures'" "" \

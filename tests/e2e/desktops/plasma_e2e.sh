@@ -424,7 +424,23 @@ if [ "$mode" = x11 ]; then
   check "the new profile keeps tmp.bmp" "" 'wait_setting 10 "/tmp.bmp"'
 fi
 
+# E2E_FLASH=yes (X11, by hand: it costs about a minute) then changes the picture every 2 s and
+# watches the middle of the screen for frames of any colour but the two pictures' and Plasma's
+# cross-fade between them.
+flash=n/a
+if [ "$mode" = x11 ] && [ "${E2E_FLASH:-no}" = yes ]; then
+  session_stop tockel
+  printf '[WallPaper]\nWheel Interval=2\n' >"$work/Tockel/cfg.ini"
+  start_tockel
+  cc -O1 -o "$work/flash_probe" "$here/flash_probe.c" -lX11
+  probe=$("$work/flash_probe" $((screen_w / 2)) $((screen_h / 2)) "${colours[0]}" "${colours[1]}" 20 120)
+  echo "  $probe"
+  read -r _ changes _ flash _ <<<"$probe"
+  check "20 changes show no colour but the two pictures' and their cross-fade" "" \
+    '[ "${changes:-0}" -ge 20 ] && [ "${flash:-1}" -eq 0 ]'
+fi
+
 session_stop tockel
 echo "$passed passed, $failed failed"
-echo "ROW | plasma $mode | ${row[icon]} | ${row[click]} | ${row[menu]} | ${row[shown]} | ${row[setting]} | ${row[late]} | ${row[scale]}"
+echo "ROW | plasma $mode | ${row[icon]} | ${row[click]} | ${row[menu]} | ${row[shown]} | ${row[setting]} | ${row[late]} | ${row[scale]} | flash: ${flash}"
 [ "$failed" -eq 0 ]
