@@ -2,6 +2,7 @@
 #include "core/Picture.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -111,41 +112,90 @@ std::uint8_t toByte(float v)
 // a version for processors with AVX2 (eight 32-bit lanes), chosen when the program loads.
 #define TOCKEL_ROW_LOOP __attribute__((target_clones("avx2", "default")))
 
-TOCKEL_ROW_LOOP void addRow(std::uint32_t *sums, const std::uint8_t *bytes, std::size_t n)
+// Sums of at most 257 bytes: 16 bits, sixteen to a vector. The first row of an output row is
+// copied, so that the sums need no emptying.
+TOCKEL_ROW_LOOP void setRow(std::uint16_t *sums, const std::uint8_t *bytes, std::size_t n)
 {
     for (std::size_t i = 0; i < n; ++i)
-        sums[i] += bytes[i];
+        sums[i] = bytes[i];
 }
 
-// The factor is below 65536, so that the products are the vector unit's 16 x 16 bits.
-TOCKEL_ROW_LOOP void addWeightedRow(
-    std::uint32_t *sums, const std::uint8_t *bytes, std::size_t n, std::uint16_t factor)
+TOCKEL_ROW_LOOP void addRow(std::uint16_t *sums, const std::uint8_t *bytes, std::size_t n)
 {
     for (std::size_t i = 0; i < n; ++i)
-        sums[i] += std::uint32_t(factor) * std::uint32_t(std::uint16_t(bytes[i]));
+        sums[i] = std::uint16_t(sums[i] + bytes[i]);
 }
 
-// A row that falls in two output rows, added to the sums of both in one pass over it.
-TOCKEL_ROW_LOOP void addSplitRow(std::uint32_t *first, std::uint32_t *second,
-    const std::uint8_t *bytes, std::size_t n, std::uint16_t firstFactor, std::uint16_t secondFactor)
+// levels = first * firstFactor + whole + last * lastFactor, in floating point: the processors
+// this runs on multiply 32-bit integers at a quarter of the rate they do floats.
+TOCKEL_ROW_LOOP void takeLevels(float *levels, const std::uint8_t *first,
+    const std::uint16_t *whole, const std::uint8_t *last, std::size_t n, float firstFactor,
+    float lastFactor)
 {
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint32_t byte = std::uint16_t(bytes[i]);
-        first[i] += std::uint32_t(firstFactor) * byte;
-        second[i] += std::uint32_t(secondFactor) * byte;
+    for (std::size_t i = 0; i < n; ++i)
+        levels[i] = float(whole[i]) + firstFactor * float(first[i]) + lastFactor * float(last[i]);
+}
+
+// The same for an output row without whole source rows.
+TOCKEL_ROW_LOOP void takeEdgeLevels(float *levels, const std::uint8_t *first,
+    const std::uint8_t *last, std::size_t n, float firstFactor, float lastFactor)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        levels[i] = firstFactor * float(first[i]) + lastFactor * float(last[i]);
+}
+
+// The horizontal pass over a row of levels, a pixel's three channels in the lanes of one four-float
+// vector (the fourth lane, the next pixel's blue, is not used). The weights past a run's end are 0,
+// and so are the levels past the row's end: each output pixel takes a loop of the same length, Run
+// (run when 0).
+template <int Run>
+[[gnu::always_inline]] inline void levelsAcrossRun(const float *levels, const Tap *taps,
+    const float *w, int run, std::uint8_t *out, int width, float scale)
+{
+    using Lanes = float __attribute__((vector_size(16)));
+    using Ints = std::int32_t __attribute__((vector_size(16)));
+    using LaneBytes = std::uint8_t __attribute__((vector_size(16)));
+    using Bytes = std::uint8_t __attribute__((vector_size(4)));
+    if (Run > 0)
+        run = Run;
+    for (int j = 0; j < width; ++j, w += run, out += 3) {
+        const float *p = levels + std::size_t(taps[j].first) * 3;
+        // Two sums, so that the additions of one pixel do not all wait on each other.
+        Lanes even = {}, odd = {};
+        for (int k = 0; k < run; ++k, p += 3) {
+            Lanes pixel;
+            std::memcpy(&pixel, p, sizeof pixel);
+            if (k % 2 == 0)
+                even += pixel * w[k];
+            else
+                odd += pixel * w[k];
+        }
+        // The average, rounded: at most 255 (and a hair, which the conversion drops).
+        const Ints level = __builtin_convertvector((even + odd) * scale + 0.5f, Ints);
+        // Each lane's low byte.
+        const auto laneBytes = std::bit_cast<LaneBytes>(level);
+        const Bytes bytes = __builtin_shufflevector(laneBytes, laneBytes, 0, 4, 8, 12);
+        // The fourth byte is the next pixel's, written over next; the row's last pixel has none.
+        if (j + 1 < width)
+            std::memcpy(out, &bytes, 4);
+        else
+            std::memcpy(out, &bytes, 3);
     }
 }
 
-// levels = (weighted + whole * full) * scale, rounded; both sums are emptied on the way. The sums
-// stay below 2^31, and a signed one converts to float in one vector instruction.
-TOCKEL_ROW_LOOP void takeLevels(std::uint16_t *levels, std::uint32_t *weighted,
-    std::uint32_t *whole, std::size_t n, std::uint32_t full, float scale)
+// The usual runs with a loop the compiler unrolls.
+TOCKEL_ROW_LOOP void levelsAcross(const float *levels, const Tap *taps, const float *weights,
+    int run, std::uint8_t *out, int width, float scale)
 {
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto sum = std::int32_t(weighted[i] + whole[i] * full);
-        levels[i] = std::uint16_t(float(sum) * scale + 0.5f);
-        weighted[i] = 0;
-        whole[i] = 0;
+    switch (run) {
+    case 3:
+        return levelsAcrossRun<3>(levels, taps, weights, run, out, width, scale);
+    case 4:
+        return levelsAcrossRun<4>(levels, taps, weights, run, out, width, scale);
+    case 5:
+        return levelsAcrossRun<5>(levels, taps, weights, run, out, width, scale);
+    default:
+        return levelsAcrossRun<0>(levels, taps, weights, run, out, width, scale);
     }
 }
 
@@ -167,35 +217,38 @@ public:
         , m_buffer(m_width * RowsHeld)
     {
         makeShortRuns();
-        // A row's sums reach 255 times the source height: below 2^31 for a height below 2^23.
+        // Whole source rows are summed in 16 bits: at most 257 may fall in one output row.
         m_rowsFirst = m_shortRun > 0 && out.height() < sourceHeight
             && sourceWidth <= RowsFirstMaxWidth && sourceHeight < (1 << 23)
-            && out.height() < (1 << 16);
+            && out.height() < (1 << 16)
+            && std::uint64_t(sourceHeight) <= 257 * std::uint64_t(out.height());
         if (m_rowsFirst) {
             const std::size_t n = std::size_t(sourceWidth) * 3;
-            m_rowSums.assign(n * 3, 0);
-            m_rowLevels.assign(n + MaxShortRun * 3, 0);
-            m_levelScale = 256.0f / float(sourceHeight);
-            m_averageScale = ((std::uint64_t(1) << 32) + std::uint64_t(sourceWidth) / 2)
-                / std::uint64_t(sourceWidth);
+            m_wholeRows.assign(n, 0);
+            m_splitRows.assign(n * 2, 0);
+            // Zeros past the row's end for the runs and the last pixel's four-lane load.
+            m_rowLevels.assign(n + MaxShortRun * 3 + 1, 0);
+            m_averageScale
+                = float(double(out.height()) / (double(sourceWidth) * double(sourceHeight)));
+            m_shortWeightsFloat.assign(m_shortWeights.begin(), m_shortWeights.end());
             m_buffer = {};
             setRowWeights();
         }
     }
 
     // Bytes a resampler from a picture this wide into a bitmap of this size allocates at most:
-    // the weights of both axes, RowsHeld rows of sums at the output's width, and two rows of sums
-    // at the picture's width, one of whole rows and one of levels when that is at most
-    // RowsFirstMaxWidth.
+    // the weights of both axes, RowsHeld rows of sums at the output's width, and at the picture's
+    // width, when that is at most RowsFirstMaxWidth, a row of sums of whole rows, one of levels
+    // and two source rows.
     static std::uint64_t memoryFor(Size out, int sourceWidth)
     {
         return (std::uint64_t(out.width) + std::uint64_t(out.height)) * sizeof(Tap)
             + std::uint64_t(out.width) * 3 * RowsHeld * sizeof(float)
-            + std::uint64_t(out.width) * MaxShortRun * sizeof(std::uint32_t)
-            + (sourceWidth <= RowsFirstMaxWidth ? std::uint64_t(sourceWidth) * 3
-                            * (3 * sizeof(std::uint32_t) + sizeof(std::uint16_t))
-                        + MaxShortRun * 3 * sizeof(std::uint16_t)
-                                                : 0);
+            + std::uint64_t(out.width) * MaxShortRun * (sizeof(std::uint32_t) + sizeof(float))
+            + (sourceWidth <= RowsFirstMaxWidth
+                    ? std::uint64_t(sourceWidth) * 3 * (sizeof(std::uint16_t) + 2 + sizeof(float))
+                        + (MaxShortRun * 3 + 1) * sizeof(float)
+                    : 0);
     }
 
     // The next count pixels (BGR) of the current source row, left to right.
@@ -431,32 +484,32 @@ private:
         }
     }
 
-    // Shrinking both ways a picture at most this wide, its rows are first summed, weighted, into
-    // the at most two output rows each falls in, at the picture's width: contiguous sums that the
-    // compiler vectorises. Each output row then takes the horizontal pass once, instead of every
-    // source row taking it. The weights are integers both ways, so every sum is exact.
+    // Shrinking both ways a picture at most this wide, its rows are first summed into the output
+    // row they fall in, at the picture's width: contiguous sums that the compiler vectorises. A
+    // source row wholly inside an output row is added as it stands; one that an output row's edge
+    // splits is kept, and weighted into both output rows when they are taken. Each output row then
+    // takes the horizontal pass once, instead of every source row taking it. The sums of whole
+    // rows are exact; the weighting is in floats, whose rounding stays far below half a level.
     static constexpr int RowsFirstMaxWidth = 16384;
 
-    std::uint32_t *rowSums(int outRow)
+    // The source row split between the output row being built and the next one (the current
+    // source row when it is split), and the one split between that output row and the one
+    // before (m_firstWeight 0 when there is none).
+    std::uint8_t *splitRow(int k)
     {
-        return m_rowSums.data() + std::size_t(outRow % 2) * std::size_t(m_sourceWidth) * 3;
+        return m_splitRows.data() + std::size_t(k) * std::size_t(m_sourceWidth) * 3;
     }
-    // The plain sums of the source rows that lie whole in the output row being built: most rows,
-    // added without a multiplication.
-    std::uint32_t *wholeRows() { return m_rowSums.data() + std::size_t(m_sourceWidth) * 3 * 2; }
 
-    // The output rows the current source row falls in and its weights there: how much of the
-    // source row each covers, in units of 1/(output height) of a source row. An output row's
-    // weights add up to the source height.
+    // How the current source row falls in the output rows: wholly in one (m_vWeight0 equal to
+    // the output height), or split with weights m_vWeight0 and m_vWeight1, in units of
+    // 1/(output height) of a source row. An output row's weights add up to the source height.
     void setRowWeights()
     {
         const std::uint64_t source = std::uint64_t(m_sourceHeight);
         const std::uint64_t destination = std::uint64_t(m_out.height());
         const std::uint64_t lo = std::uint64_t(m_nextIn) * destination;
         const std::uint64_t hi = lo + destination;
-        const std::uint64_t row = lo / source;
-        const std::uint64_t rowEnd = (row + 1) * source;
-        m_vRow = int(row);
+        const std::uint64_t rowEnd = (lo / source + 1) * source;
         m_vWeight0 = std::uint32_t(std::min(hi, rowEnd) - lo);
         m_vWeight1 = hi > rowEnd ? std::uint32_t(hi - rowEnd) : 0;
     }
@@ -467,20 +520,17 @@ private:
             return;
         const std::size_t n = std::size_t(c1 - c0) * 3;
         if (m_vWeight0 == std::uint32_t(m_out.height())) {
-            addRow(wholeRows() + std::size_t(c0) * 3, bgr, n);
-            return;
-        }
-        // The output height is below 65536: the weights fit 16 bits.
-        if (m_vWeight1)
-            addSplitRow(rowSums(m_vRow) + std::size_t(c0) * 3,
-                rowSums(m_vRow + 1) + std::size_t(c0) * 3, bgr, n, std::uint16_t(m_vWeight0),
-                std::uint16_t(m_vWeight1));
-        else
-            addWeightedRow(
-                rowSums(m_vRow) + std::size_t(c0) * 3, bgr, n, std::uint16_t(m_vWeight0));
+            std::uint16_t *sums = m_wholeRows.data() + std::size_t(c0) * 3;
+            if (m_wholeRowsEmpty)
+                setRow(sums, bgr, n);
+            else
+                addRow(sums, bgr, n);
+        } else
+            std::memcpy(splitRow(1 - m_firstSplit) + std::size_t(c0) * 3, bgr, n);
     }
 
-    // Emits the output rows that the source row just ended completes.
+    // Emits the output row that the source row just ended completes, if any (shrinking, a source
+    // row ends at most one).
     void endRowSums()
     {
         const std::uint64_t source = std::uint64_t(m_sourceHeight);
@@ -489,57 +539,35 @@ private:
         const int height = m_out.height();
         const int width = m_out.width();
         const int run = m_shortRun;
-        for (; m_nextOut < height && std::uint64_t(m_nextOut + 1) * source <= reached;
-             ++m_nextOut) {
-            // The row's levels: its average in 1/256 of a unit, so that the horizontal sums fit
-            // 32 bits.
-            std::uint16_t *levels = m_rowLevels.data();
-            takeLevels(levels, rowSums(m_nextOut), wholeRows(), std::size_t(m_sourceWidth) * 3,
-                std::uint32_t(destination), m_levelScale);
-            std::uint8_t *out = outRow(m_nextOut);
-            // The usual runs with a loop the compiler unrolls.
-            switch (run) {
-            case 3:
-                levelsAcross<3>(levels, out, width);
-                break;
-            case 4:
-                levelsAcross<4>(levels, out, width);
-                break;
-            case 5:
-                levelsAcross<5>(levels, out, width);
-                break;
-            default:
-                levelsAcross<0>(levels, out, width);
-                break;
-            }
+        const bool split = m_vWeight0 != std::uint32_t(destination);
+        if (!split)
+            m_wholeRowsEmpty = false;
+        if (m_nextOut < height && std::uint64_t(m_nextOut + 1) * source <= reached) {
+            float *levels = m_rowLevels.data();
+            // In whole source rows: the split rows' weights over the output height.
+            const float unit = float(destination);
+            const float firstFactor = float(m_firstWeight) / unit;
+            const float lastFactor = split ? float(m_vWeight0) / unit : 0.0f;
+            const std::size_t n = std::size_t(m_sourceWidth) * 3;
+            if (m_wholeRowsEmpty)
+                takeEdgeLevels(levels, splitRow(m_firstSplit), splitRow(1 - m_firstSplit), n,
+                    firstFactor, lastFactor);
+            else
+                takeLevels(levels, splitRow(m_firstSplit), m_wholeRows.data(),
+                    splitRow(1 - m_firstSplit), n, firstFactor, lastFactor);
+            m_wholeRowsEmpty = true;
+            levelsAcross(levels, m_h.data(), m_shortWeightsFloat.data(), run, outRow(m_nextOut),
+                width, m_averageScale);
+            ++m_nextOut;
+            // The split row begins the next output row.
+            m_firstWeight = split ? m_vWeight1 : 0;
+            if (split)
+                m_firstSplit = 1 - m_firstSplit;
         }
         ++m_nextIn;
         m_x = 0;
         if (m_nextIn < m_sourceHeight)
             setRowWeights();
-    }
-
-    // The horizontal pass over a row of levels. The weights past a run's end are 0, and so are
-    // the levels past the row's end: each output pixel takes a loop of the same length, Run
-    // (m_shortRun when 0).
-    template <int Run> void levelsAcross(const std::uint16_t *levels, std::uint8_t *out, int width)
-    {
-        const int run = Run > 0 ? Run : m_shortRun;
-        const std::uint64_t scale = m_averageScale;
-        const std::uint32_t *w = m_shortWeights.data();
-        for (int j = 0; j < width; ++j, w += run, out += 3) {
-            const std::uint16_t *p = levels + std::size_t(m_h[std::size_t(j)].first) * 3;
-            std::uint32_t b = 0, g = 0, r = 0;
-            for (int k = 0; k < run; ++k, p += 3) {
-                b += w[k] * p[0];
-                g += w[k] * p[1];
-                r += w[k] * p[2];
-            }
-            // sum / (256 * source width), rounded: at most 255.
-            out[0] = std::uint8_t((b * scale + (std::uint64_t(1) << 39)) >> 40);
-            out[1] = std::uint8_t((g * scale + (std::uint64_t(1) << 39)) >> 40);
-            out[2] = std::uint8_t((r * scale + (std::uint64_t(1) << 39)) >> 40);
-        }
     }
 
     float *held(std::size_t k) { return m_buffer.data() + k * m_width; }
@@ -604,11 +632,14 @@ private:
     std::vector<Tap> m_v;
     std::vector<float> m_buffer;
     bool m_rowsFirst = false;
-    std::vector<std::uint32_t> m_rowSums; // three rows at the picture's width
-    std::vector<std::uint16_t> m_rowLevels;
-    float m_levelScale = 0;
-    std::uint64_t m_averageScale = 0; // 2^40 / (256 * source width)
-    int m_vRow = 0;
+    std::vector<std::uint16_t> m_wholeRows; // at the picture's width
+    bool m_wholeRowsEmpty = true; // no whole row yet in the output row being built
+    std::vector<std::uint8_t> m_splitRows; // two source rows
+    int m_firstSplit = 0; // which of them begins the output row being built
+    std::uint32_t m_firstWeight = 0;
+    std::vector<float> m_rowLevels; // an output row's sums at the picture's width
+    float m_averageScale = 0; // output height / (source width * source height)
+    std::vector<float> m_shortWeightsFloat;
     std::uint32_t m_vWeight0 = 0;
     std::uint32_t m_vWeight1 = 0;
     int m_shortRun = 0; // weights per output pixel in m_shortWeights; 0 when not used

@@ -399,24 +399,31 @@ void TestPicture::flatColourStaysFlat_data()
 {
     QTest::addColumn<QSize>("picture");
     QTest::addColumn<QSize>("expected");
-    QTest::addRow("wide") << QSize(3001, 997) << QSize(1024, 340);
-    QTest::addRow("thread of 30000 rows") << QSize(2, 30000) << QSize(1, 768);
-    QTest::addRow("thread of 30000 columns") << QSize(30000, 3) << QSize(1024, 1);
-    QTest::addRow("enlarged 4:3") << QSize(4, 3) << QSize(1024, 768);
+    QTest::addColumn<QRgb>("colour");
+    const QRgb grey = qRgb(120, 130, 140);
+    const QRgb white = qRgb(255, 255, 255);
+    QTest::addRow("wide") << QSize(3001, 997) << QSize(1024, 340) << grey;
+    QTest::addRow("thread of 30000 rows") << QSize(2, 30000) << QSize(1, 768) << grey;
+    QTest::addRow("thread of 30000 columns") << QSize(30000, 3) << QSize(1024, 1) << grey;
+    QTest::addRow("enlarged 4:3") << QSize(4, 3) << QSize(1024, 768) << grey;
+    // As many white rows in one output row as a 16-bit sum holds, and more.
+    QTest::addRow("white, 256 rows to an output row") << QSize(4, 196608) << QSize(1, 768) << white;
+    QTest::addRow("white, 280 rows to an output row") << QSize(4, 215040) << QSize(1, 768) << white;
 }
 
 void TestPicture::flatColourStaysFlat()
 {
     QFETCH(QSize, picture);
     QFETCH(QSize, expected);
+    QFETCH(QRgb, colour);
     QImage image(picture, QImage::Format_RGB32);
-    image.fill(qRgb(120, 130, 140));
+    image.fill(colour);
     Bitmap out;
     QVERIFY(renderBytes(bmpBytes(image), Format::Bmp, QSize(1024, 768), out));
     QCOMPARE(QSize(out.width(), out.height()), expected);
     for (int y = 0; y < out.height(); ++y)
         for (int x = 0; x < out.width(); ++x)
-            if (pixelAt(out, x, y) != qRgb(120, 130, 140))
+            if (pixelAt(out, x, y) != colour)
                 QFAIL(describe(pixelAt(out, x, y)).constData());
 }
 
