@@ -119,6 +119,8 @@ WallpaperRender renderPicture(const QString &picturePath, bool record)
         const bool keepCommon
             = again && last.common == screen && isExistingFile(QFile::encodeName(rendered));
         PictureFileResult written;
+        if (!keepCommon && !picturePath.isEmpty())
+            qCDebug(lcPicture, "rendering %s", qUtf8Printable(picturePath));
         if (keepCommon)
             written.outcome = PictureFileResult::Outcome::Written;
         else

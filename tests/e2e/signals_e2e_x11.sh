@@ -75,15 +75,19 @@ for signal in TERM INT HUP; do
   check "SIG$signal: its socket is gone" '[ -z "$(sockets)" ]'
 done
 
-# SIGTERM during the start-up's wallpaper change of the large picture; the log says when the
-# rendering was stopped.
+# SIGTERM during the start-up's wallpaper change of the large picture, soon after the log says
+# the rendering began; the log says when the rendering was stopped.
 mv "$work/pictures/large.jpg" "$work/Tockel/WallPaper/"
 rm -f "$work/Tockel/tmp.bmp"
-QT_LOGGING_RULES="tockel.picture.info=true" "$program" >"$work/wallpaper.log" 2>&1 &
+QT_LOGGING_RULES="tockel.picture.debug=true;tockel.picture.info=true" "$program" >"$work/wallpaper.log" 2>&1 &
 p=$!
 pids+=($p)
 check "wallpaper: the copy listens" 'wait_socket'
-sleep 0.5
+for i in $(seq 1 100); do
+  grep -q "rendering .*large.jpg" "$work/wallpaper.log" && break
+  sleep 0.05
+done
+sleep 0.2
 end_with TERM $p
 check "wallpaper: SIGTERM came during the rendering" \
   'grep -q "rendering of .*large.jpg was stopped" "$work/wallpaper.log"'
