@@ -73,20 +73,10 @@ unset DISPLAY WAYLAND_DISPLAY SESSION_MANAGER SWAYSOCK DESKTOP_SESSION QT_QPA_PL
   QT_QPA_PLATFORMTHEME GNOME_DESKTOP_SESSION_ID KDE_FULL_SESSION
 printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$work/asound.conf"
 export ALSA_CONFIG_PATH="$work/asound.conf" PULSE_SERVER=unix:/nonexistent
-start_bus() { # type address: sets bus_address, remembers the daemon
-  local pid
-  printf '<busconfig><type>%s</type><listen>%s</listen><auth>EXTERNAL</auth>%s</busconfig>' "$1" "$2" \
-    '<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>' \
-    >"$work/$1-bus.conf"
-  [ "$1" = session ] && sed -i 's|</busconfig>|<standard_session_servicedirs/></busconfig>|' "$work/$1-bus.conf"
-  { read -r bus_address; read -r pid; } < <(dbus-daemon --config-file="$work/$1-bus.conf" --fork \
-    --print-address=1 --print-pid=1)
-  buses+=("$pid")
-}
-start_bus system "unix:path=$work/run/system_bus"
+session_start_bus system "unix:path=$work/run/system_bus"
 export DBUS_SYSTEM_BUS_ADDRESS="$bus_address"
 # The session bus starts the installed services the Shell uses (dconf among them).
-start_bus session "unix:path=$work/run/bus"
+session_start_bus session "unix:path=$work/run/bus"
 export DBUS_SESSION_BUS_ADDRESS="$bus_address"
 
 # A test extension that lets org.gnome.Shell.Eval answer, to read the Shell's windows, monitors

@@ -7,6 +7,7 @@
 #   desktop_setting                               prints the desktop's own wallpaper setting
 #   desktop_forget                                the desktop's wallpaper setting as on a new profile
 #   session_end                                   stops everything by pid and removes the folder
+#   session_start_bus system|session ADDRESS      a private bus daemon of that type (sets bus_address)
 #
 # Each desktop gets a small panel holding only its tray, so that a new icon is the only thing that
 # changes on it.
@@ -316,4 +317,18 @@ session_end() {
   SESSION_XVFB=""
   [ -n "$SESSION_DIR" ] && [ -z "${KEEP_SESSION_DIR:-}" ] && rm -rf "$SESSION_DIR"
   return 0
+}
+
+# session_start_bus TYPE ADDRESS: a private bus daemon of that type ("system" or "session"; a session
+# bus also starts the installed services) with its configuration in $work; sets bus_address and adds
+# the daemon's pid to the caller's array "buses".
+session_start_bus() {
+  local pid
+  printf '<busconfig><type>%s</type><listen>%s</listen><auth>EXTERNAL</auth>%s</busconfig>' "$1" "$2" \
+    '<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>' \
+    >"$work/$1-bus.conf"
+  [ "$1" = session ] && sed -i 's|</busconfig>|<standard_session_servicedirs/></busconfig>|' "$work/$1-bus.conf"
+  { read -r bus_address; read -r pid; } < <(dbus-daemon --config-file="$work/$1-bus.conf" --fork \
+    --print-address=1 --print-pid=1)
+  buses+=("$pid")
 }
